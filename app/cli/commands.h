@@ -1,0 +1,6 @@
+// The commands of quorvex-cli. Each takes the arguments after its name and
+// returns the process exit code. One file per command; main.cpp lists them.
+#pragma once
+
+int RunInfo(int argc, char** argv);
+int RunVerify(int argc, char** argv);

@@ -1,0 +1,40 @@
+// quorvex-cli: the headless tool. Picks the command by its first argument.
+#include "app/cli/commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"info", RunInfo, "info CLIP [--json]"},
+    {"verify", RunVerify, "verify CLIP [--json]"},
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: quorvex-cli COMMAND ...\n");
+    for (const Command& c : kCommands)
+        std::fprintf(stderr, "  quorvex-cli %s\n", c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "quorvex-cli: unknown command '%s'\n", argv[1]);
+    return Usage();
+}

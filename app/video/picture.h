@@ -1,0 +1,42 @@
+// Picture formats, the picture record a bridge fills for one decoded picture,
+// and the decoders' status codes. Shared by the bridges, the decoder objects
+// and the kernels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PictureFormat : int {
+    Planar420,  // Y (w*h), U (w/2*h/2), V (w/2*h/2)
+    Yuy2,       // packed 4:2:2: Y0 U Y1 V, pitch 2w
+    Bgr24,      // B G R per pixel, pitch 3w
+};
+
+// One decoded 4:2:0 picture as a bridge hands it over. The planes belong to
+// the bridge and stay valid until its next decode or delete call.
+struct PICTURE_PLANES {
+    int width = 0;
+    int height = 0;
+    const uint8_t* y = nullptr;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr;
+    intptr_t reserved = 0;
+    int strideY = 0;
+    int strideU = 0;
+    int strideV = 0;
+    int frameNum = 0;  // H.264: frame_num of the decoded picture
+};
+
+// Decoder status, left in the thread's last-error value.
+enum : int {
+    DECODE_OK = 0,
+    DECODE_NO_DECODER = 8,    // bridge decoder could not be created
+    DECODE_REJECTED = -1,     // bridge rejected the frame
+    DECODE_MALFORMED = -2,    // too short, bad length or header value
+    DECODE_OUT_OF_SYNC = -3,  // needs a picture that was not decoded
+    DECODE_NO_MMX = -4,       // MPEG-4 creation only
+};
+
+// Every picture buffer of the playback thread: a 2048 x 1536 Bgr24 picture
+// plus one byte.
+inline constexpr size_t PICTURE_BUFFER_SIZE = 9437185;

@@ -1,0 +1,92 @@
+# Build helpers shared by every component.
+include_guard(GLOBAL)
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Warnings for our own code only.
+add_library(quorvex_warnings INTERFACE)
+target_compile_options(quorvex_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+
+if(QUORVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUORVEX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "QUORVEX_FUZZ needs clang (CXX=clang++-14)")
+endif()
+
+# Adds every direct subfolder of each given folder that has a CMakeLists.txt,
+# in sorted order; the folder itself first when it has one.
+function(quorvex_add_components)
+  foreach(top IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/CMakeLists.txt)
+      add_subdirectory(${top})
+      continue()
+    endif()
+    file(GLOB subs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${top} ${CMAKE_CURRENT_SOURCE_DIR}/${top}/*)
+    list(SORT subs)
+    foreach(sub IN LISTS subs)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/${sub}/CMakeLists.txt)
+        add_subdirectory(${top}/${sub})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# quorvex_library(name SOURCES ... [DEPS ...] [PUBLIC_DEPS ...] [SHARED])
+function(quorvex_library name)
+  cmake_parse_arguments(A "SHARED" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} PUBLIC ${A_PUBLIC_DEPS})
+endfunction()
+
+# quorvex_test(name SOURCES ... [DEPS ...] [ENV ...] [LABELS ...])
+# A GoogleTest binary registered with CTest, one CTest entry per test case.
+function(quorvex_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QUORVEX_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}" LABELS "${A_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quorvex_bench(name SOURCES ... [DEPS ...])
+function(quorvex_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# quorvex_fuzzer(name SOURCES ... [DEPS ...] [RUNS n])
+# A libFuzzer target, also registered as a short CTest smoke run.
+function(quorvex_fuzzer name)
+  cmake_parse_arguments(A "" "RUNS" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_RUNS)
+    set(A_RUNS 20000)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -runs=${A_RUNS} -max_len=65536 -seed=1 -rss_limit_mb=4096)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
+
+# FFmpeg and friends through pkg-config.
+macro(quorvex_find_ffmpeg)
+  pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil)
+endmacro()

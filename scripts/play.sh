@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds, makes the bundled sample clip and runs the headless tool on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh release
+clip=build/release/sample/sample.exp
+build/release/app/cli/quorvex-cli info "$clip"
+build/release/app/cli/quorvex-cli verify "$clip"

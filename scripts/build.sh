@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 config=${1:-release}
 shift || true
-jobs=$(nproc)
+jobs=${QUORVEX_JOBS:-$(nproc)}
 
 case "$config" in
   release)

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${QUORVEX_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 bash scripts/build.sh release

@@ -23,8 +23,8 @@ struct HEXAVO_DECODER {
 
 namespace {
 
-// Largest picture handed over: what the playback buffers hold.
-constexpr int kMaxPictureSide = 4096;
+// Largest picture decoded: 2048 x 1536, what the playback buffers hold.
+constexpr int64_t kMaxPixels = 2048 * 1536;
 
 void Free(HEXAVO_DECODER* d)
 {
@@ -58,7 +58,7 @@ HEXAVO_HANDLE hexavo_create_decoder()
     }
     d->context->thread_count = 1;
     d->context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    d->context->max_pixels = static_cast<int64_t>(kMaxPictureSide) * kMaxPictureSide;
+    d->context->max_pixels = kMaxPixels;
     if (avcodec_open2(d->context, codec, nullptr) < 0) {
         Free(d);
         return nullptr;

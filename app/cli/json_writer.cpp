@@ -25,13 +25,17 @@ JsonWriter& JsonWriter::Key(const std::string& key)
 {
     if (!m_body.empty())
         m_body += ", ";
-    m_body += "\"" + JsonEscape(key) + "\": ";
+    m_body += '"';
+    m_body += JsonEscape(key);
+    m_body += "\": ";
     return *this;
 }
 
 JsonWriter& JsonWriter::String(const std::string& value)
 {
-    m_body += "\"" + JsonEscape(value) + "\"";
+    m_body += '"';
+    m_body += JsonEscape(value);
+    m_body += '"';
     return *this;
 }
 

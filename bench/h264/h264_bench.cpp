@@ -8,12 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/cli/frame_decode_loop.h"
+#include "app/clipfiles/md5.h"
 #include "app/video/h264/h264_decoder.h"
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/test_pattern.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/md5.h>
 #include <libswscale/swscale.h>
 }
 
@@ -61,6 +64,36 @@ void BM_CH264DecoderYuy2(benchmark::State& state)
     state.SetItemsProcessed(pictures);
 }
 
+// What framemd5 --format yuy2 does per video record: playback's preparation
+// and DecodeVideoFrame, then the MD5 of the picture.
+void BM_Framemd5LoopYuy2(benchmark::State& state)
+{
+    const Stream& stream = StreamFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<FRAME_RECORD> records(stream.size());
+    for (size_t i = 0; i < stream.size(); ++i) {
+        records[i].family = 5;
+        records[i].payload = const_cast<uint8_t*>(stream[i].data());
+        records[i].payloadLength = static_cast<uint32_t>(stream[i].size());
+        records[i].header.codedLength = records[i].payloadLength;
+    }
+    CFrameDecodeLoop loop(PictureFormat::Yuy2);
+    int64_t pictures = 0;
+    uint8_t digest[16];
+    for (auto _ : state) {
+        for (const FRAME_RECORD& r : records) {
+            if (loop.DecodeRecord(r) == FrameOutcome::Decoded) {
+                if (state.range(2) == 1)
+                    ComputeMd5(loop.Picture(), loop.PictureSize(), digest);
+                else if (state.range(2) == 2)
+                    av_md5_sum(digest, loop.Picture(), static_cast<int>(loop.PictureSize()));
+                ++pictures;
+            }
+        }
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetItemsProcessed(pictures);
+}
+
 void BM_LibavcodecSwscaleYuy2(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -77,6 +110,7 @@ void BM_LibavcodecSwscaleYuy2(benchmark::State& state)
     uint8_t* dst[4] = {out.get(), nullptr, nullptr, nullptr};
     int dstStride[4] = {2 * width, 0, 0, 0};
     std::vector<uint8_t> padded;
+    uint8_t digest[16];
     int64_t pictures = 0;
     for (auto _ : state) {
         for (const auto& f : stream) {
@@ -87,6 +121,8 @@ void BM_LibavcodecSwscaleYuy2(benchmark::State& state)
             avcodec_send_packet(ctx, pkt);
             while (avcodec_receive_frame(ctx, frame) == 0) {
                 sws_scale(sws, frame->data, frame->linesize, 0, height, dst, dstStride);
+                if (state.range(2))
+                    av_md5_sum(digest, out.get(), 2 * width * height);
                 av_frame_unref(frame);
                 ++pictures;
             }
@@ -103,6 +139,8 @@ void BM_LibavcodecSwscaleYuy2(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CH264DecoderYuy2)->Args({704, 576})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibavcodecSwscaleYuy2)->Args({704, 576})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+// Third argument: 0 no hash, 1 our MD5 (what framemd5 uses), 2 libavutil's MD5.
+BENCHMARK(BM_Framemd5LoopYuy2)->ArgsProduct({{704}, {576}, {0, 1, 2}})->ArgsProduct({{1920}, {1080}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibavcodecSwscaleYuy2)->ArgsProduct({{704}, {576}, {0, 2}})->ArgsProduct({{1920}, {1080}, {0, 2}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -25,10 +26,10 @@ void H264ConvertToYuy2(uint8_t* dst, int dstPitch, const uint8_t* y, const uint8
         const uint8_t* vs = v + static_cast<ptrdiff_t>(row / 2) * strideUV;
         uint8_t* d = dst + static_cast<ptrdiff_t>(row) * dstPitch;
         for (int i = 0; i < width / 2; ++i) {
-            d[4 * i + 0] = ys[2 * i];
-            d[4 * i + 1] = us[i];
-            d[4 * i + 2] = ys[2 * i + 1];
-            d[4 * i + 3] = vs[i];
+            // One little-endian word per pixel pair: Y0 U Y1 V.
+            const uint32_t word = uint32_t{ys[2 * i]} | uint32_t{us[i]} << 8 |
+                                  uint32_t{ys[2 * i + 1]} << 16 | uint32_t{vs[i]} << 24;
+            std::memcpy(d + 4 * i, &word, 4);
         }
     }
 }

@@ -1,0 +1,24 @@
+// CPU feature checks for the still-picture kernels.
+#include "app/still/cpu_choice.h"
+
+#include <cstdlib>
+#include <cstring>
+
+bool StillCpuHasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool StillSimdAllowed()
+{
+    const char* v = std::getenv("QUORVEX_CPU");
+    return v == nullptr || std::strcmp(v, "none") != 0;
+}

@@ -1,0 +1,7 @@
+// CPU feature checks for the still-picture kernels, and the QUORVEX_CPU=none
+// switch that forces the scalar code.
+#pragma once
+
+bool StillCpuHasAvx2();
+// False when QUORVEX_CPU is "none".
+bool StillSimdAllowed();

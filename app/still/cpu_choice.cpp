@@ -17,6 +17,19 @@ bool StillCpuHasAvx2()
 #endif
 }
 
+bool StillCpuHasAvx2Bmi2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return StillCpuHasAvx2() && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 bool StillSimdAllowed()
 {
     const char* v = std::getenv("QUORVEX_CPU");

@@ -34,7 +34,7 @@ uint8_t* CJpegBitWriter::Stuff()
         std::memcpy(&w, m_begin + i, 8);
         const uint64_t x = ~w;
         const uint64_t t = ((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x;
-        ff += static_cast<size_t>(__builtin_popcountll(~t & 0x8080808080808080ull));
+        ff += static_cast<size_t>((((~t & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; i < n; ++i)
         ff += m_begin[i] == 0xFF;

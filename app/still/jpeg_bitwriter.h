@@ -1,25 +1,16 @@
-// Bit writer of the JPEG encoder: appends codes most significant bit first,
-// never writes past its limit (it latches an overflow instead), pads the last
-// byte with 1 bits and stuffs the FF bytes of the finished data in one pass.
+// Bit writer of the JPEG encoder: the state the block coder appends codes to
+// (most significant bit first, 32 bits at a time, never past the limit: it
+// latches an overflow instead), the 1-bit padding at the end and the one-pass
+// stuffing of the finished data's FF bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-class CJpegBitWriter {
-public:
+struct CJpegBitWriter {
     CJpegBitWriter(uint8_t* begin, uint8_t* limit) : m_begin(begin), m_pos(begin), m_limit(limit) {}
 
-    // Appends the n low bits of bits (n <= 32, bits above n must be 0).
-    void Put(uint32_t bits, int n)
-    {
-        m_acc = (m_acc << n) | bits;
-        m_count += n;
-        if (m_count >= 32)
-            Flush32();
-    }
-
-    // Pads with 1 bits to a byte boundary and writes what is left.
+    // Pads with 1 bits to a byte boundary and writes the bits still held.
     void Finish();
 
     // Inserts a 00 after every FF written so far; returns the end of the
@@ -27,28 +18,12 @@ public:
     uint8_t* Stuff();
 
     bool Overflowed() const { return m_overflow; }
-    uint8_t* Position() const { return m_pos; }
 
-private:
-    void Flush32()
-    {
-        m_count -= 32;
-        const uint32_t word = static_cast<uint32_t>(m_acc >> m_count);
-        if (m_limit - m_pos >= 4) {
-            m_pos[0] = static_cast<uint8_t>(word >> 24);
-            m_pos[1] = static_cast<uint8_t>(word >> 16);
-            m_pos[2] = static_cast<uint8_t>(word >> 8);
-            m_pos[3] = static_cast<uint8_t>(word);
-            m_pos += 4;
-        } else {
-            m_overflow = true;
-        }
-    }
-
+    // Open to the block coder, which works on a copy in locals.
     uint8_t* m_begin;
     uint8_t* m_pos;
     uint8_t* m_limit;
-    uint64_t m_acc = 0;
+    uint64_t m_acc = 0;  // the low m_count bits are pending, m_count < 32
     int m_count = 0;
     bool m_overflow = false;
 };

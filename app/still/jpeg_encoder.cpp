@@ -88,9 +88,9 @@ int CJpegEncoder::Encode(uint8_t* out, size_t capacity, const JPEG_SOURCE& sourc
             for (int b = 0; b < 6; ++b) {
                 kernels.fdct(blocks[b]);
                 const bool luma = b < 4;
-                const int last = kernels.quantize(blocks[b], luma ? m_lum : m_chrom, zz);
+                const uint64_t nonZero = kernels.quantize(blocks[b], luma ? m_lum : m_chrom, zz);
                 int* dc = luma ? &dcY : (b == 4 ? &dcCb : &dcCr);
-                JpegEncodeBlock(zz, last, dc, luma ? m_lumDc : m_chromDc, luma ? m_lumAc : m_chromAc,
+                kernels.encodeBlock(zz, nonZero, dc, luma ? m_lumDc : m_chromDc, luma ? m_lumAc : m_chromAc,
                                 &writer);
             }
         }

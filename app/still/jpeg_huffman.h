@@ -11,12 +11,13 @@
 struct JPEG_HUFF_CODES {
     uint16_t code[256];
     uint8_t size[256];
+    uint32_t packed[256];  // size << 16 | code
 };
 
 // Canonical code assignment (T.81 Annex C).
 void JpegBuildHuffCodes(const JPEG_HUFF_SPEC& spec, JPEG_HUFF_CODES* codes);
 
-// Codes one block given in zig-zag order; last is the zig-zag index of its
-// last non-zero AC coefficient (0 if none). Updates the DC predictor.
-void JpegEncodeBlock(const int16_t zz[64], int last, int* dcPredictor, const JPEG_HUFF_CODES& dc,
+// Codes one block given in zig-zag order; nonZero has bit k set for every
+// non-zero zz[k]. Updates the DC predictor.
+void JpegEncodeBlock(const int16_t zz[64], uint64_t nonZero, int* dcPredictor, const JPEG_HUFF_CODES& dc,
                      const JPEG_HUFF_CODES& ac, CJpegBitWriter* writer);

@@ -4,6 +4,7 @@
 #include "app/still/cpu_choice.h"
 #include "app/still/jpeg_fdct.h"
 #include "app/still/jpeg_gather.h"
+#include "app/still/jpeg_huffman.h"
 #include "app/still/jpeg_quant.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,15 +13,15 @@
 
 const JPEG_KERNELS& JpegScalarKernels()
 {
-    static const JPEG_KERNELS k = {"scalar", JpegGatherScalar, JpegFdctScalar, JpegQuantizeScalar};
+    static const JPEG_KERNELS k = {"scalar", JpegGatherScalar, JpegFdctScalar, JpegQuantizeScalar, JpegEncodeBlock};
     return k;
 }
 
 const JPEG_KERNELS* JpegAvx2Kernels()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const JPEG_KERNELS k = {"avx2", JpegGatherAvx2, JpegFdctAvx2, JpegQuantizeAvx2};
-    if (StillCpuHasAvx2())
+    static const JPEG_KERNELS k = {"avx2", JpegGatherAvx2, JpegFdctAvx2, JpegQuantizeAvx2, JpegEncodeBlockBmi2};
+    if (StillCpuHasAvx2Bmi2())
         return &k;
 #endif
     return nullptr;

@@ -21,11 +21,11 @@ void JpegBuildQuantTable(const uint8_t base[64], int quality, JPEG_QUANT_TABLE* 
         table->recip[i] = static_cast<uint32_t>((uint64_t{1} << table->shift) / (8u * table->q[i]));
 }
 
-int JpegQuantizeScalar(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64])
+uint64_t JpegQuantizeScalar(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64])
 {
     const int shift = table.shift;
     const uint32_t round = uint32_t{1} << (shift - 1);
-    int last = 0;
+    uint64_t nonZero = 0;
     for (int k = 63; k >= 1; --k) {
         const int pos = kJpegZigZag[k];
         // |coefficient| <= 16320 and recip <= 2^16, so the product fits 32 bits.
@@ -33,11 +33,10 @@ int JpegQuantizeScalar(const int16_t block[64], const JPEG_QUANT_TABLE& table, i
         uint32_t q = (mag + round) >> shift;
         q = std::min<uint32_t>(q, 1023);
         zz[k] = static_cast<int16_t>(block[pos] < 0 ? -static_cast<int>(q) : static_cast<int>(q));
-        if (q != 0 && last == 0)
-            last = k;
+        nonZero |= uint64_t{q != 0} << k;
     }
     const uint32_t mag = table.recip[0] * static_cast<uint32_t>(std::abs(block[0]));
     const uint32_t q = (mag + round) >> shift;
     zz[0] = static_cast<int16_t>(block[0] < 0 ? -static_cast<int>(q) : static_cast<int>(q));
-    return last;
+    return nonZero | uint64_t{q != 0};
 }

@@ -14,7 +14,14 @@ struct JPEG_QUANT_TABLE {
 // reciprocals.
 void JpegBuildQuantTable(const uint8_t base[64], int quality, JPEG_QUANT_TABLE* table);
 
-// Quantises a natural-order DCT block into zz (zig-zag order) and returns the
-// zig-zag index of the last non-zero AC coefficient (0 if none). AC
-// magnitudes are limited to 1023.
-int JpegQuantizeScalar(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64]);
+// Quantises a natural-order DCT block into zz (zig-zag order). AC
+// magnitudes are limited to 1023. Returns the mask of non-zero results, bit k
+// for zig-zag index k.
+uint64_t JpegQuantizeScalar(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64]);
+
+// Zig-zag index of the last non-zero AC coefficient of a block (0 if none).
+inline int JpegLastIndex(uint64_t nonZero)
+{
+    const uint64_t ac = nonZero & ~uint64_t{1};
+    return ac ? 63 - __builtin_clzll(ac) : 0;
+}

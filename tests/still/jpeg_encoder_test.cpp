@@ -107,7 +107,7 @@ TEST(JpegEncoder, MidGreyBlocksQuantiseToDc1024)
         k->gather(pic.Source(), 0, 0, blocks);
         for (int b = 0; b < 6; ++b) {
             k->fdct(blocks[b]);
-            EXPECT_EQ(k->quantize(blocks[b], b < 4 ? enc.LumTable() : enc.ChromTable(), zz), 0);
+            EXPECT_EQ(k->quantize(blocks[b], b < 4 ? enc.LumTable() : enc.ChromTable(), zz), 1u);
             EXPECT_EQ(zz[0], 1024) << k->name << " block " << b;
         }
     }

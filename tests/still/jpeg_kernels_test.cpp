@@ -67,7 +67,7 @@ TEST(JpegKernels, SimdEqualsScalarPerKernel)
         enc.SetQuality(1 + iter % 99);
         for (const JPEG_QUANT_TABLE* t : {&enc.LumTable(), &enc.ChromTable()}) {
             int16_t za[64], zb[64];
-            const int la = ref.quantize(a, *t, za), lb = simd->quantize(a, *t, zb);
+            const uint64_t la = ref.quantize(a, *t, za), lb = simd->quantize(a, *t, zb);
             ASSERT_EQ(la, lb) << "quantize, iter " << iter;
             ASSERT_TRUE(std::equal(za, za + 64, zb)) << "quantize, iter " << iter;
         }

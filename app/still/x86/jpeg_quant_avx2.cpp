@@ -1,13 +1,13 @@
 // Quantisation, AVX2: reciprocal multiply and rounding shift sixteen
 // coefficients at a time, then the zig-zag reorder and the last non-zero
-// index from a compare mask.
+// mask from a compare.
 #include <immintrin.h>
 
 #include "app/still/jpeg_quant.h"
 #include "app/still/jpeg_tables.h"
 #include "app/still/x86/jpeg_avx2.h"
 
-int JpegQuantizeAvx2(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64])
+uint64_t JpegQuantizeAvx2(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64])
 {
     alignas(32) int16_t q[64];
     const __m256i round = _mm256_set1_epi32(1 << (table.shift - 1));
@@ -40,6 +40,5 @@ int JpegQuantizeAvx2(const int16_t block[64], const JPEG_QUANT_TABLE& table, int
         const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8);
         isZero |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(p))) << i;
     }
-    const uint64_t nonZeroAc = ~isZero & ~uint64_t{1};
-    return nonZeroAc ? 63 - __builtin_clzll(nonZeroAc) : 0;
+    return ~isZero;
 }

@@ -1,5 +1,5 @@
-// Still picture conversions (scalar reference and the dispatching entry
-// points; the AVX2 variants live in x86/).
+// Still picture conversions. The entry points are where SIMD variants would
+// be chosen; for now they run the scalar reference.
 #include "app/still/still_convert.h"
 
 #include <algorithm>
@@ -7,13 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "app/still/cpu_choice.h"
 #include "app/video/picture.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include "app/still/x86/still_convert_avx2.h"
-#define STILL_HAVE_X86 1
-#endif
 
 namespace {
 
@@ -41,16 +35,6 @@ inline void PutPixel(uint8_t* d, int y, int b, int g, int r)
     d[0] = Clamp255((l + b) >> 16);
     d[1] = Clamp255((l + g) >> 16);
     d[2] = Clamp255((l + r) >> 16);
-}
-
-bool UseAvx2()
-{
-#ifdef STILL_HAVE_X86
-    static const bool use = StillSimdAllowed() && StillCpuHasAvx2();
-    return use;
-#else
-    return false;
-#endif
 }
 
 }  // namespace
@@ -81,12 +65,6 @@ void Yuy2ToBgr24Scalar(const uint8_t* src, uint8_t* dst, int w, int h)
 
 void Yuy2ToBgr24(const uint8_t* src, uint8_t* dst, int w, int h)
 {
-#ifdef STILL_HAVE_X86
-    if (UseAvx2()) {
-        Yuy2ToBgr24Avx2(src, dst, w, h);
-        return;
-    }
-#endif
     Yuy2ToBgr24Scalar(src, dst, w, h);
 }
 
@@ -149,11 +127,5 @@ void Bgr24ToPlanar420Scalar(const uint8_t* src, uint8_t* dst, int w, int h)
 
 void Bgr24ToPlanar420(const uint8_t* src, uint8_t* dst, int w, int h)
 {
-#ifdef STILL_HAVE_X86
-    if (UseAvx2()) {
-        Bgr24ToPlanar420Avx2(src, dst, w, h);
-        return;
-    }
-#endif
     Bgr24ToPlanar420Scalar(src, dst, w, h);
 }

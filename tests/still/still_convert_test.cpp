@@ -1,13 +1,10 @@
 // Still picture conversions: the worked values, row order, line doubling and
-// flipping, and the AVX2 variants against the scalar reference.
+// flipping.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
-#include "app/still/cpu_choice.h"
 #include "app/still/still_convert.h"
-#include "app/still/x86/still_convert_avx2.h"
 #include "app/video/picture.h"
 
 namespace {
@@ -88,29 +85,4 @@ TEST(StillConvert, DoubleFieldLinesAndFlip)
         ASSERT_EQ(pic[r * w * 3 + 7], static_cast<uint8_t>((575 - r) / 2)) << r;
     // Doubling that would not fit a picture buffer is refused.
     EXPECT_EQ(DoubleFieldLines(pic.data(), scratch.data(), 2048, 1536), 0);
-}
-
-TEST(StillConvert, Avx2EqualsScalar)
-{
-    if (!StillCpuHasAvx2()) {
-        ADD_FAILURE() << "no AVX2 on this CPU; SIMD conversions not checked";
-        return;
-    }
-    std::mt19937 rng(2024);
-    const int sizes[][2] = {{2, 2}, {4, 2}, {30, 6}, {34, 4}, {64, 2}, {66, 10}, {98, 7}, {704, 8}, {1920, 4}, {3, 3}, {127, 5}};
-    for (const auto& s : sizes) {
-        const int w = s[0], h = s[1];
-        std::vector<uint8_t> src(static_cast<size_t>(w) * h * 3 + 64);
-        for (auto& b : src)
-            b = static_cast<uint8_t>(rng());
-        std::vector<uint8_t> a(static_cast<size_t>(w) * h * 3 + 64, 0x5A), b(a);
-        Yuy2ToBgr24Scalar(src.data() + 1, a.data(), w, h);
-        Yuy2ToBgr24Avx2(src.data() + 1, b.data(), w, h);
-        ASSERT_EQ(a, b) << "Yuy2ToBgr24 " << w << "x" << h << " seed 2024";
-        std::fill(a.begin(), a.end(), 0x5A);
-        std::fill(b.begin(), b.end(), 0x5A);
-        Bgr24ToPlanar420Scalar(src.data() + 1, a.data(), w, h);
-        Bgr24ToPlanar420Avx2(src.data() + 1, b.data(), w, h);
-        ASSERT_EQ(a, b) << "Bgr24ToPlanar420 " << w << "x" << h << " seed 2024";
-    }
 }

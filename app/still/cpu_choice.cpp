@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 bool StillCpuHasAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,7 +26,9 @@ bool StillCpuHasAvx2Bmi2()
 #if defined(__x86_64__) || defined(__i386__)
     static const bool has = [] {
         __builtin_cpu_init();
-        return StillCpuHasAvx2() && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        const bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+        return StillCpuHasAvx2() && __builtin_cpu_supports("bmi2") && lzcnt;
     }();
     return has;
 #else

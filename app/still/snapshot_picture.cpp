@@ -5,16 +5,17 @@
 #include <cstring>
 #include <new>
 
+#include "app/clipfiles/frame_header.h"
 #include "app/still/still_convert.h"
 
 bool IsFieldPictureSize(int w, int h)
 {
-    return (w == 704 || w == 640 || w == 720) && (h == 240 || h == 288);
+    return (ClassifyResolution(uint32_t(w), uint32_t(h)) & (0x08 | 0x20 | 0x100)) != 0;
 }
 
 bool IsWidePictureSize(int w, int h)
 {
-    return (w == 1280 && h == 720) || (w == 1920 && (h == 1072 || h == 1080));
+    return (ClassifyResolution(uint32_t(w), uint32_t(h)) & RESOLUTION_WIDE_MASK) != 0;
 }
 
 bool CSnapshotPicture::Create()

@@ -127,14 +127,15 @@ TEST_F(SonvoxDisk, ResetReturnsEverythingAndLeavesLaterWritesAlone)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(s.waveOutReset(), 1);
     EXPECT_EQ(Interval(s), std::make_pair(0u, 0u));
-    // A write right after the reset: the reset buffers' done notices that
-    // follow must not consume its interval.
+    // Writes right after the reset: the reset buffers' done notices that
+    // follow must not consume their intervals.
     s.waveOutPause();
-    const AUDIO_INTERVAL next{9, 9};
+    const AUDIO_INTERVAL next{9, 9}, later{10, 10};
     ASSERT_EQ(Write(s, buffer, &next), 1);
-    ASSERT_TRUE(WaitFor([&] { return s.QueuedBuffers.load() == 1; }));
+    ASSERT_EQ(Write(s, buffer, &later), 1);
+    ASSERT_TRUE(WaitFor([&] { return s.QueuedBuffers.load() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(s.QueuedBuffers.load(), 1);
+    EXPECT_EQ(s.QueuedBuffers.load(), 2);
     EXPECT_EQ(Interval(s), std::make_pair(9u, 9u));
     s.WaveOutClose();
     EXPECT_EQ(s.QueuedBuffers.load(), 0);

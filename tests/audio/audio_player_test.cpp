@@ -113,7 +113,7 @@ TEST(AudioDecodePath, G726IsConfiguredOncePerRun)
     CAudioDecodePath again;
     decode(again, a);
     AUDIO_PCM pcm{};
-    ASSERT_EQ(again.Decode(4, b.data(), AUDIO_CODEC_PCMU, nullptr, 1, true, &pcm), 1);
+    ASSERT_EQ(again.Decode(3, b.data(), AUDIO_CODEC_PCMU, nullptr, 1, true, &pcm), 1);
     EXPECT_EQ(again.CurrentG726Rate(), 0u);
     G726MultiDecoder fresh;
     fresh.Configure(24000);

@@ -1,5 +1,5 @@
-// AVX2 variants of ConvertToYuy2 and ConvertToBgr24: 32 pixels of two rows
-// per step, the columns left over by the scalar reference.
+// AVX2 variants of ConvertToYuy2 (row by row) and ConvertToBgr24 (row pairs):
+// 32 pixels per step, the columns left over by the scalar reference.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -7,37 +7,38 @@
 #include "app/video/kernels/kernel_table.h"
 #include "app/video/kernels/x86/bgr_pack.h"
 
+namespace {
+
+// One output row of 32-pixel steps; the chroma row is shared by two rows.
+inline void Yuy2Row(uint8_t* out, const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow,
+                    int wMain) {
+    for (int x = 0; x < wMain; x += 32) {
+        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow + x / 2));
+        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow + x / 2));
+        // Lane 0: chroma of pixels 0..15, lane 1: of pixels 16..31.
+        const __m256i uv = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)), _mm_unpackhi_epi8(uu, vv), 1);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow + x));
+        const __m256i lo = _mm256_unpacklo_epi8(a, uv);  // pixels 0..7 | 16..23
+        const __m256i hi = _mm256_unpackhi_epi8(a, uv);  // pixels 8..15 | 24..31
+        __m256i* o = reinterpret_cast<__m256i*>(out + 2 * x);
+        _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+}  // namespace
+
 void ConvertToYuy2_AVX2(uint8_t* dst, int dstPitch, const uint8_t* y, const uint8_t* u,
                         const uint8_t* v, int strideY, int strideUV, int width, int height) {
     const int w = width & ~1;
     const int wMain = w & ~31;
     if (wMain > 0) {
-        for (int k = 0; k < height / 2; ++k) {
-            const uint8_t* uRow = u + static_cast<ptrdiff_t>(k) * strideUV;
-            const uint8_t* vRow = v + static_cast<ptrdiff_t>(k) * strideUV;
-            const uint8_t* y0 = y + static_cast<ptrdiff_t>(2 * k) * strideY;
-            const uint8_t* y1 = y0 + strideY;
-            uint8_t* d0 = dst + static_cast<ptrdiff_t>(2 * k) * dstPitch;
-            uint8_t* d1 = d0 + dstPitch;
-            for (int x = 0; x < wMain; x += 32) {
-                const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow + x / 2));
-                const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow + x / 2));
-                // Lane 0: chroma of pixels 0..15, lane 1: of pixels 16..31.
-                const __m256i uv = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)), _mm_unpackhi_epi8(uu, vv), 1);
-                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + x));
-                const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y1 + x));
-                const __m256i aLo = _mm256_unpacklo_epi8(a, uv);  // pixels 0..7 | 16..23
-                const __m256i aHi = _mm256_unpackhi_epi8(a, uv);  // pixels 8..15 | 24..31
-                const __m256i bLo = _mm256_unpacklo_epi8(b, uv);
-                const __m256i bHi = _mm256_unpackhi_epi8(b, uv);
-                __m256i* o0 = reinterpret_cast<__m256i*>(d0 + 2 * x);
-                __m256i* o1 = reinterpret_cast<__m256i*>(d1 + 2 * x);
-                _mm256_storeu_si256(o0 + 0, _mm256_permute2x128_si256(aLo, aHi, 0x20));
-                _mm256_storeu_si256(o0 + 1, _mm256_permute2x128_si256(aLo, aHi, 0x31));
-                _mm256_storeu_si256(o1 + 0, _mm256_permute2x128_si256(bLo, bHi, 0x20));
-                _mm256_storeu_si256(o1 + 1, _mm256_permute2x128_si256(bLo, bHi, 0x31));
-            }
+        // Row by row: fewer memory streams than a row pair at once.
+        for (int row = 0; row < (height & ~1); ++row) {
+            const ptrdiff_t c = static_cast<ptrdiff_t>(row / 2) * strideUV;
+            Yuy2Row(dst + static_cast<ptrdiff_t>(row) * dstPitch,
+                    y + static_cast<ptrdiff_t>(row) * strideY, u + c, v + c, wMain);
         }
     }
     if (w > wMain)

@@ -66,4 +66,5 @@ void ConvertToYuy2_AVX2(uint8_t*, int, const uint8_t*, const uint8_t*, const uin
 void ConvertToBgr24_AVX2(uint8_t*, int, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int, int);
 void CombineBands_AVX2(uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 void MedianDeinterlace_AVX2(uint8_t*, int, int, int);
+void DeblockPicture_AVX2(uint8_t*, uint8_t*, uint8_t*, int, int, const uint8_t*);
 #endif

@@ -26,7 +26,7 @@ const VIDEO_KERNEL_SET kSsse3 = {
 };
 const VIDEO_KERNEL_SET kAvx2 = {
     "avx2", ConvertToYuy2_AVX2, ConvertToBgr24_AVX2, CombineBands_AVX2, MedianDeinterlace_AVX2,
-    nullptr, nullptr, nullptr,
+    nullptr, nullptr, DeblockPicture_AVX2,
 };
 #endif
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,6 +136,38 @@ TEST(KernelValues, ScalarSwitchAndNames) {
                                "DeblockVerticalEdge=", "DeblockHorizontalEdge=", "DeblockPicture="})
         EXPECT_NE(names.find(kernel), std::string::npos) << names;
     EXPECT_EQ(names.find('?'), std::string::npos) << names;
+}
+
+}  // namespace
+
+namespace {
+
+// The public entry points give the reference's bytes, whichever variants
+// QUORVEX_CPU let them choose; with QUORVEX_CPU=none they are the references.
+TEST(KernelValues, EntryPointsFollowTheSwitch) {
+    const char* cap = std::getenv("QUORVEX_CPU");
+    if (cap && std::strcmp(cap, "none") == 0) {
+        const std::string names = VideoKernelNames();
+        size_t count = 0;
+        for (size_t at = names.find("=c"); at != std::string::npos; at = names.find("=c", at + 1))
+            ++count;
+        EXPECT_EQ(count, 7u) << names;
+    }
+    const int w = 720, h = 6;
+    std::vector<uint8_t> y(w * h), u(w / 2 * h / 2), v(w / 2 * h / 2);
+    for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < u.size(); ++i) u[i] = static_cast<uint8_t>(i * 3), v[i] = static_cast<uint8_t>(i * 5);
+    std::vector<uint8_t> got(w * h * 3), want(w * h * 3);
+    ConvertToYuy2(got.data(), w * 2, y.data(), u.data(), v.data(), w, w / 2, w, h);
+    ConvertToYuy2_C(want.data(), w * 2, y.data(), u.data(), v.data(), w, w / 2, w, h);
+    EXPECT_EQ(got, want);
+    ConvertToBgr24(got.data(), w * 3, y.data(), u.data(), v.data(), w, w / 2, w, h);
+    ConvertToBgr24_C(want.data(), w * 3, y.data(), u.data(), v.data(), w, w / 2, w, h);
+    EXPECT_EQ(got, want);
+    std::vector<uint8_t> planeA = y, planeB = y;
+    MedianDeinterlace(planeA.data(), w, w, h);
+    MedianDeinterlace_C(planeB.data(), w, w, h);
+    EXPECT_EQ(planeA, planeB);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// AVX2 variants of ConvertToYuy2 (row by row) and ConvertToBgr24 (row pairs):
-// 32 pixels per step, the columns left over by the scalar reference.
+// AVX2 variants of ConvertToYuy2 (row by row, 64 pixels per step) and
+// ConvertToBgr24 (row pairs, 32 pixels per step); the scalar reference does
+// the columns left over.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -9,22 +10,35 @@
 
 namespace {
 
-// One output row of 32-pixel steps; the chroma row is shared by two rows.
+// One output row, 64 pixels per step, then 32; the chroma row is shared by
+// two rows.
+inline void Yuy2Step32(uint8_t* out, __m256i yy, __m128i uu, __m128i vv) {
+    // Lane 0: chroma of pixels 0..15, lane 1: of pixels 16..31.
+    const __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)),
+                                               _mm_unpackhi_epi8(uu, vv), 1);
+    const __m256i lo = _mm256_unpacklo_epi8(yy, uv);  // pixels 0..7 | 16..23
+    const __m256i hi = _mm256_unpackhi_epi8(yy, uv);  // pixels 8..15 | 24..31
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
 inline void Yuy2Row(uint8_t* out, const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow,
                     int wMain) {
-    for (int x = 0; x < wMain; x += 32) {
-        const __m128i uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow + x / 2));
-        const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow + x / 2));
-        // Lane 0: chroma of pixels 0..15, lane 1: of pixels 16..31.
-        const __m256i uv = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_unpacklo_epi8(uu, vv)), _mm_unpackhi_epi8(uu, vv), 1);
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow + x));
-        const __m256i lo = _mm256_unpacklo_epi8(a, uv);  // pixels 0..7 | 16..23
-        const __m256i hi = _mm256_unpackhi_epi8(a, uv);  // pixels 8..15 | 24..31
-        __m256i* o = reinterpret_cast<__m256i*>(out + 2 * x);
-        _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    int x = 0;
+    for (; x + 64 <= wMain; x += 64) {
+        const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow + x));
+        const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow + x + 32));
+        const __m256i uu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(uRow + x / 2));
+        const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vRow + x / 2));
+        Yuy2Step32(out + 2 * x, y0, _mm256_castsi256_si128(uu), _mm256_castsi256_si128(vv));
+        Yuy2Step32(out + 2 * x + 64, y1, _mm256_extracti128_si256(uu, 1),
+                   _mm256_extracti128_si256(vv, 1));
     }
+    if (x < wMain)
+        Yuy2Step32(out + 2 * x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yRow + x)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow + x / 2)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow + x / 2)));
 }
 
 }  // namespace

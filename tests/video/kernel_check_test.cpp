@@ -3,8 +3,6 @@
 // misaligned starts; sources untouched, nothing written outside the picture.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>

@@ -4,21 +4,7 @@
 
 #include <cstring>
 
-#include "app/video/h264/output_kernels.h"
-
-size_t PictureBytes(PictureFormat format, int width, int height)
-{
-    size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-    switch (format) {
-    case PictureFormat::Planar420:
-        return w * h + 2 * (w / 2) * (h / 2);
-    case PictureFormat::Yuy2:
-        return w * h * 2;
-    case PictureFormat::Bgr24:
-        return w * h * 3;
-    }
-    return 0;
-}
+#include "app/video/kernels/kernels.h"
 
 namespace {
 
@@ -57,14 +43,14 @@ bool WritePicture(const PICTURE_PLANES& p, PictureFormat format, uint8_t* out,
         if (scratch.size() < need)
             scratch.resize(need);
         CopyRows(scratch.data(), p.y, p.strideY, w, h);
-        H264MedianDeinterlace(scratch.data(), w, w, h);
+        MedianDeinterlace(scratch.data(), w, w, h);
         y = scratch.data();
         strideY = w;
     }
     // The V plane is read with the U plane's stride.
     if (format == PictureFormat::Yuy2)
-        H264ConvertToYuy2(out, 2 * w, y, p.u, p.v, strideY, p.strideU, w, h);
+        ConvertToYuy2(out, 2 * w, y, p.u, p.v, strideY, p.strideU, w, h);
     else
-        H264ConvertToBgr24(out, 3 * w, y, p.u, p.v, strideY, p.strideU, w, h);
+        ConvertToBgr24(out, 3 * w, y, p.u, p.v, strideY, p.strideU, w, h);
     return true;
 }

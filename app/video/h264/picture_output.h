@@ -9,9 +9,6 @@
 
 #include "app/video/picture.h"
 
-// Bytes a w x h picture takes in format.
-size_t PictureBytes(PictureFormat format, int width, int height);
-
 // False when out is too small or the picture cannot be converted (packed
 // formats need an even width and height). scratch is grown as needed and
 // reused between calls.

@@ -3,6 +3,7 @@
 #include "platform/hexavo/hexavo.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/hexavo/slice_info.h"

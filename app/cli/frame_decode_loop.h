@@ -10,9 +10,8 @@
 
 #include "app/clipfiles/frame_header.h"
 #include "app/video/decode_dispatch.h"
-#include "app/video/h264/h264_decode_path.h"
-#include "app/video/h264/h264_decoder.h"
 #include "app/video/picture.h"
+#include "app/video/video_decoders.h"
 
 // What became of one video record.
 enum class FrameOutcome {
@@ -41,13 +40,8 @@ public:
     static int CodecOf(const FRAME_RECORD& record);
 
 private:
-    bool IsKeyFrame(int codec, const uint8_t* data, size_t length);
-
     PictureFormat m_format;
-    std::atomic<int> m_renderFallback{0};
-    CVideoDecodeDispatch m_dispatch;
-    CH264Decoder m_h264;
-    CH264DecodePath m_h264Path;
+    CVideoDecoders m_decoders;
     std::unique_ptr<uint8_t[]> m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer
     std::unique_ptr<uint8_t[]> m_render;    // Yuy2 and Planar420 pictures
     std::unique_ptr<uint8_t[]> m_fallback;  // Bgr24 pictures

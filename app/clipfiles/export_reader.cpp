@@ -52,6 +52,15 @@ void CExportReader::Reset()
     m_lastAudioStamp = TIME_STAMP{};
     m_recordIndex = 0;
     m_trailingBytes = 0;
+    m_stats = Stats{};
+}
+
+uint64_t CExportReader::Position() const
+{
+    if (!m_file)
+        return 0;
+    const off_t pos = ftello(m_file);
+    return pos < 0 ? 0 : uint64_t(pos);
 }
 
 CExportReader::Got CExportReader::ReadExact(void* dst, size_t n, size_t* got)
@@ -85,6 +94,7 @@ bool CExportReader::Open(const std::string& path)
 {
     Close();
     m_errorDetail.clear();
+    m_stats = Stats{};
     if (m_window)
         m_window->m_nTotalFrames = 0;
 
@@ -292,10 +302,12 @@ int CExportReader::ReadRecords(int count, int countMode, int limitMode)
         TIME_STAMP stamp;
         bool counts = false;
         if (h.type == RECORD_AUDIO) {
+            ++m_stats.audio;
             stamp = {h.stampLow, h.stampHigh};
             bool duplicate = false;
             if (m_timeMode == TIME_MODE_TICKS) {
                 duplicate = stamp == m_lastAudioStamp;
+                m_stats.audioDuplicates += duplicate ? 1 : 0;
                 if (!duplicate)
                     m_lastAudioStamp = stamp;
             }
@@ -312,6 +324,7 @@ int CExportReader::ReadRecords(int count, int countMode, int limitMode)
                 counts = queued && countMode != COUNT_VIDEO;
             }
         } else if (h.type == RECORD_VIDEO) {
+            ++m_stats.video;
             if (m_timeMode == TIME_MODE_TICKS)
                 stamp = {h.stampLow, h.stampHigh};
             else
@@ -343,6 +356,7 @@ int CExportReader::ReadRecords(int count, int countMode, int limitMode)
             }
             counts = countMode != COUNT_AUDIO;
         } else {
+            ++m_stats.other;
             if (ReadExact(m_payload.get(), h.payloadLength) != Got::Ok) {
                 Fail("short payload" + where + index);
                 return 0;

@@ -75,6 +75,18 @@ public:
     uint32_t RecordIndex() const { return m_recordIndex; }
     void SetRecordIndex(uint32_t index) { m_recordIndex = index; }
 
+    // Raw records met by ReadRecords since Open or Reset, by type.
+    struct Stats {
+        uint64_t video = 0;
+        uint64_t audio = 0;
+        uint64_t audioDuplicates = 0;
+        uint64_t other = 0;
+    };
+    const Stats& RecordStats() const { return m_stats; }
+    uint64_t FileSize() const { return m_fileSize; }
+    // Current read position, for progress reports.
+    uint64_t Position() const;
+
     // Bytes of an incomplete frame header met at the end of the file by the
     // last ReadRecords (0 when the file ended on a record boundary).
     size_t TrailingBytes() const { return m_trailingBytes; }
@@ -117,5 +129,6 @@ private:
 
     std::unique_ptr<uint8_t[]> m_payload;  // PAYLOAD_BUFFER_SIZE
     size_t m_trailingBytes = 0;
+    Stats m_stats;
     std::string m_errorDetail;
 };

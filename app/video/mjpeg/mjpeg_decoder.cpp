@@ -6,6 +6,8 @@
 #include "libs/jalvo/jalvo.h"
 #include "platform/last_error.h"
 
+#include <climits>
+
 namespace {
 
 constexpr int kRtpHeaderSize = 8;
@@ -52,15 +54,20 @@ void CMjpegDecoder::Destroy()
 
 int CMjpegDecoder::Decode(uint8_t* out, const uint8_t* data, int length)
 {
+    return Decode(out, PICTURE_BUFFER_SIZE, data, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+int CMjpegDecoder::Decode(uint8_t* out, size_t outCapacity, const uint8_t* data, size_t length)
+{
     ObjectLockGuard guard(m_lock);
     if (!m_handle)
         return Fail(DECODE_NO_DECODER);
-    if (!out || !data || length <= 0)
+    if (!out || !data || length == 0 || length > static_cast<size_t>(INT_MAX))
         return Fail(DECODE_MALFORMED);
     PICTURE_PLANES picture;
-    if (jalvo_decode_frame(m_handle, &picture, data, length) < 1)
+    if (jalvo_decode_frame(m_handle, &picture, data, static_cast<int>(length)) < 1)
         return Fail(DECODE_REJECTED);
-    return Finish(out, picture);
+    return Finish(out, outCapacity, picture);
 }
 
 int CMjpegDecoder::DecodeRtp(uint8_t* out, const uint8_t* data, int length)
@@ -83,17 +90,17 @@ int CMjpegDecoder::DecodeRtp(uint8_t* out, const uint8_t* data, int length)
                                               data + headerSize, length - headerSize);
     if (result < 1)
         return Fail(DECODE_REJECTED);
-    return Finish(out, picture);
+    return Finish(out, PICTURE_BUFFER_SIZE, picture);
 }
 
-int CMjpegDecoder::Finish(uint8_t* out, const PICTURE_PLANES& picture)
+int CMjpegDecoder::Finish(uint8_t* out, size_t outCapacity, const PICTURE_PLANES& picture)
 {
     const int w = picture.width;
     const int h = picture.height;
     // Every format writes at most w*h*3 bytes; the picture must fit the
-    // playback thread's buffers and the 16-bit halves of the result.
+    // output buffer and the 16-bit halves of the result.
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0x7FFF ||
-        static_cast<int64_t>(w) * h * 3 > static_cast<int64_t>(PICTURE_BUFFER_SIZE))
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3 > outCapacity)
         return Fail(DECODE_MALFORMED);
     if (!WriteMjpegPicture(out, picture, m_outputFormat.load()))
         return Fail(DECODE_REJECTED);

@@ -36,6 +36,9 @@ public:
     // The same for a frame that starts with an RTP/JPEG header (8 bytes, or
     // 12 with a restart marker header).
     int DecodeRtp(uint8_t* out, const uint8_t* data, int length);
+    // Decode with an explicit output capacity: a picture whose w*h*3 bytes
+    // would not fit is refused with status -2.
+    int Decode(uint8_t* out, size_t outCapacity, const uint8_t* data, size_t length);
 
     // Size of the last successful decode (0 before the first).
     int Width() const { return m_width.load(); }
@@ -44,7 +47,7 @@ public:
 private:
     // Converts the bridge's picture into out and stores its size. Called
     // with the lock held after a bridge result of 1 or more.
-    int Finish(uint8_t* out, const PICTURE_PLANES& picture);
+    int Finish(uint8_t* out, size_t outCapacity, const PICTURE_PLANES& picture);
 
     CObjectLock m_lock;
     JALVO_DECODER* m_handle = nullptr;

@@ -1,10 +1,10 @@
-// 4:2:2 to 4:2:0 in place: each chroma row i becomes the rounded average of
-// rows 2i and 2i+1. Used by jalvo on the decoder's own picture.
+// 4:2:2 to 4:2:0: each output chroma row i is the rounded average of source
+// rows 2i and 2i+1. Used by jalvo on the pictures of libavcodec's decoder.
 #pragma once
 
 #include <cstdint>
 
-// plane: chroma plane of `height` rows (the luma height), `width` bytes
-// used per row, rows `stride` bytes apart. Rows 0 .. height/2 - 1 are
-// rewritten; the rest is left as it was.
-void AverageChromaRows(uint8_t* plane, int stride, int width, int height);
+// src: chroma plane of `height` rows (the luma height) `srcStride` apart;
+// dst receives height/2 rows of `width` bytes, `dstStride` apart. dst may
+// equal src (rows are read before they are overwritten).
+void AverageChromaRows(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height);

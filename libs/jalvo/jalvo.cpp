@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -34,6 +35,10 @@ struct JALVO_DECODER {
     // Two packet buffers: the decoder may keep a reference to the last
     // packet until the next one arrives, so the other one is filled.
     AVBufferRef* work[2] = {nullptr, nullptr};
+    // 4:2:0 chroma of the last 4:2:2 picture (U then V). libavcodec keeps a
+    // reference to its picture, so the halved rows go here, not into it.
+    uint8_t* chroma = nullptr;
+    size_t chromaSize = 0;
 };
 
 namespace {
@@ -101,19 +106,37 @@ int DecodeBuffer(JALVO_DECODER* d, PICTURE_PLANES* picture, AVBufferRef* buf, in
         av_frame_unref(f);
         return JALVO_ERROR;
     }
+    const uint8_t* u = f->data[1];
+    const uint8_t* v = f->data[2];
+    int strideU = f->linesize[1];
+    int strideV = f->linesize[2];
     if (Is422(f->format)) {
         const int chromaWidth = (f->width + 1) / 2;
-        AverageChromaRows(f->data[1], f->linesize[1], chromaWidth, f->height);
-        AverageChromaRows(f->data[2], f->linesize[2], chromaWidth, f->height);
+        const size_t planeSize = static_cast<size_t>(chromaWidth) * static_cast<size_t>(f->height / 2);
+        if (d->chromaSize < 2 * planeSize) {
+            av_freep(&d->chroma);
+            d->chromaSize = 0;
+            d->chroma = static_cast<uint8_t*>(av_malloc(2 * planeSize + 1));
+            if (!d->chroma) {
+                av_frame_unref(f);
+                return JALVO_ERROR;
+            }
+            d->chromaSize = 2 * planeSize;
+        }
+        AverageChromaRows(d->chroma, chromaWidth, u, strideU, chromaWidth, f->height);
+        AverageChromaRows(d->chroma + planeSize, chromaWidth, v, strideV, chromaWidth, f->height);
+        u = d->chroma;
+        v = d->chroma + planeSize;
+        strideU = strideV = chromaWidth;
     }
     picture->width = f->width;
     picture->height = f->height;
     picture->y = f->data[0];
-    picture->u = f->data[1];
-    picture->v = f->data[2];
+    picture->u = u;
+    picture->v = v;
     picture->strideY = f->linesize[0];
-    picture->strideU = f->linesize[1];
-    picture->strideV = f->linesize[2];
+    picture->strideU = strideU;
+    picture->strideV = strideV;
     return JALVO_PICTURE;
 }
 
@@ -150,6 +173,7 @@ JALVO_API void jalvo_delete_decoder(JALVO_DECODER* d)
     av_frame_free(&d->frame);
     av_buffer_unref(&d->work[0]);
     av_buffer_unref(&d->work[1]);
+    av_freep(&d->chroma);
     delete d;
 }
 

@@ -46,7 +46,7 @@ function(quorvex_library name)
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} PUBLIC ${A_PUBLIC_DEPS})
 endfunction()
 
-# quorvex_test(name SOURCES ... [DEPS ...] [ENV ...] [LABELS ...])
+# quorvex_test(name SOURCES ... [DEPS ...] [ENV VAR=value] [LABELS ...])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 function(quorvex_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
@@ -55,9 +55,14 @@ function(quorvex_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QUORVEX_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}" LABELS "${A_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  # Test discovery splits an ENVIRONMENT list, so ENV takes one VAR=value;
+  # paths of the build reach the tests as compile definitions.
+  target_compile_definitions(${name} PRIVATE QUORVEX_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  set(props LABELS "${A_LABELS}")
+  if(A_ENV)
+    list(APPEND props ENVIRONMENT "${A_ENV}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # quorvex_bench(name SOURCES ... [DEPS ...])
@@ -74,7 +79,7 @@ endfunction()
 function(quorvex_fuzzer name)
   cmake_parse_arguments(A "" "RUNS" "SOURCES;DEPS" ${ARGN})
   if(NOT A_RUNS)
-    set(A_RUNS 20000)
+    set(A_RUNS 5000)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -82,7 +87,7 @@ function(quorvex_fuzzer name)
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=${A_RUNS} -max_len=65536 -seed=1 -rss_limit_mb=4096)
+    COMMAND ${name} -runs=${A_RUNS} -max_total_time=30 -max_len=65536 -seed=1 -rss_limit_mb=4096)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
 

@@ -18,9 +18,10 @@ extern "C" {
 
 namespace {
 
-// Largest picture the decoder is asked to allocate (8192 x 8192). Bigger
-// headers are refused before any allocation.
-constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
+// Largest picture the decoder is asked to allocate (4096 x 4096, over four
+// times what the player's picture buffers hold). Bigger headers are refused
+// before any allocation.
+constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
 
 // Longest frame accepted, so every size computed from it fits an int.
 constexpr int kMaxFrameLength = INT_MAX / 2;

@@ -189,6 +189,14 @@ TEST(Jalvo, MalformedInput)
     EXPECT_LE(DecodePlain(d.get(), &pic, garbage), JALVO_NO_PICTURE);
     // A picture the program cannot show as 4:2:0 (one grey plane).
     EXPECT_EQ(DecodePlain(d.get(), &pic, EncodeGrayJpeg(32, 16)), JALVO_ERROR);
+    // A header declaring 65535 x 65535 is refused before any allocation.
+    Bytes huge = jpeg;
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = huge[i + 6] = huge[i + 7] = huge[i + 8] = 0xFF;
+            break;
+        }
+    EXPECT_EQ(DecodePlain(d.get(), &pic, huge), JALVO_ERROR);
     EXPECT_EQ(pic.width, 1234);
 
     // In-band table header longer than the data, or cut short.

@@ -1,5 +1,6 @@
 // CMjpegDecoder: result and stored size, output formats, the RTP/JPEG header
 // forms, and the status codes of its failures.
+#include "app/video/kernels/kernels.h"
 #include "app/video/mjpeg/mjpeg_decoder.h"
 #include "platform/last_error.h"
 #include "tests/mjpeg/jpeg_fixtures.h"
@@ -65,6 +66,28 @@ TEST_F(MjpegDecoderTest, Yuy2PacksThePlanes)
             ASSERT_EQ(px[3], (ref.v[c0] + ref.v[c1] + 1) >> 1) << r << "," << x;
         }
     EXPECT_EQ(m_out[48 * 32 * 2], 0xEE);
+}
+
+TEST_F(MjpegDecoderTest, PackedFormatsUseTheKernels)
+{
+    // An odd-sized picture, so the chroma stride differs from width / 2.
+    const Bytes jpeg = EncodeAvJpeg(MakePattern(37, 23, Sampling::S420, 4), Sampling::S420);
+    const PLANES_COPY ref = DecodeAvJpeg(jpeg);
+    struct Case {
+        int format;
+        int bytesPerPixel;
+        void (*convert)(uint8_t*, int, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int, int);
+    };
+    for (const Case& c : {Case{CMjpegDecoder::FORMAT_YUY2, 2, ConvertToYuy2},
+                          Case{CMjpegDecoder::FORMAT_BGR24, 3, ConvertToBgr24}}) {
+        Bytes expect(37 * 23 * 3, 0xEE);
+        c.convert(expect.data(), 37 * c.bytesPerPixel, ref.y.data(), ref.u.data(), ref.v.data(), 37,
+                  ref.chromaWidth, 37, 23);
+        m_out.assign(m_out.size(), 0xEE);
+        m_decoder.SetOutputFormat(c.format);
+        ASSERT_EQ(Decode(jpeg), (23 << 16) | 37);
+        EXPECT_TRUE(Output(expect.size()) == expect) << c.format;
+    }
 }
 
 TEST_F(MjpegDecoderTest, RtpHeaderForms)

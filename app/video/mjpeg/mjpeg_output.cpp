@@ -2,6 +2,8 @@
 // for the packed formats (the U stride serves both chroma planes).
 #include "app/video/mjpeg/mjpeg_output.h"
 
+#include "app/video/kernels/kernels.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -12,23 +14,6 @@ void CopyPlane(uint8_t* dst, const uint8_t* src, int stride, int width, int heig
     for (int row = 0; row < height; ++row)
         std::memcpy(dst + static_cast<size_t>(row) * width, src + static_cast<ptrdiff_t>(row) * stride,
                     static_cast<size_t>(width));
-}
-
-// Interim packer until the shared kernels are in.
-void PackYuy2(uint8_t* out, const PICTURE_PLANES& p)
-{
-    for (int row = 0; row < p.height; ++row) {
-        uint8_t* d = out + static_cast<size_t>(row) * 2 * p.width;
-        const uint8_t* y = p.y + static_cast<ptrdiff_t>(row) * p.strideY;
-        const uint8_t* u = p.u + static_cast<ptrdiff_t>(row / 2) * p.strideU;
-        const uint8_t* v = p.v + static_cast<ptrdiff_t>(row / 2) * p.strideU;
-        for (int x = 0; x + 1 < p.width; x += 2) {
-            d[2 * x] = y[x];
-            d[2 * x + 1] = u[x / 2];
-            d[2 * x + 2] = y[x + 1];
-            d[2 * x + 3] = v[x / 2];
-        }
-    }
 }
 
 }  // namespace
@@ -47,7 +32,10 @@ bool WriteMjpegPicture(uint8_t* out, const PICTURE_PLANES& p, int formatNumber)
         return true;
     }
     case 1:
-        PackYuy2(out, p);
+        ConvertToYuy2(out, 2 * w, p.y, p.u, p.v, p.strideY, p.strideU, w, h);
+        return true;
+    case 2:
+        ConvertToBgr24(out, 3 * w, p.y, p.u, p.v, p.strideY, p.strideU, w, h);
         return true;
     default:
         return false;

@@ -38,7 +38,8 @@ TEST(MjpegPath, DispatchReportsTheStoredSize)
     // The fallback flag sends the picture to the other buffer, in the
     // decoder's own format (Yuy2 here: Y0 U Y1 V).
     fallback = 1;
-    decoder.SetOutputFormat(CMjpegDecoder::FORMAT_YUY2);
+    path.SetFallbackFormat(false);
+    EXPECT_EQ(decoder.OutputFormat(), CMjpegDecoder::FORMAT_YUY2);
     const Bytes small = EncodeAvJpeg(MakePattern(32, 16, Sampling::S420, 5), Sampling::S420);
     const PLANES_COPY ref = DecodeAvJpeg(small);
     EXPECT_EQ(dispatch.DecodeVideoFrame(spare.data(), render.data(), small.data(), small.size(), 8, &size, 0, 0),

@@ -1,6 +1,8 @@
 // qv-ref-framemd5-mjpeg: the outside reference for timing framemd5 on a
 // Motion JPEG export clip: the same clip walk, then libavcodec's mjpeg
-// decoder, libswscale to yuyv422 and one MD5 per picture.
+// decoder, libswscale to yuyv422 and one MD5 per picture. Time it beside
+// `quorvex-cli framemd5 CLIP --format yuy2` on a clip from
+// `qv-clipwriter OUT.exp --model QM2070 --size 704x480 --mjpeg 420`.
 #include "app/cli/clip_walk.h"
 #include "app/clipfiles/codec_id.h"
 

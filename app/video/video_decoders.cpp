@@ -7,6 +7,8 @@ CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE),
 {
     m_h264.Create();
     m_h264Path.RegisterWith(m_dispatch);
+    m_mjpeg.Create();
+    m_dispatch.RegisterPath(CODEC_MJPEG, &m_mjpegPath);
     SelectFormat(PictureFormat::Yuy2);
 }
 
@@ -19,6 +21,9 @@ void CVideoDecoders::SelectFormat(PictureFormat format)
     m_h264.SetOutputFormat(format == PictureFormat::Planar420 ? CH264Decoder::kPlanar420
                            : format == PictureFormat::Bgr24   ? CH264Decoder::kBgr24
                                                               : CH264Decoder::kYuy2);
+    m_mjpeg.SetOutputFormat(format == PictureFormat::Planar420 ? CMjpegDecoder::FORMAT_PLANAR420
+                            : format == PictureFormat::Bgr24   ? CMjpegDecoder::FORMAT_BGR24
+                                                               : CMjpegDecoder::FORMAT_YUY2);
 }
 
 void CVideoDecoders::SetFallbackFormats(bool fallback)

@@ -1,7 +1,7 @@
 // CVideoDecoders: the playback thread's video decoders with their dispatch:
-// the H.264 decoder (codecs 4, 5, 6), and the paths of the other codings as
-// they join. Prepares export frames the way the export step does and picks
-// every decoder's output format at once.
+// the H.264 decoder (codecs 4, 5, 6), Motion JPEG (8), and the paths of the
+// other codings as they join. Prepares export frames the way the export step
+// does and picks every decoder's output format at once.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,8 @@
 #include "app/video/decode_dispatch.h"
 #include "app/video/h264/h264_decode_path.h"
 #include "app/video/h264/h264_decoder.h"
+#include "app/video/mjpeg/mjpeg_decoder.h"
+#include "app/video/mjpeg/mjpeg_path.h"
 #include "app/video/video_frame_decoder.h"
 
 class CVideoDecoders : public CVideoFrameDecoder {
@@ -37,6 +39,7 @@ public:
     void Resync(int mode) override;
 
     CH264Decoder& H264() { return m_h264; }
+    CMjpegDecoder& Mjpeg() { return m_mjpeg; }
 
 private:
     std::atomic<int> m_fallback{0};
@@ -44,6 +47,8 @@ private:
     CVideoDecodeDispatch m_dispatch;
     CH264Decoder m_h264;
     CH264DecodePath m_h264Path;
+    CMjpegDecoder m_mjpeg;
+    CMjpegDecodePath m_mjpegPath{m_mjpeg};
 };
 
 std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders();

@@ -10,6 +10,7 @@
 #include "app/clipfiles/model_codes.h"
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mjpeg_encoder.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -44,24 +45,33 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     }
     const bool pal = spec.height == 288 || spec.height == 576;
     const int fps = spec.fps > 0 ? spec.fps : pal ? 25 : 30;
-    const bool named = spec.named && model->headerSize == 64;
-    const int family = model->family;
-
-    H264Encoder encoder;
-    if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
-        res.error = "libx264 encoder unavailable";
+    if (spec.mjpeg && model->headerSize != 64) {
+        res.error = "Motion JPEG needs a model with 64-byte headers";
         return false;
     }
+    const bool named = (spec.named || spec.mjpeg) && model->headerSize == 64;
+    const int family = model->family;
+
     std::vector<EncodedFrame> frames;
-    PlanarPicture pic;
-    for (int i = 0; i < spec.frames; ++i) {
-        DrawTestPicture(pic, spec.width, spec.height, i, fps);
-        if (!encoder.Encode(pic, frames)) {
-            res.error = "encoding failed";
+    if (spec.mjpeg) {
+        if (!EncodeMjpegFrames(spec.width, spec.height, fps, spec.frames, spec.mjpeg, frames, &res.error))
+            return false;
+    } else {
+        H264Encoder encoder;
+        if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
+            res.error = "libx264 encoder unavailable";
             return false;
         }
+        PlanarPicture pic;
+        for (int i = 0; i < spec.frames; ++i) {
+            DrawTestPicture(pic, spec.width, spec.height, i, fps);
+            if (!encoder.Encode(pic, frames)) {
+                res.error = "encoding failed";
+                return false;
+            }
+        }
+        encoder.Flush(frames);
     }
-    encoder.Flush(frames);
 
     CExportWriter writer;
     if (!writer.Create(path, spec.file)) {
@@ -124,7 +134,7 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         stampFields(r, frameTimeUs);
         std::vector<uint8_t> payload;
         if (named) {
-            r.codecName = "H264";
+            r.codecName = spec.mjpeg ? "MJPEG" : "H264";
             payload = frames[i].data;
         } else if (family == 4) {
             payload = AddLengthHeader(frames[i].data);

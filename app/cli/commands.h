@@ -7,3 +7,4 @@ int RunVerify(int argc, char** argv);
 int RunAudio(int argc, char** argv);
 int RunFramemd5(int argc, char** argv);
 int RunPlay(int argc, char** argv);
+int RunFrames(int argc, char** argv);

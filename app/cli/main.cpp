@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--trace FILE] [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
+    {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
 };
 
 int Usage()

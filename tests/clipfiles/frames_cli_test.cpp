@@ -325,6 +325,18 @@ TEST(FramesCli, BadArgumentsAndClipsExitWithTwo)
     EXPECT_EQ(Cli("frames /nonexistent.exp" + o).code, 2);
     EXPECT_TRUE(out.Names().empty());
 
+    // A picture that cannot be written (a folder holds its name) stops the
+    // export with exit code 1, for each output form.
+    for (const char* format : {"jpg", "bmp"}) {
+        TempDir busy;
+        const std::string name = std::string("[CH01]260201_030405_000001.") + format;
+        fs::create_directory(busy.str() + "/" + name);
+        const CliRun r = Cli("frames " + c + " --out " + busy.str() + " --format " + format);
+        EXPECT_EQ(r.code, 1) << format << r.err;
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(busy.Names().size(), 2u) << format;  // picture 0 and the folder; nothing after
+    }
+
     // A clip cut inside a payload: the pictures before the cut are written,
     // and the exit code says the clip is damaged.
     const auto whole = ReadRawFile(c);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "app/still/jpeg_encoder.h"
 #include "app/still/jpeg_fdct.h"
@@ -107,5 +108,27 @@ TEST(JpegKernels, SimdFilesEqualScalarFiles)
         ASSERT_GT(na, 0);
         ASSERT_EQ(na, nb) << w << "x" << h << " seed 77 iter " << iter;
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<size_t>(na))) << w << "x" << h;
+    }
+}
+
+TEST(JpegKernels, SimdAndScalarAgreeAtTheEndOfTheBuffer)
+{
+    // The SIMD block coder takes another path near the buffer's end: every
+    // capacity around the file's size gives the same result both ways.
+    const JPEG_KERNELS* simd = Simd();
+    if (!simd)
+        return;
+    const TestPlanes pic = MakeTestPicture(64, 48, 3, 60);
+    CJpegEncoder enc;
+    enc.Init();
+    std::vector<uint8_t> a(1 << 16), b(1 << 16);
+    const int size = enc.Encode(a.data(), a.size(), pic.Source(), JpegScalarKernels());
+    ASSERT_GT(size, 1000);
+    for (int capacity = size - 700; capacity <= size + 400; ++capacity) {
+        const int na = enc.Encode(a.data(), size_t(capacity), pic.Source(), JpegScalarKernels());
+        const int nb = enc.Encode(b.data(), size_t(capacity), pic.Source(), *simd);
+        ASSERT_EQ(na, nb) << "capacity " << capacity;
+        ASSERT_EQ(na, capacity >= size ? size : 0) << "capacity " << capacity;
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), size_t(na))) << "capacity " << capacity;
     }
 }

@@ -40,15 +40,19 @@ uint8_t* CJpegBitWriter::Stuff()
         ff += m_begin[i] == 0xFF;
     if (ff > static_cast<size_t>(m_limit - m_pos))
         return nullptr;
-    // Move the data up from the end, inserting the zeros.
+    // Move the data up from the end a run at a time, inserting a zero after
+    // each FF.
     uint8_t* src = m_pos;
     uint8_t* dst = m_pos + ff;
     uint8_t* const end = dst;
-    while (dst != src) {
-        const uint8_t b = *--src;
-        if (b == 0xFF)
-            *--dst = 0;
-        *--dst = b;
+    for (; ff > 0; --ff) {
+        uint8_t* f = static_cast<uint8_t*>(memrchr(m_begin, 0xFF, static_cast<size_t>(src - m_begin)));
+        const size_t run = static_cast<size_t>(src - (f + 1));
+        dst -= run;
+        std::memmove(dst, f + 1, run);
+        *--dst = 0;
+        *--dst = 0xFF;
+        src = f;
     }
     m_pos = end;
     return end;

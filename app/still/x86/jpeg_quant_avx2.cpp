@@ -1,11 +1,49 @@
 // Quantisation, AVX2: reciprocal multiply and rounding shift sixteen
-// coefficients at a time, then the zig-zag reorder and the last non-zero
-// mask from a compare.
+// coefficients at a time, then the zig-zag reorder by byte shuffles of the
+// rows and the non-zero mask from a compare.
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "app/still/jpeg_quant.h"
 #include "app/still/jpeg_tables.h"
 #include "app/still/x86/jpeg_avx2.h"
+
+namespace {
+
+// For each group of sixteen zig-zag positions and each row of the block: the
+// byte shuffle that moves the row's coefficients of the group to their
+// places (0x80 elsewhere), and the rows a group draws from.
+struct ZIGZAG_SHUFFLES {
+    alignas(32) uint8_t mask[4][8][32];
+    int firstRow[4];
+    int lastRow[4];
+};
+
+ZIGZAG_SHUFFLES BuildZigZagShuffles()
+{
+    ZIGZAG_SHUFFLES z;
+    std::memset(z.mask, 0x80, sizeof z.mask);
+    for (int g = 0; g < 4; ++g)
+        z.firstRow[g] = 8, z.lastRow[g] = -1;
+    for (int k = 0; k < 64; ++k) {
+        const int g = k / 16, j = k % 16, row = kJpegZigZag[k] / 8, col = kJpegZigZag[k] % 8;
+        // Rows are given in both 128-bit halves, so the index is the same in each.
+        z.mask[g][row][2 * j] = static_cast<uint8_t>(2 * col);
+        z.mask[g][row][2 * j + 1] = static_cast<uint8_t>(2 * col + 1);
+        z.firstRow[g] = row < z.firstRow[g] ? row : z.firstRow[g];
+        z.lastRow[g] = row > z.lastRow[g] ? row : z.lastRow[g];
+    }
+    return z;
+}
+
+const ZIGZAG_SHUFFLES& ZigZagShuffles()
+{
+    static const ZIGZAG_SHUFFLES z = BuildZigZagShuffles();
+    return z;
+}
+
+}  // namespace
 
 uint64_t JpegQuantizeAvx2(const int16_t block[64], const JPEG_QUANT_TABLE& table, int16_t zz[64])
 {
@@ -29,8 +67,17 @@ uint64_t JpegQuantizeAvx2(const int16_t block[64], const JPEG_QUANT_TABLE& table
         const __m256i m = _mm256_permute4x64_epi64(_mm256_packus_epi32(qlo, qhi), 0xD8);
         _mm256_store_si256(reinterpret_cast<__m256i*>(q + i), _mm256_sign_epi16(m, c));
     }
-    for (int k = 0; k < 64; ++k)
-        zz[k] = q[kJpegZigZag[k]];
+    const ZIGZAG_SHUFFLES& z = ZigZagShuffles();
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r)
+        rows[r] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(q + 8 * r)));
+    for (int g = 0; g < 4; ++g) {
+        __m256i v = _mm256_setzero_si256();
+        for (int r = z.firstRow[g]; r <= z.lastRow[g]; ++r)
+            v = _mm256_or_si256(v, _mm256_shuffle_epi8(rows[r], _mm256_load_si256(
+                                                                    reinterpret_cast<const __m256i*>(z.mask[g][r]))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(zz + 16 * g), v);
+    }
 
     const __m256i zero = _mm256_setzero_si256();
     uint64_t isZero = 0;

@@ -203,6 +203,7 @@ int RunFrames(int argc, char** argv)
     }
     const std::string folder = o.dir.back() == '/' ? o.dir : o.dir + '/';
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    tzset();                          // names carry local time
 
     // JPEG starts from what the render buffer holds (YUY2); BMP from the
     // drawing fallback's top-row-first BGR; yuv from the planar picture.

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "app/still/jpeg_bitwriter.h"
 #include "app/still/jpeg_encoder.h"
 #include "app/still/jpeg_kernels.h"
 #include "app/still/jpeg_tables.h"
@@ -229,4 +232,38 @@ TEST(JpegEncoder, RefusesUnusableSource)
     EXPECT_EQ(enc.Encode(out.data(), out.size(), s), 0);
     CJpegEncoder notInit;
     EXPECT_EQ(notInit.Encode(out.data(), out.size(), pic.Source()), 0);
+}
+
+TEST(JpegEncoder, StuffingInsertsZeroAfterEveryFf)
+{
+    const std::vector<std::vector<uint8_t>> inputs = {
+        {}, {0xFF}, {0xFF, 0xFF}, {0x12, 0xFF}, {0xFF, 0x34}, {1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {0xFF, 1, 2, 3, 4, 5, 6, 7, 0xFF, 0xFF, 9, 0xFE, 0xFF},
+    };
+    for (const auto& in : inputs) {
+        std::vector<uint8_t> want;
+        for (uint8_t b : in) {
+            want.push_back(b);
+            if (b == 0xFF)
+                want.push_back(0);
+        }
+        const size_t ffs = want.size() - in.size();
+        // Exactly enough room, then one byte short.
+        for (size_t room : {ffs, ffs - 1}) {
+            if (room > ffs)
+                continue;  // no FF: nothing to be short of
+            std::vector<uint8_t> buf(in.size() + room + 1, 0xAA);
+            std::copy(in.begin(), in.end(), buf.begin());
+            CJpegBitWriter w(buf.data(), buf.data() + in.size() + room);
+            w.m_pos = buf.data() + in.size();
+            uint8_t* end = w.Stuff();
+            if (room < ffs) {
+                EXPECT_EQ(end, nullptr);
+                continue;
+            }
+            ASSERT_EQ(end, buf.data() + want.size());
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin()));
+            EXPECT_EQ(buf.back(), 0xAA);
+        }
+    }
 }

@@ -1,0 +1,83 @@
+// Synthetic pictures and the direct libavcodec reference decoder.
+#include "tests/mpeg4/mpeg4_test_support.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/video_enc_params.h>
+}
+
+std::vector<uint8_t> MakePicture(int width, int height, int index)
+{
+    std::vector<uint8_t> p(static_cast<size_t>(width) * height * 3 / 2);
+    uint8_t* y = p.data();
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            int v = (x * 3 + r * 2 + index * 4) & 0xFF;
+            if (((x / 8) ^ (r / 8)) & 1)
+                v = 255 - v / 2;
+            const int sx = (index * 6) % width, sy = (index * 4) % height;
+            if (x >= sx && x < sx + 48 && r >= sy && r < sy + 40)
+                v = 30 + (r & 1) * 180;  // interlace-like comb inside the square
+            y[static_cast<size_t>(r) * width + x] = static_cast<uint8_t>(v);
+        }
+    uint8_t* u = y + static_cast<size_t>(width) * height;
+    uint8_t* v = u + static_cast<size_t>(width) * height / 4;
+    for (int r = 0; r < height / 2; ++r)
+        for (int x = 0; x < width / 2; ++x) {
+            u[r * (width / 2) + x] = static_cast<uint8_t>(64 + ((x + index) & 127));
+            v[r * (width / 2) + x] = static_cast<uint8_t>(192 - ((r * 2 + index) & 127));
+        }
+    return p;
+}
+
+RefDecoder::RefDecoder()
+{
+    const AVCodec* codec = avcodec_find_decoder_by_name("mpeg4");
+    m_ctx = avcodec_alloc_context3(codec);
+    m_ctx->workaround_bugs = 16;
+    m_ctx->thread_count = 1;
+    m_ctx->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+    avcodec_open2(m_ctx, codec, nullptr);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+}
+
+RefDecoder::~RefDecoder()
+{
+    avcodec_free_context(&m_ctx);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+}
+
+bool RefDecoder::Decode(const std::vector<uint8_t>& packet, RefPicture* out)
+{
+    m_packet->data = const_cast<uint8_t*>(packet.data());
+    m_packet->size = static_cast<int>(packet.size());
+    if (avcodec_send_packet(m_ctx, m_packet) < 0)
+        return false;
+    if (avcodec_receive_frame(m_ctx, m_frame) < 0)
+        return false;
+    const int w = m_frame->width, h = m_frame->height;
+    out->width = w;
+    out->height = h;
+    out->planar.resize(static_cast<size_t>(w) * h * 3 / 2);
+    uint8_t* dst = out->planar.data();
+    for (int r = 0; r < h; ++r, dst += w)
+        std::memcpy(dst, m_frame->data[0] + r * m_frame->linesize[0], w);
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int r = 0; r < h / 2; ++r, dst += w / 2)
+            std::memcpy(dst, m_frame->data[plane] + r * m_frame->linesize[plane], w / 2);
+    const int mbw = (w + 15) / 16, mbh = (h + 15) / 16;
+    out->quants.assign(static_cast<size_t>(mbw) * mbh, 0);
+    if (const AVFrameSideData* sd = av_frame_get_side_data(m_frame, AV_FRAME_DATA_VIDEO_ENC_PARAMS)) {
+        auto* par = reinterpret_cast<AVVideoEncParams*>(sd->data);
+        for (unsigned i = 0; i < par->nb_blocks; ++i) {
+            AVVideoBlockParams* b = av_video_enc_params_block(par, i);
+            if (b->src_x / 16 < mbw && b->src_y / 16 < mbh)
+                out->quants[(b->src_y / 16) * mbw + b->src_x / 16] = static_cast<uint8_t>((par->qp + b->delta_qp) / 2);
+        }
+    }
+    av_frame_unref(m_frame);
+    return true;
+}

@@ -1,0 +1,35 @@
+// Test support for the MPEG-4 tests: synthetic pictures and a reference
+// decoder that runs libavcodec's mpeg4 decoder directly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+// A planar 4:2:0 picture (packed rows) with gradients, texture and a square
+// that moves with index, so that predicted pictures carry motion.
+std::vector<uint8_t> MakePicture(int width, int height, int index);
+
+// A decoded picture with packed planes and its per-macroblock quantisers.
+struct RefPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> planar;
+    std::vector<uint8_t> quants;
+};
+
+class RefDecoder {
+public:
+    RefDecoder();
+    ~RefDecoder();
+    // Sends one packet; true with a picture in *out.
+    bool Decode(const std::vector<uint8_t>& packet, RefPicture* out);
+
+private:
+    AVCodecContext* m_ctx = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+};

@@ -1,0 +1,35 @@
+// CClipWalker: walks an export clip record by record with the reader, as
+// playback reads it, handing each video frame and audio block to the caller.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/cli/cli_window.h"
+#include "app/clipfiles/export_reader.h"
+#include "app/playback/frame_queue.h"
+
+class CClipWalker {
+public:
+    using RecordFn = std::function<void(const FRAME_RECORD&)>;
+
+    CClipWalker() : m_reader(&m_window, &m_queue) { m_queue.SetOwner(&m_window); }
+
+    // Opens the clip and reads it to its end. onVideo and onAudio see each
+    // record before it is dropped; either may be empty. Returns true when the
+    // clip was read to its end without an error; else Error() says why and
+    // Opened() tells whether the file header could be read. Shows progress on
+    // stderr when it is a terminal and the clip is large.
+    bool Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio);
+
+    bool Opened() const { return m_opened; }
+    const std::string& Error() const { return m_error; }
+    const CExportReader& Reader() const { return m_reader; }
+
+private:
+    CCliWindow m_window;
+    CFrameQueue m_queue;
+    CExportReader m_reader;
+    bool m_opened = false;
+    std::string m_error;
+};

@@ -1,0 +1,86 @@
+// quorvex-cli verify: checks every video frame that carries a check value
+// (key frames by MD5, delta frames by CRC-16), as playback does with the
+// check switched on.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli/clip_walk.h"
+#include "app/cli/commands.h"
+#include "app/cli/json_writer.h"
+#include "app/clipfiles/integrity.h"
+
+int RunVerify(int argc, char** argv)
+{
+    std::string path;
+    bool json = false;
+    bool extra = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0)
+            json = true;
+        else if (path.empty())
+            path = argv[i];
+        else
+            extra = true;
+    }
+    if (path.empty() || extra) {
+        std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json]\n");
+        return 2;
+    }
+
+    int64_t checkedKey = 0, checkedDelta = 0, unchecked = 0;
+    std::vector<uint32_t> failures;
+    CClipWalker walker;
+    int keyBlock = 0, version = 0;
+    const bool complete = walker.Run(
+        path,
+        [&](const FRAME_RECORD& r) {
+            keyBlock = walker.Reader().KeyCheckBlockSize();
+            version = walker.Reader().FormatVersion();
+            const FrameCheck c = CheckExportFrame(r.header, r.payload, r.payloadLength,
+                                                  r.checkBlock, r.checkValue, keyBlock, version);
+            if (c == FrameCheck::Unchecked) {
+                ++unchecked;
+                return;
+            }
+            (r.header.kind == FRAME_KEY ? checkedKey : checkedDelta) += 1;
+            if (c == FrameCheck::Fail)
+                failures.push_back(r.recordIndex);
+        },
+        {});
+
+    if (json) {
+        JsonWriter j;
+        j.Field("checked_key", checkedKey)
+            .Field("checked_delta", checkedDelta)
+            .Field("unchecked", unchecked);
+        j.Key("failures").IntArray(failures);
+        j.Key("error");
+        if (complete)
+            j.Null();
+        else
+            j.String(walker.Error());
+        std::fputs(j.Finish().c_str(), stdout);
+    } else if (walker.Opened()) {
+        std::printf("checked %lld key frames and %lld delta frames; %lld unchecked; %zu failed\n",
+                    (long long)checkedKey, (long long)checkedDelta, (long long)unchecked,
+                    failures.size());
+        for (const uint32_t index : failures)
+            std::printf("failed record %u\n", index);
+    }
+
+    if (!complete) {
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
+                     walker.Opened() ? walker.Error().c_str()
+                                     : ("invalid clip: " + walker.Error()).c_str());
+        return 2;
+    }
+    if (!failures.empty()) {
+        std::fprintf(stderr, "quorvex-cli: %s: %zu frames failed their check\n", path.c_str(),
+                     failures.size());
+        return 1;
+    }
+    std::fprintf(stderr, "quorvex-cli: %s: every checked frame passed\n", path.c_str());
+    return 0;
+}

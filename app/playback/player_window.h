@@ -1,0 +1,67 @@
+// CPlayerWindow: what the playback engine sees of the main window. The Qt
+// dialog, the headless tool and the tests each implement it. Fields that
+// several threads touch are atomics or guarded by the window's own mutex.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+// ShowPlaybackNotice codes.
+enum : int {
+    NOTICE_PAUSE = 3,  // pause playback, keep the picture
+    NOTICE_STOP = 4,   // stop playback, drop the picture
+};
+
+class CPlayerWindow {
+public:
+    virtual ~CPlayerWindow() = default;
+
+    // Text of the chosen language file, or def when the key is missing.
+    virtual std::string GetString(const std::string& section, const std::string& key,
+                                  const std::string& def) = 0;
+
+    // Shows a notice and, for codes 3 and 4, pauses or stops playback.
+    // Returns when the user has seen it (the calling thread waits).
+    virtual void ShowPlaybackNotice(const std::string& text, int code) = 0;
+
+    // Clip-level results of an open; written by the playback thread.
+    std::atomic<int> m_nTotalFrames{0};
+    std::atomic<int> m_nIpCamera{0};
+    std::atomic<int> m_bClipOpened{0};
+    std::atomic<int> m_bRenderFallback{0};
+
+    // Set by the clock callback around each playback step; the frame queue's
+    // flush waits for it to be 0.
+    std::atomic<int> m_nStepInProgress{0};
+
+    void SetOpenPath(const std::string& path) { Set(m_strOpenPath, path); }
+    std::string OpenPath() const { return Get(m_strOpenPath); }
+    void SetClipPath(const std::string& path) { Set(m_strClipPath, path); }
+    std::string ClipPath() const { return Get(m_strClipPath); }
+    void SetBankName(const std::string& name) { Set(m_strBankName, name); }
+    std::string BankName() const { return Get(m_strBankName); }
+
+    // Reports an unreadable clip: "INVALIDE" with the stop action.
+    void ReportInvalidFile()
+    {
+        ShowPlaybackNotice(GetString("MESSAGE", "INVALIDE", ""), NOTICE_STOP);
+    }
+
+private:
+    void Set(std::string& field, const std::string& value)
+    {
+        std::lock_guard<std::mutex> lk(m_textMutex);
+        field = value;
+    }
+    std::string Get(const std::string& field) const
+    {
+        std::lock_guard<std::mutex> lk(m_textMutex);
+        return field;
+    }
+
+    mutable std::mutex m_textMutex;
+    std::string m_strOpenPath;
+    std::string m_strClipPath;
+    std::string m_strBankName;
+};

@@ -1,0 +1,167 @@
+// Test-clip assembly: interleaves 200 ms audio records with the video frames
+// in time order, with each family's stamp form.
+#include "tools/clipwriter/clip_maker.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/clipfiles/model_codes.h"
+#include "tools/clipwriter/audio_encoders.h"
+#include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/test_pattern.h"
+
+namespace {
+
+constexpr int kAudioRate = 8000;
+constexpr int kAudioRecordMs = 200;
+
+}  // namespace
+
+std::vector<uint8_t> AddLengthHeader(const std::vector<uint8_t>& annexB)
+{
+    const size_t length = (8 + annexB.size() + 3) & ~size_t(3);
+    std::vector<uint8_t> out(length, 0);
+    if (!annexB.empty())
+        std::memcpy(out.data() + 8, annexB.data(), annexB.size());
+    const uint32_t word = uint32_t(out.size()) << 2;
+    for (int i = 0; i < 4; ++i)
+        out[size_t(i)] = uint8_t(word >> (8 * i));
+    return out;
+}
+
+bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result)
+{
+    CLIP_RESULT local;
+    CLIP_RESULT& res = result ? *result : local;
+    res = CLIP_RESULT{};
+
+    const EXPORT_MODEL* model = FindExportModelByName(spec.file.model.c_str());
+    if (!model) {
+        res.error = "unknown model " + spec.file.model;
+        return false;
+    }
+    const bool pal = spec.height == 288 || spec.height == 576;
+    const int fps = spec.fps > 0 ? spec.fps : pal ? 25 : 30;
+    const bool named = spec.named && model->headerSize == 64;
+    const int family = model->family;
+
+    H264Encoder encoder;
+    if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
+        res.error = "libx264 encoder unavailable";
+        return false;
+    }
+    std::vector<EncodedFrame> frames;
+    PlanarPicture pic;
+    for (int i = 0; i < spec.frames; ++i) {
+        DrawTestPicture(pic, spec.width, spec.height, i, fps);
+        if (!encoder.Encode(pic, frames)) {
+            res.error = "encoding failed";
+            return false;
+        }
+    }
+    encoder.Flush(frames);
+
+    CExportWriter writer;
+    if (!writer.Create(path, spec.file)) {
+        res.error = writer.Error();
+        return false;
+    }
+
+    const bool withAudio = spec.audio && family != 2;
+    ImaEncoderState ima;
+    int audioNext = 0;
+    std::vector<int16_t> pcm(kAudioRate * kAudioRecordMs / 1000);
+    const int64_t frameUs = 1000000 / fps;
+
+    auto stampFields = [&](EXPORT_RECORD& r, int64_t us) {
+        r.time = spec.startTime + uint32_t(us / 1000000);
+        r.micros = uint32_t(us % 1000000);
+        if (family != 5)
+            r.tickLow = uint32_t(us / frameUs) + 1;  // ticks count from 1
+    };
+
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int64_t frameTimeUs = int64_t(i) * frameUs;
+        while (withAudio && int64_t(audioNext) * kAudioRecordMs * 1000 <= frameTimeUs) {
+            const int64_t us = int64_t(audioNext) * kAudioRecordMs * 1000;
+            MakeTone(pcm.data(), int(pcm.size()), int64_t(audioNext) * int64_t(pcm.size()),
+                     kAudioRate);
+            std::vector<uint8_t> payload;
+            EXPORT_RECORD r;
+            r.type = 2;
+            r.standard = pal ? 1 : 0;
+            r.camera = spec.camera;
+            r.mode = spec.mode;
+            stampFields(r, us);
+            if (named) {
+                r.codecName = "G726";
+                r.audioRate = kAudioRate;
+                r.audioBits = 4;
+                EncodeG726(pcm.data(), int(pcm.size()), 32000, false, payload);
+            } else if (family == 4) {
+                EncodeImaBlocks(pcm.data(), int(pcm.size()), 16, ima, payload);
+            } else {
+                EncodeG726(pcm.data(), int(pcm.size()), 32000, true, payload);
+            }
+            if (!writer.Write(r, payload.data(), payload.size())) {
+                res.error = writer.Error();
+                return false;
+            }
+            ++audioNext;
+            ++res.audioRecords;
+        }
+
+        EXPORT_RECORD r;
+        r.type = 1;
+        r.standard = pal ? 1 : 0;
+        r.kind = frames[i].key ? 0 : 1;
+        r.camera = spec.camera;
+        r.mode = spec.mode;
+        r.width = uint32_t(spec.width);
+        r.height = uint32_t(spec.height);
+        stampFields(r, frameTimeUs);
+        std::vector<uint8_t> payload;
+        if (named) {
+            r.codecName = "H264";
+            payload = frames[i].data;
+        } else if (family == 4) {
+            payload = AddLengthHeader(frames[i].data);
+        } else {
+            payload = frames[i].data;
+        }
+        if (!writer.Write(r, payload.data(), payload.size())) {
+            res.error = writer.Error();
+            return false;
+        }
+        ++res.videoFrames;
+        res.keyFrames += frames[i].key ? 1 : 0;
+    }
+    if (!writer.Finish()) {
+        res.error = writer.Error();
+        return false;
+    }
+    res.records = writer.Records();
+    return true;
+}
+
+bool FlipPayloadByte(const std::string& path, const WRITTEN_RECORD& record, uint32_t offset)
+{
+    if (offset >= record.payloadLength)
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    const long pos = long(record.payloadOffset + offset);
+    int c = EOF;
+    bool ok = std::fseek(f, pos, SEEK_SET) == 0 && (c = std::fgetc(f)) != EOF &&
+              std::fseek(f, pos, SEEK_SET) == 0 && std::fputc(c ^ 0xFF, f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+bool TruncateFile(const std::string& path, uint64_t size)
+{
+    return truncate(path.c_str(), off_t(size)) == 0;
+}

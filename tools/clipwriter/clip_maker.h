@@ -1,0 +1,46 @@
+// MakeExportClip: a whole export clip from the test pattern and tone,
+// encoded as the clip's model expects, plus helpers to damage a clip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/clipwriter/export_writer.h"
+
+struct CLIP_SPEC {
+    EXPORT_FILE_OPTIONS file;
+    int width = 704;
+    int height = 576;
+    int fps = 0;          // 0: 25 for PAL heights (288, 576), else 30
+    int frames = 50;
+    int gop = 25;         // frames between key frames
+    bool audio = true;
+    bool named = false;   // 64-byte models: name the codecs ("H264", "G726")
+    uint32_t startTime = 1767323045;  // 2026-01-02 03:04:05 UTC
+    uint32_t camera = 0;
+    uint32_t mode = 1;
+};
+
+struct CLIP_RESULT {
+    std::vector<WRITTEN_RECORD> records;  // in file order; record i has index i + 1
+    int videoFrames = 0;
+    int keyFrames = 0;
+    int audioRecords = 0;
+    std::string error;
+};
+
+// Video by family: H.264 with the 8-byte length header (family 4), plain
+// Annex B (family 5, and "H264"-named frames). Family 2 clips carry H.264
+// payloads as stand-ins until multi-stream frames can be written. Audio:
+// IMA ADPCM 16-byte blocks (family 4), G.726 32 kbit/s low nibble first
+// (family 5), MSB-first G.726 named "G726"; family 2 clips have no audio.
+bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result);
+
+// Wraps an Annex B frame in the 8-byte length header: the first word holds
+// L << 2 (L = 8 + data, padded with zero bytes to a multiple of 4).
+std::vector<uint8_t> AddLengthHeader(const std::vector<uint8_t>& annexB);
+
+// Inverts one payload byte of a record (offset within its payload).
+bool FlipPayloadByte(const std::string& path, const WRITTEN_RECORD& record, uint32_t offset);
+bool TruncateFile(const std::string& path, uint64_t size);

@@ -1,0 +1,124 @@
+// qv-clipwriter: writes an export test clip, optionally damaged.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/clipwriter/clip_maker.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: qv-clipwriter OUT.exp [--model KVRT900|VM3300|VM3308R|QM2070|QM2080|QM2010]\n"
+                 "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
+                 "         [--no-audio] [--named] [--version V] [--check-block N]\n"
+                 "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
+                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n");
+    return 2;
+}
+
+bool ParseInt(const char* s, long long* v)
+{
+    char* end = nullptr;
+    *v = std::strtoll(s, &end, 10);
+    return end && *end == 0 && end != s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    CLIP_SPEC spec;
+    std::string out;
+    int seconds = -1;
+    long long flipRecord = 0, flipOffset = -1, truncateAt = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long long v = 0;
+        auto intArg = [&](long long* dst) {
+            if (!hasValue || !ParseInt(argv[++i], dst)) {
+                std::fprintf(stderr, "qv-clipwriter: %s needs a number\n", a.c_str());
+                std::exit(2);
+            }
+        };
+        if (a == "--model" && hasValue) {
+            spec.file.model = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &spec.width, &spec.height) != 2 ||
+                spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2)
+                return Usage();
+        } else if (a == "--frames") {
+            intArg(&v), spec.frames = int(v);
+        } else if (a == "--seconds") {
+            intArg(&v), seconds = int(v);
+        } else if (a == "--fps") {
+            intArg(&v), spec.fps = int(v);
+        } else if (a == "--gop") {
+            intArg(&v), spec.gop = int(v);
+        } else if (a == "--no-audio") {
+            spec.audio = false;
+        } else if (a == "--named") {
+            spec.named = true;
+        } else if (a == "--version") {
+            intArg(&v), spec.file.formatVersion = uint32_t(v);
+        } else if (a == "--check-block") {
+            intArg(&v), spec.file.keyCheckBlockSize = uint32_t(v);
+        } else if (a == "--ipch") {
+            intArg(&v), spec.file.infoTag = "IPCH", spec.file.ipCamera = uint32_t(v);
+        } else if (a == "--bank" && hasValue) {
+            spec.file.infoTag = "BANK", spec.file.bank = argv[++i];
+        } else if (a == "--total") {
+            intArg(&v), spec.file.totalRecords = v;
+        } else if (a == "--camera") {
+            intArg(&v), spec.camera = uint32_t(v);
+        } else if (a == "--mode") {
+            intArg(&v), spec.mode = uint32_t(v);
+        } else if (a == "--flip-record") {
+            intArg(&flipRecord);
+        } else if (a == "--flip-offset") {
+            intArg(&flipOffset);
+        } else if (a == "--truncate") {
+            intArg(&truncateAt);
+        } else if (a.rfind("--", 0) != 0 && out.empty()) {
+            out = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty())
+        return Usage();
+    if (seconds >= 0) {
+        const bool pal = spec.height == 288 || spec.height == 576;
+        spec.frames = seconds * (spec.fps > 0 ? spec.fps : pal ? 25 : 30);
+    }
+
+    CLIP_RESULT res;
+    if (!MakeExportClip(out, spec, &res)) {
+        std::fprintf(stderr, "qv-clipwriter: %s\n", res.error.c_str());
+        return 1;
+    }
+    if (flipRecord > 0) {
+        if (size_t(flipRecord) > res.records.size()) {
+            std::fprintf(stderr, "qv-clipwriter: no record %lld\n", flipRecord);
+            return 1;
+        }
+        const WRITTEN_RECORD& r = res.records[size_t(flipRecord - 1)];
+        const uint32_t offset = flipOffset >= 0 ? uint32_t(flipOffset) : r.payloadLength / 2;
+        if (!FlipPayloadByte(out, r, offset)) {
+            std::fprintf(stderr, "qv-clipwriter: cannot damage record %lld\n", flipRecord);
+            return 1;
+        }
+    }
+    if (truncateAt >= 0 && !TruncateFile(out, uint64_t(truncateAt))) {
+        std::fprintf(stderr, "qv-clipwriter: cannot truncate\n");
+        return 1;
+    }
+    std::fprintf(stderr, "qv-clipwriter: %s: %d video frames (%d key), %d audio records\n",
+                 out.c_str(), res.videoFrames, res.keyFrames, res.audioRecords);
+    return 0;
+}

@@ -52,10 +52,12 @@ struct MERVO_DECODER {
     AVPacket* packet = nullptr;
     int workaround = kNoPadding;
     uint8_t quants[MERVO_MAX_QUANTS] = {};
-    std::vector<uint8_t> patched;  // S-VOP rewritten as a P-VOP
-    // Replay state: the last packet without a VOP (a VOL), and the packets
-    // from the last I-VOP on, each as a 4-byte length and its bytes.
+    std::vector<uint8_t> joined;  // headers plus VOP, or an S-VOP made a P-VOP
+    // The last packet without a VOP (a VOL); pending until a VOP follows.
     std::vector<uint8_t> header;
+    bool pending = false;
+    // Replay state: the packets from the last I-VOP on, each as a 4-byte
+    // length and its bytes.
     std::vector<uint8_t> history;
     bool historyValid = false;
 };
@@ -118,9 +120,10 @@ void AppendHistory(MERVO_DECODER* d, const uint8_t* data, int length)
         return;
     }
     const uint32_t n = static_cast<uint32_t>(length);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&n);
-    d->history.insert(d->history.end(), p, p + 4);
-    d->history.insert(d->history.end(), data, data + length);
+    const size_t at = d->history.size();
+    d->history.resize(at + 4 + n);
+    std::memcpy(d->history.data() + at, &n, 4);
+    std::memcpy(d->history.data() + at + 4, data, n);
 }
 
 // Rebuilds the codec from the VOL and the reference packets, so that the
@@ -132,13 +135,18 @@ void ReplayReferences(MERVO_DECODER* d)
         return;
     avcodec_free_context(&d->ctx);
     d->ctx = fresh;
-    if (!d->header.empty())
-        SendAndReceive(d, d->header.data(), static_cast<int>(d->header.size()), d->scratch);
     size_t pos = 0;
     while (pos + 4 <= d->history.size()) {
         uint32_t n = 0;
         std::memcpy(&n, d->history.data() + pos, 4);
-        SendAndReceive(d, d->history.data() + pos + 4, static_cast<int>(n), d->scratch);
+        const uint8_t* packet = d->history.data() + pos + 4;
+        if (pos == 0 && !d->header.empty()) {
+            d->joined.assign(d->header.begin(), d->header.end());
+            d->joined.insert(d->joined.end(), packet, packet + n);
+            SendAndReceive(d, d->joined.data(), static_cast<int>(d->joined.size()), d->scratch);
+        } else {
+            SendAndReceive(d, packet, static_cast<int>(n), d->scratch);
+        }
         pos += 4 + n;
     }
     av_frame_unref(d->scratch);
@@ -203,30 +211,45 @@ MERVO_API int ffmpeg4_decode_frame(MERVO_DECODER* d, PICTURE_PLANES* picture,
     if (!d || !picture || !data || length <= 0)
         return -1;
     const VopType type = LastVopType(data, length);
-    const uint8_t* send = data;
-    if (type == VOP_S) {
-        // Decode the S-VOP as a P-VOP on a private copy.
-        d->patched.assign(data, data + length);
-        const long pos = LastStartCode(data, length, [](uint8_t c) { return c == 0xB6; });
-        d->patched[pos + 4] = static_cast<uint8_t>((d->patched[pos + 4] & 0x3F) | 0x40);
-        send = d->patched.data();
+    if (type == VOP_NONE) {
+        // Headers alone: libavcodec 5.x rejects a packet without a VOP and
+        // forgets the size it announced, so they go out with the next VOP.
+        if (d->header.size() + length > kHistoryLimit)
+            return -1;
+        d->header.assign(data, data + length);
+        d->pending = true;
+        d->history.clear();
+        d->historyValid = false;
+        return 0;
     }
 
-    const int got = SendAndReceive(d, send, length, d->current);
-    if (got < 0) {
-        if (type != VOP_NONE) {
-            d->history.clear();
-            d->historyValid = false;
+    const uint8_t* send = data;
+    int sendLength = length;
+    if (d->pending || type == VOP_S) {
+        d->joined.clear();
+        if (d->pending)
+            d->joined.assign(d->header.begin(), d->header.end());
+        d->joined.insert(d->joined.end(), data, data + length);
+        if (type == VOP_S) {
+            // Decode the S-VOP as a P-VOP, on the copy.
+            const long pos = LastStartCode(d->joined.data(), static_cast<int>(d->joined.size()),
+                                           [](uint8_t c) { return c == 0xB6; });
+            d->joined[pos + 4] = static_cast<uint8_t>((d->joined[pos + 4] & 0x3F) | 0x40);
         }
+        send = d->joined.data();
+        sendLength = static_cast<int>(d->joined.size());
+        d->pending = false;
+    }
+
+    const int got = SendAndReceive(d, send, sendLength, d->current);
+    if (got < 0) {
+        d->history.clear();
+        d->historyValid = false;
         return -1;
     }
 
     // Keep what a replay needs.
-    if (type == VOP_NONE) {
-        d->header.assign(data, data + length);
-        d->history.clear();
-        d->historyValid = false;
-    } else if (type == VOP_I) {
+    if (type == VOP_I) {
         d->history.clear();
         d->historyValid = true;
         AppendHistory(d, data, length);
@@ -271,6 +294,7 @@ MERVO_API int ffmpeg4_workaround(MERVO_DECODER* d, int value)
         avcodec_free_context(&d->ctx);
         d->ctx = ctx;
         d->header.clear();
+        d->pending = false;
         d->history.clear();
         d->historyValid = false;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "libs/mervo/mervo.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_encode.h"
@@ -64,13 +65,10 @@ TEST(Mervo, PicturesAndQuantisersMatchLibavcodec)
 
 TEST(Mervo, ResultsForHeadersAndBadCalls)
 {
-    CMpeg4StreamEncoder enc;
-    MPEG4_ENCODE_OPTIONS o;
-    o.globalHeader = true;
-    ASSERT_TRUE(enc.Open(o));
     Bridge bridge;
     PICTURE_PLANES pic;
-    const std::vector<uint8_t>& vol = enc.Extradata();
+    std::vector<uint8_t> vol(VOL_TEMPLATE_SIZE);
+    BuildVolTemplate(vol.data(), 352, 288);
     EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, vol.data(), static_cast<int>(vol.size())), 0);
     EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, vol.data(), 0), -1);
     EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, nullptr, 4), -1);

@@ -1,6 +1,7 @@
 // Synthetic pictures and the direct libavcodec reference decoder.
 #include "tests/mpeg4/mpeg4_test_support.h"
 
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -80,4 +81,17 @@ bool RefDecoder::Decode(const std::vector<uint8_t>& packet, RefPicture* out)
     }
     av_frame_unref(m_frame);
     return true;
+}
+
+Mpeg4DecoderSet::Mpeg4DecoderSet() : out(PICTURE_BUFFER_SIZE)
+{
+    for (CMpeg4Decoder& dec : d)
+        dec.Create();
+    d[0].LinkSubStreams(&d[1], &d[2], &d[3]);
+    work = static_cast<uint8_t*>(std::aligned_alloc(16, MPEG4_WORK_BUFFER_SIZE));
+}
+
+Mpeg4DecoderSet::~Mpeg4DecoderSet()
+{
+    std::free(work);
 }

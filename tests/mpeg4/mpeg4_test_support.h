@@ -25,6 +25,8 @@ class RefDecoder {
 public:
     RefDecoder();
     ~RefDecoder();
+    RefDecoder(const RefDecoder&) = delete;
+    RefDecoder& operator=(const RefDecoder&) = delete;
     // Sends one packet; true with a picture in *out.
     bool Decode(const std::vector<uint8_t>& packet, RefPicture* out);
 
@@ -32,4 +34,16 @@ private:
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
+};
+
+#include "app/video/mpeg4/mpeg4_decoder.h"
+
+// The playback thread's four MPEG-4 decoders, created and linked.
+struct Mpeg4DecoderSet {
+    CMpeg4Decoder d[4];
+    std::vector<uint8_t> out;
+    uint8_t* work = nullptr;
+    Mpeg4DecoderSet();
+    ~Mpeg4DecoderSet();
+    CMpeg4Decoder& first() { return d[0]; }
 };

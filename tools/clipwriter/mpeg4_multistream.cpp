@@ -98,7 +98,7 @@ bool CMultiStreamEncoder::Open(int standard, int count, int gopSize, int qscale)
     MPEG4_ENCODE_OPTIONS o;
     o.width = 352;
     o.height = m_h;
-    o.gopSize = 1000;  // key frames are forced, all sub-streams at once
+    o.gopSize = 600;  // key frames are forced, all sub-streams at once
     o.qscale = qscale;
     o.globalHeader = true;
     for (int i = 0; i < count; ++i) {

@@ -96,6 +96,14 @@ void CMpeg4Decoder::LinkSubStreams(CMpeg4Decoder* d1, CMpeg4Decoder* d2, CMpeg4D
     PassDeblock(m_deblock, 0);
 }
 
+void CMpeg4Decoder::SetDeblock(int value)
+{
+    if (!m_lock)
+        return;
+    ObjectLockGuard guard(*m_lock);
+    PassDeblock(value, 0);
+}
+
 // Sets this decoder's flag and hands it on: sub-stream 2 gets the same
 // value, 1 and 3 get 0. Depth bounds odd link graphs.
 void CMpeg4Decoder::PassDeblock(int value, int depth)

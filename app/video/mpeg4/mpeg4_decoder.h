@@ -29,6 +29,9 @@ public:
     // Sub-stream decoders 1 to 3; sub-stream 2 inherits the deblock flag,
     // 1 and 3 get 0 (the high bands are not filtered).
     void LinkSubStreams(CMpeg4Decoder* d1, CMpeg4Decoder* d2, CMpeg4Decoder* d3);
+    // Switches the deblocking post-filter, handed on to the links as by
+    // LinkSubStreams.
+    void SetDeblock(int value);
     // 0 Yuy2, 1 Bgr24, 2 Planar420. A plain store.
     void SetOutputFormat(int number) { m_outputFormat = number; }
 

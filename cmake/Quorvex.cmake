@@ -46,7 +46,7 @@ function(quorvex_library name)
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} PUBLIC ${A_PUBLIC_DEPS})
 endfunction()
 
-# quorvex_test(name SOURCES ... [DEPS ...] [ENV ...] [LABELS ...])
+# quorvex_test(name SOURCES ... [DEPS ...] [ENV VAR=value] [LABELS ...])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 function(quorvex_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
@@ -55,9 +55,14 @@ function(quorvex_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QUORVEX_BUILD_DIR=${PROJECT_BINARY_DIR};${A_ENV}" LABELS "${A_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  # Test discovery splits an ENVIRONMENT list, so ENV takes one VAR=value;
+  # paths of the build reach the tests as compile definitions.
+  target_compile_definitions(${name} PRIVATE QUORVEX_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  set(props LABELS "${A_LABELS}")
+  if(A_ENV)
+    list(APPEND props ENVIRONMENT "${A_ENV}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # quorvex_bench(name SOURCES ... [DEPS ...])

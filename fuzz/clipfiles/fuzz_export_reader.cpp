@@ -1,0 +1,73 @@
+// libFuzzer target: arbitrary bytes as an export clip, read to the end in
+// every count and limit mode, then skipped and rewound.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/clipfiles/export_reader.h"
+#include "app/clipfiles/integrity.h"
+#include "app/playback/frame_queue.h"
+#include "app/playback/player_window.h"
+
+namespace {
+
+class QuietWindow : public CPlayerWindow {
+public:
+    std::string GetString(const std::string&, const std::string&, const std::string& d) override
+    {
+        return d;
+    }
+    void ShowPlaybackNotice(const std::string&, int) override {}
+};
+
+void Drain(CFrameQueue& q, const CExportReader& r)
+{
+    while (const FRAME_RECORD* v = q.PeekVideo()) {
+        CheckExportFrame(v->header, v->payload, v->payloadLength, v->checkBlock, v->checkValue,
+                         r.KeyCheckBlockSize(), r.FormatVersion());
+        q.PopVideo();
+    }
+    while (q.PeekAudio())
+        q.PopAudio();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QuietWindow window;
+    static CFrameQueue queue;
+    static CExportReader reader(&window, &queue);
+    static int fd = memfd_create("clip", 0);
+    if (fd < 0)
+        return 0;
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
+        return 0;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    const int modes[][3] = {{3, 0, 0}, {1, 1, 1}, {2, 2, 0}, {1000, 0, 2}};
+    for (const auto& m : modes) {
+        reader.Reset();
+        queue.Flush();
+        if (!reader.Open(path))
+            return 0;
+        for (int i = 0; i < 64; ++i) {
+            const int n = reader.ReadRecords(m[0], m[1], m[2]);
+            Drain(queue, reader);
+            if (n == 0 && reader.Position() >= reader.FileSize())
+                break;
+            if (!reader.ErrorDetail().empty())
+                break;
+        }
+    }
+    reader.Rewind();
+    reader.SkipRecords(3);
+    reader.ReadRecords(2, 0, 1);
+    Drain(queue, reader);
+    reader.SeekToEnd();
+    reader.Close();
+    return 0;
+}

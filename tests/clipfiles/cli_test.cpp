@@ -1,0 +1,188 @@
+// quorvex-cli info and verify on clips of every model, whole and damaged.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/clipfiles/small_clips.h"
+#include "tools/clipwriter/clip_maker.h"
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+CliRun Cli(const std::string& args)
+{
+    TempPath errFile(".err");
+    CliRun r;
+    const std::string cmd = std::string(QUORVEX_CLI) + " " + args + " 2>" + errFile.str();
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto err = ReadRawFile(errFile.str());
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+// The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
+std::string Field(const std::string& json, const std::string& key)
+{
+    std::smatch m;
+    const std::regex re("\"" + key + "\": (\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]+)");
+    return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
+}
+
+CLIP_SPEC Spec(const char* model, bool named = false)
+{
+    CLIP_SPEC s;
+    s.file.model = model;
+    s.width = 352;
+    s.height = 288;
+    s.frames = 20;
+    s.gop = 10;
+    s.named = named;
+    return s;
+}
+
+int LineCount(const std::string& s)
+{
+    int n = 0;
+    for (char c : s)
+        n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+TEST(Cli, InfoAndVerifyOnEveryModel)
+{
+    const struct {
+        const char* model;
+        bool named;
+        int family, codec, audioCodec, checkedDelta;
+    } cases[] = {
+        {"KVRT900", false, 2, 2, -1, 0}, {"VM3300", false, 4, 4, 4, 18},
+        {"VM3308R", false, 4, 4, 4, 18}, {"QM2070", false, 5, 5, 5, 18},
+        {"QM2080", true, 5, 6, 12, 18},  {"QM2010", false, 4, 4, 4, 18},
+    };
+    for (const auto& c : cases) {
+        TempPath clip;
+        CLIP_RESULT res;
+        ASSERT_TRUE(MakeExportClip(clip.str(), Spec(c.model, c.named), &res)) << res.error;
+        const CliRun info = Cli("info --json " + clip.str());
+        ASSERT_EQ(info.code, 0) << c.model << info.err;
+        const std::string& j = info.out;
+        EXPECT_EQ(Field(j, "kind"), "\"export\"");
+        EXPECT_EQ(Field(j, "model"), "\"" + std::string(c.model) + "\"");
+        EXPECT_EQ(Field(j, "family"), std::to_string(c.family)) << c.model;
+        EXPECT_EQ(Field(j, "total_records"), std::to_string(res.records.size()));
+        EXPECT_EQ(Field(j, "records"), std::to_string(res.records.size()));
+        EXPECT_EQ(Field(j, "video_frames"), "20");
+        EXPECT_EQ(Field(j, "audio_records"), std::to_string(res.audioRecords));
+        EXPECT_EQ(Field(j, "key_frames"), "2");
+        EXPECT_EQ(Field(j, "width"), "352");
+        EXPECT_EQ(Field(j, "height"), "288");
+        EXPECT_EQ(Field(j, "standard"), "\"PAL\"");
+        EXPECT_EQ(Field(j, "codec"), std::to_string(c.codec)) << c.model;
+        EXPECT_EQ(Field(j, "audio_codec"), std::to_string(c.audioCodec)) << c.model;
+        EXPECT_EQ(Field(j, "first_time"), "1767323045");
+        EXPECT_EQ(Field(j, "duration_ms"), "800");
+        EXPECT_EQ(Field(j, "error"), "null");
+
+        const CliRun verify = Cli("verify --json " + clip.str());
+        EXPECT_EQ(verify.code, 0) << c.model << verify.err;
+        EXPECT_EQ(Field(verify.out, "checked_key"), "2") << c.model;
+        EXPECT_EQ(Field(verify.out, "checked_delta"), std::to_string(c.checkedDelta)) << c.model;
+        EXPECT_EQ(Field(verify.out, "failures"), "[]");
+        EXPECT_EQ(LineCount(verify.err), 1);
+
+        const CliRun table = Cli("info " + clip.str());
+        EXPECT_EQ(table.code, 0);
+        EXPECT_NE(table.out.find(c.model), std::string::npos);
+    }
+}
+
+TEST(Cli, VerifyFindsDamagedFrames)
+{
+    // Records in file order: a1 v1(key) v2 ... ; flip one byte of the chosen
+    // video record's payload.
+    const struct {
+        const char* model;
+        uint32_t version, block;
+        int videoIndex;  // 0-based among video records
+        int code;
+        const char* checkedKey;
+    } cases[] = {
+        {"VM3300", 2, 16, 0, 1, "2"},   // key frame, digest present
+        {"VM3300", 2, 16, 3, 1, "2"},   // delta frame, CRC present
+        {"VM3300", 1, 16, 3, 0, "2"},   // version 1: deltas unchecked
+        {"VM3300", 2, 0, 0, 0, "0"},    // no digests: keys unchecked
+        {"QM2070", 2, 0, 10, 1, "2"},   // family 5 always has digests
+    };
+    for (const auto& c : cases) {
+        TempPath clip;
+        CLIP_SPEC spec = Spec(c.model);
+        spec.file.formatVersion = c.version;
+        spec.file.keyCheckBlockSize = c.block;
+        CLIP_RESULT res;
+        ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+        size_t recordIndex = 0;
+        for (int seen = -1; recordIndex < res.records.size(); ++recordIndex) {
+            if (res.records[recordIndex].type == 1 && ++seen == c.videoIndex)
+                break;
+        }
+        ASSERT_TRUE(FlipPayloadByte(clip.str(), res.records[recordIndex], 5));
+        const CliRun v = Cli("verify --json " + clip.str());
+        EXPECT_EQ(v.code, c.code) << c.model << " video " << c.videoIndex << v.err;
+        EXPECT_EQ(Field(v.out, "checked_key"), c.checkedKey);
+        if (c.code == 1)
+            EXPECT_EQ(Field(v.out, "failures"), "[" + std::to_string(recordIndex + 1) + "]");
+        else
+            EXPECT_EQ(Field(v.out, "failures"), "[]");
+        EXPECT_EQ(LineCount(v.err), 1) << v.err;
+    }
+}
+
+TEST(Cli, UnreadableClipsExitWithTwo)
+{
+    TempPath clip;
+    CLIP_RESULT res;
+    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070"), &res)) << res.error;
+    const auto whole = ReadRawFile(clip.str());
+    const WRITTEN_RECORD& mid = res.records[res.records.size() / 2];
+
+    std::vector<uint8_t> badModel = whole;
+    badModel[14] = ' ';
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"inside a payload", {whole.begin(), whole.begin() + long(mid.payloadOffset + 3)}},
+        {"inside a header", {whole.begin(), whole.begin() + long(mid.headerOffset + 7)}},
+        {"blank-padded model", badModel},
+        {"not a clip", {'h', 'e', 'l', 'l', 'o'}},
+    };
+    for (const auto& [what, bytes] : files) {
+        TempPath bad;
+        WriteRawFile(bad.str(), bytes);
+        for (const char* cmd : {"verify --json ", "info --json ", "verify "}) {
+            const CliRun r = Cli(cmd + bad.str());
+            EXPECT_EQ(r.code, 2) << what << ": " << cmd;
+            EXPECT_EQ(LineCount(r.err), 1) << what << ": " << r.err;
+        }
+        const CliRun r = Cli("verify --json " + bad.str());
+        EXPECT_NE(Field(r.out, "error"), "null") << what;
+    }
+    EXPECT_EQ(Cli("verify /nonexistent.exp").code, 2);
+    EXPECT_EQ(Cli("info").code, 2);
+    EXPECT_EQ(Cli("frobnicate x").code, 2);
+}

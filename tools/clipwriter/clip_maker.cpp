@@ -10,6 +10,7 @@
 #include "app/clipfiles/model_codes.h"
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mpeg4_clip.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -47,21 +48,28 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     const bool named = spec.named && model->headerSize == 64;
     const int family = model->family;
 
-    H264Encoder encoder;
-    if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
-        res.error = "libx264 encoder unavailable";
-        return false;
-    }
+    const bool mpeg4 = family == 2 || (named && spec.mpeg4);
     std::vector<EncodedFrame> frames;
-    PlanarPicture pic;
-    for (int i = 0; i < spec.frames; ++i) {
-        DrawTestPicture(pic, spec.width, spec.height, i, fps);
-        if (!encoder.Encode(pic, frames)) {
-            res.error = "encoding failed";
+    if (mpeg4) {
+        if (!EncodeMpeg4ClipFrames(family == 2, spec.width, spec.height, spec.frames, spec.gop, fps, frames,
+                                   &res.error))
+            return false;
+    } else {
+        H264Encoder encoder;
+        if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
+            res.error = "libx264 encoder unavailable";
             return false;
         }
+        PlanarPicture pic;
+        for (int i = 0; i < spec.frames; ++i) {
+            DrawTestPicture(pic, spec.width, spec.height, i, fps);
+            if (!encoder.Encode(pic, frames)) {
+                res.error = "encoding failed";
+                return false;
+            }
+        }
+        encoder.Flush(frames);
     }
-    encoder.Flush(frames);
 
     CExportWriter writer;
     if (!writer.Create(path, spec.file)) {
@@ -124,8 +132,11 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         stampFields(r, frameTimeUs);
         std::vector<uint8_t> payload;
         if (named) {
-            r.codecName = "H264";
+            r.codecName = mpeg4 ? "MPEG4" : "H264";
             payload = frames[i].data;
+        } else if (family == 2) {
+            payload = frames[i].data;
+            r.codedLength = int64_t(Family2CodedLength(payload.size(), r.standard));
         } else if (family == 4) {
             payload = AddLengthHeader(frames[i].data);
         } else {

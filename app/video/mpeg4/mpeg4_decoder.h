@@ -43,9 +43,10 @@ public:
     int CompositeHeight() const { return (m_standard > 0 ? 288 : 240) * (m_layout == 2 ? 2 : 1); }
 
     // One frame of a plain stream into out; size receives width and height
-    // (0, 0 when nothing was decoded). Hints of 0 mean "not announced".
+    // (0, 0 when nothing was decoded). Hints of 0 mean "not announced". A
+    // picture that would not fit outCapacity bytes is rejected (-2).
     bool DecodePlain(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
-                     int hintWidth, int hintHeight);
+                     int hintWidth, int hintHeight, size_t outCapacity = PICTURE_BUFFER_SIZE);
 
     static bool IsIntraVop(const uint8_t* data, size_t length);
     static bool HasVop(const uint8_t* data, size_t length);
@@ -71,7 +72,7 @@ private:
     void ComposeAndConvert(uint8_t* out, uint8_t* work, int count, int h);
     int DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work, bool multi);
     int DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
-                          int hintWidth, int hintHeight);
+                          int hintWidth, int hintHeight, size_t outCapacity);
     void ConvertPlain(uint8_t* out);
 
     std::unique_ptr<CObjectLock> m_lock;

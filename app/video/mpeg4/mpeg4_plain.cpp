@@ -15,16 +15,16 @@ namespace {
 
 // The conversions take widths in steps of 8 and even heights, and every
 // output format must fit a picture buffer.
-bool PictureFits(int width, int height)
+bool PictureFits(int width, int height, size_t capacity)
 {
     return width >= 8 && height >= 2 && width % 8 == 0 && height % 2 == 0 &&
-           static_cast<size_t>(width) * height * 3 < PICTURE_BUFFER_SIZE;
+           static_cast<size_t>(width) * height * 3 <= capacity;
 }
 
 }  // namespace
 
 bool CMpeg4Decoder::DecodePlain(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
-                                int hintWidth, int hintHeight)
+                                int hintWidth, int hintHeight, size_t outCapacity)
 {
     size[0] = size[1] = 0;
     if (!m_lock) {
@@ -34,14 +34,14 @@ bool CMpeg4Decoder::DecodePlain(uint8_t* out, uint32_t size[2], const uint8_t* d
     int status;
     {
         ObjectLockGuard guard(*m_lock);
-        status = DecodePlainLocked(out, size, data, length, hintWidth, hintHeight);
+        status = DecodePlainLocked(out, size, data, length, hintWidth, hintHeight, outCapacity);
     }
     SetLastError(status);
     return status == DECODE_OK;
 }
 
 int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
-                                     int hintWidth, int hintHeight)
+                                     int hintWidth, int hintHeight, size_t outCapacity)
 {
     // The next multi-stream frame must set up its codec again.
     m_standard = 2;
@@ -79,7 +79,7 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
         m_resync = 1;
         return r < 0 ? DECODE_REJECTED : DECODE_MALFORMED;
     }
-    if (!PictureFits(m_picture.width, m_picture.height)) {
+    if (!PictureFits(m_picture.width, m_picture.height, outCapacity)) {
         m_resync = 1;
         return DECODE_MALFORMED;
     }

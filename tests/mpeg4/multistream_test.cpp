@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_kernels.h"
@@ -115,7 +116,12 @@ TEST_P(MultiStream, CompositeMatchesReference)
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiStream,
                          ::testing::Combine(::testing::Values(Layout{1, 0}, Layout{1, 1}, Layout{2, 0},
                                                               Layout{2, 1}, Layout{4, 0}, Layout{4, 1}),
-                                            ::testing::Bool()));
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Layout, bool>>& p) {
+                             const Layout l = std::get<0>(p.param);
+                             return std::to_string(l.count) + (l.standard ? "Pal" : "Ntsc") +
+                                    (std::get<1>(p.param) ? "Deblocked" : "Plain");
+                         });
 
 // The four-stream conversions run field by field: even output rows take the
 // chroma of the even field, odd rows that of the odd field.

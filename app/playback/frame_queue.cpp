@@ -25,7 +25,11 @@ void CFrameQueue::VideoDeleter::operator()(VideoRecord* r) const
 
 void CFrameQueue::AudioDeleter::operator()(AudioRecord* r) const { delete r; }
 
-CFrameQueue::~CFrameQueue() { Flush(); }
+CFrameQueue::~CFrameQueue()
+{
+    m_pump = nullptr;  // the pump's owner may already be gone
+    Flush();
+}
 
 bool CFrameQueue::PushVideo(int family, int timeMode, const TIME_STAMP& stamp,
                             const FRAME_HEADER& header, const uint8_t checkBlock[16],

@@ -12,8 +12,12 @@ if(QUORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(QUORVEX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  message(FATAL_ERROR "QUORVEX_FUZZ needs clang (CXX=clang++-14)")
+if(QUORVEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUORVEX_FUZZ needs clang (CXX=clang++-14)")
+  endif()
+  # Coverage feedback from every library the fuzz targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Adds every direct subfolder of each given folder that has a CMakeLists.txt,

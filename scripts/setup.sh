@@ -10,7 +10,7 @@ PACKAGES=(
   libyuv-dev
   qt6-base-dev
   libsdl2-dev
-  libturbojpeg0-dev libssl-dev
+  libturbojpeg0-dev libjpeg-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

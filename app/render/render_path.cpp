@@ -1,0 +1,178 @@
+// CRenderPath.
+#include "app/render/render_path.h"
+
+#include <libyuv/scale_argb.h>
+
+#include <cstring>
+
+#include "app/clipfiles/frame_header.h"
+#include "app/video/picture.h"
+
+CRenderPath::CRenderPath(CRenderSurface* surface, CPaneImage* pane, std::atomic<int>* renderFallback)
+    : m_surface(surface),
+      m_pane(pane),
+      m_renderFallback(renderFallback),
+      m_heldBuffer(new uint8_t[PICTURE_BUFFER_SIZE])
+{
+}
+
+void CRenderPath::SetFormatListener(std::function<void(bool)> listener)
+{
+    m_formatListener = std::move(listener);
+}
+
+void CRenderPath::ApplyInitResult(int ok)
+{
+    m_renderFallback->store(ok ? 0 : 1);
+    if (m_formatListener)
+        m_formatListener(!ok);
+}
+
+void CRenderPath::InitRenderer()
+{
+    m_surface->DestroyDDraw();
+    ApplyInitResult(m_surface->Init(m_pane));
+}
+
+void CRenderPath::ReinitRenderer()
+{
+    m_surface->DestroyDDraw();
+    ApplyInitResult(m_surface->InitWithoutWindow());
+}
+
+int CRenderPath::SourceCrop(int w, int h)
+{
+    const uint32_t code = ClassifyResolution(uint32_t(w), uint32_t(h));
+    if ((code & 0x02) && (code & 0x10))
+        return 3;
+    return (code & 0x02) ? 2 : 0;
+}
+
+PANE_RECT CRenderPath::DestinationRect() const
+{
+    return PANE_RECT{0, 0, m_pane->Width() - 2, m_pane->Height() - 2};
+}
+
+void CRenderPath::RenderPicture(int w, int h, const uint8_t* bgrPicture,
+                                const uint8_t* yuy2Picture, bool keep)
+{
+    if (m_renderFallback->load() == 1) {
+        DrawFallback(w, h, bgrPicture);
+        if (keep)
+            KeepPicture(w, h, bgrPicture);
+        return;
+    }
+    const PANE_RECT src{0, SourceCrop(w, h), w, h};
+    if (!m_surface->Render(DestinationRect(), src, yuy2Picture, w, h)) {
+        ReinitRenderer();
+        return;
+    }
+    if (keep)
+        KeepPicture(w, h, yuy2Picture);
+}
+
+void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr)
+{
+    if (!bgr || w <= 0 || h <= 0)
+        return;
+    const int rows = h - SourceCrop(w, h);  // from the top row down
+    const PANE_RECT dst = DestinationRect();
+    m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+        for (int y = 0; y < ph; ++y) {
+            uint8_t* row = pixels + size_t(y) * size_t(stride);
+            for (int x = 0; x < pw; ++x) {
+                uint8_t* p = row + 4 * x;
+                if (x < dst.right && y < dst.bottom && dst.right > 0 && dst.bottom > 0) {
+                    const int sx = int(int64_t(x) * w / dst.right);
+                    const int sy = int(int64_t(y) * rows / dst.bottom);
+                    const uint8_t* s = bgr + (size_t(sy) * size_t(w) + size_t(sx)) * 3;
+                    p[0] = s[0], p[1] = s[1], p[2] = s[2];
+                } else {
+                    p[0] = p[1] = p[2] = 0;
+                }
+                p[3] = 0xFF;
+            }
+        }
+    });
+}
+
+void CRenderPath::KeepPicture(int w, int h, const uint8_t* picture)
+{
+    const bool fallback = m_renderFallback->load() == 1;
+    const size_t n = size_t(w) * size_t(h) * (fallback ? 3 : 2);
+    if (!picture || w <= 0 || h <= 0 || n > PICTURE_BUFFER_SIZE)
+        return;
+    std::lock_guard<std::mutex> lk(m_heldMutex);
+    std::memcpy(m_heldBuffer.get(), picture, n);
+    m_held = true;
+    m_heldW = w;
+    m_heldH = h;
+    m_heldFormat = fallback ? HeldFormat::Bgr24 : HeldFormat::Yuy2;
+}
+
+bool CRenderPath::HasHeldPicture() const
+{
+    std::lock_guard<std::mutex> lk(m_heldMutex);
+    return m_held;
+}
+
+void CRenderPath::DropHeldPicture()
+{
+    std::lock_guard<std::mutex> lk(m_heldMutex);
+    m_held = false;
+}
+
+void CRenderPath::RepaintHeldPicture()
+{
+    std::lock_guard<std::mutex> lk(m_heldMutex);
+    if (!m_held)
+        return;
+    const bool fallback = m_renderFallback->load() == 1;
+    if (fallback != (m_heldFormat == HeldFormat::Bgr24)) {
+        m_held = false;  // drawn for the other path
+        return;
+    }
+    const uint8_t* pic = m_heldBuffer.get();
+    RenderPicture(m_heldW, m_heldH, pic, pic, false);
+}
+
+bool CRenderPath::CopyHeldPicture(std::vector<uint8_t>& out, int* w, int* h,
+                                  HeldFormat* format) const
+{
+    std::lock_guard<std::mutex> lk(m_heldMutex);
+    if (!m_held)
+        return false;
+    const size_t n =
+        size_t(m_heldW) * size_t(m_heldH) * (m_heldFormat == HeldFormat::Bgr24 ? 3 : 2);
+    out.assign(m_heldBuffer.get(), m_heldBuffer.get() + n);
+    *w = m_heldW;
+    *h = m_heldH;
+    *format = m_heldFormat;
+    return true;
+}
+
+void CRenderPath::SetIdlePicture(std::vector<uint8_t> pixels, int width, int height)
+{
+    std::lock_guard<std::mutex> lk(m_idleMutex);
+    if (pixels.size() < size_t(width) * size_t(height) * 4 || width <= 0 || height <= 0) {
+        m_idle.clear();
+        m_idleW = m_idleH = 0;
+        return;
+    }
+    m_idle = std::move(pixels);
+    m_idleW = width;
+    m_idleH = height;
+}
+
+void CRenderPath::PaintIdlePicture()
+{
+    std::lock_guard<std::mutex> lk(m_idleMutex);
+    if (m_idle.empty())
+        return;
+    m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+        if (pw < 2 || ph < 2)
+            return;
+        libyuv::ARGBScale(m_idle.data(), m_idleW * 4, m_idleW, m_idleH, pixels, stride, pw - 1,
+                          ph - 1, libyuv::kFilterBilinear);
+    });
+}

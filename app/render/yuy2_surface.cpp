@@ -1,0 +1,52 @@
+// CYuy2Surface: YUY2ToARGB then ARGBScale.
+#include "app/render/yuy2_surface.h"
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale_argb.h>
+
+int CYuy2Surface::Init(CPaneImage* pane)
+{
+    m_pane = pane;
+    m_lastPane = pane;
+    return pane && pane->Width() > 0 && pane->Height() > 0 ? 1 : 0;
+}
+
+int CYuy2Surface::InitWithoutWindow()
+{
+    return Init(m_lastPane);
+}
+
+void CYuy2Surface::DestroyDDraw()
+{
+    m_pane = nullptr;
+    m_argb.clear();
+    m_argb.shrink_to_fit();
+}
+
+int CYuy2Surface::Render(const PANE_RECT& dst, const PANE_RECT& src, const uint8_t* yuy2, int w,
+                         int h)
+{
+    if (!m_pane || !yuy2 || w <= 0 || h <= 0)
+        return 0;
+    if (src.left < 0 || src.top < 0 || src.right > w || src.bottom > h || src.Width() <= 0 ||
+        src.Height() <= 0 || src.left % 2)
+        return 0;
+    const int sw = src.Width(), sh = src.Height();
+    const size_t need = size_t(sw) * size_t(sh) * 4;
+    if (m_argb.size() < need)
+        m_argb.resize(need);
+    const uint8_t* first = yuy2 + size_t(src.top) * size_t(w) * 2 + size_t(src.left) * 2;
+    if (libyuv::YUY2ToARGB(first, w * 2, m_argb.data(), sw * 4, sw, sh) != 0)
+        return 0;
+    int ok = 0;
+    m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+        PANE_RECT d = dst;
+        if (d.left < 0 || d.top < 0 || d.right > pw || d.bottom > ph || d.Width() <= 0 ||
+            d.Height() <= 0)
+            return;
+        uint8_t* out = pixels + size_t(d.top) * size_t(stride) + size_t(d.left) * 4;
+        ok = libyuv::ARGBScale(m_argb.data(), sw * 4, sw, sh, out, stride, d.Width(), d.Height(),
+                               libyuv::kFilterBilinear) == 0;
+    });
+    return ok;
+}

@@ -1,0 +1,21 @@
+// CYuy2Surface: converts the Yuy2 source rectangle to 32-bit pixels and
+// scales it bilinearly into the pane image (libyuv). Works off-screen.
+#pragma once
+
+#include <vector>
+
+#include "app/render/render_surface.h"
+
+class CYuy2Surface : public CRenderSurface {
+public:
+    int Init(CPaneImage* pane) override;
+    int InitWithoutWindow() override;
+    int Render(const PANE_RECT& dst, const PANE_RECT& src, const uint8_t* yuy2, int w,
+               int h) override;
+    void DestroyDDraw() override;
+
+private:
+    CPaneImage* m_pane = nullptr;
+    CPaneImage* m_lastPane = nullptr;
+    std::vector<uint8_t> m_argb;  // converted source, reused across frames
+};

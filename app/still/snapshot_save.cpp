@@ -1,0 +1,68 @@
+// Saving the snapshot. The file is opened by its folder and name (the
+// process's current directory is never changed) and is closed on every path.
+#include "app/still/snapshot_save.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+
+#include "app/still/jpeg_encoder.h"
+#include "app/still/snapshot_name.h"
+#include "app/still/snapshot_picture.h"
+
+namespace {
+
+SnapshotResult Fail(FILE* messages, SnapshotResult r, const char* text)
+{
+    if (messages)
+        std::fprintf(messages, "%s\n", text);
+    return r;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
+                            const std::string& typedName, FILE* messages)
+{
+    std::unique_ptr<CJpegEncoder> encoder(new (std::nothrow) CJpegEncoder);
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
+    if (!encoder || !out)
+        return Fail(messages, SnapshotResult::NoEncoder, "Error: Unable to create encoder");
+    encoder->Init();
+    const int size = picture.Ready() ? encoder->Encode(out.get(), JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
+    if (size <= 0)
+        return Fail(messages, SnapshotResult::EncodeFailed, "Error: Unable to encode frame");
+
+    const std::string name = SnapshotSaveName(typedName);
+    if (!SnapshotNameStaysInFolder(name))
+        return Fail(messages, SnapshotResult::OpenFailed, "Error: Unable to open output file");
+    std::string path = folder.empty() ? "." : folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(messages, SnapshotResult::OpenFailed, "Error: Unable to open output file");
+    const bool written = WriteAll(fd, out.get(), static_cast<size_t>(size));
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed)
+        return Fail(messages, SnapshotResult::WriteFailed, "Error: Unable to write output file");
+    return SnapshotResult::Saved;
+}

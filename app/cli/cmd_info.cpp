@@ -16,11 +16,7 @@ const char* StandardName(uint32_t width, uint32_t height)
     return code & RESOLUTION_NTSC ? "NTSC" : code & RESOLUTION_PAL ? "PAL" : "Unknown";
 }
 
-int CodecOf(const FRAME_RECORD& r)
-{
-    const int named = CodecIdFromName(r.header.codecName);
-    return named > 0 ? named : r.family;
-}
+int CodecOf(const FRAME_RECORD& r) { return PayloadCodec(r.header.codecName, r.family); }
 
 // Milliseconds between two stamps without the 10-second window of
 // StampDiffMs: the span of a whole clip.

@@ -4,3 +4,4 @@
 
 int RunInfo(int argc, char** argv);
 int RunVerify(int argc, char** argv);
+int RunAudio(int argc, char** argv);

@@ -15,6 +15,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", RunInfo, "info CLIP [--json]"},
     {"verify", RunVerify, "verify CLIP [--json]"},
+    {"audio", RunAudio, "audio CLIP --out FILE.wav"},
 };
 
 int Usage()

@@ -28,3 +28,9 @@ int CodecIdFromName(const char name[8])
     }
     return CODEC_UNKNOWN_NAME;
 }
+
+int PayloadCodec(const char codecName[8], int family)
+{
+    const int named = CodecIdFromName(codecName);
+    return named > 0 ? named : family;
+}

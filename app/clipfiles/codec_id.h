@@ -25,3 +25,7 @@ enum CodecId : int {
 // Compares at most 7 characters, stopping at the first NUL of either side.
 // Returns -1 when no name matches.
 int CodecIdFromName(const char name[8]);
+
+// The coding of a record's payload: the codec name's id when it is above 0,
+// else the recorder family's default.
+int PayloadCodec(const char codecName[8], int family);

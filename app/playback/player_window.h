@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/clipfiles/frame_header.h"
+
 // ShowPlaybackNotice codes.
 enum : int {
     NOTICE_PAUSE = 3,  // pause playback, keep the picture
@@ -24,6 +26,18 @@ public:
     // Shows a notice and, for codes 3 and 4, pauses or stops playback.
     // Returns when the user has seen it (the calling thread waits).
     virtual void ShowPlaybackNotice(const std::string& text, int code) = 0;
+
+    // Moves the position slider to the record index (percent of the total).
+    virtual void SetPlaybackPosition(int index) {}
+    virtual void EnableWatermarkCheck(bool enable) {}
+    virtual void ShowSearching(bool show) {}
+    // Shows the clip's file name (empty: blanks the information panel).
+    virtual void ShowFileName() {}
+    // Shows the time, camera and mode of the frame on screen; rewrites the
+    // header's standard byte from the picture size.
+    virtual void UpdateClipInfoFromRecord(FRAME_HEADER& header) {}
+    // Paints the idle picture into the video pane.
+    virtual void PaintIdlePicture() {}
 
     // Clip-level results of an open; written by the playback thread.
     std::atomic<int> m_nTotalFrames{0};

@@ -25,7 +25,7 @@ struct PICTURE_SIZE {
 
 // One video frame as the dispatch hands it to a path.
 struct VIDEO_FRAME_REQUEST {
-    int codec = 0;                 // the frame's codec id (2, 4, 5, 6, 7, 8)
+    int codec = 0;                 // the frame's CodecId (app/clipfiles/codec_id.h)
     const uint8_t* data = nullptr; // coded picture
     size_t length = 0;
     uint8_t* out = nullptr;        // chosen output buffer

@@ -27,6 +27,19 @@ struct PICTURE_PLANES {
     int frameNum = 0;  // H.264: frame_num of the decoded picture
 };
 
+// Bytes of a w x h picture in the given format (0 for a negative size).
+inline constexpr size_t PictureBytes(PictureFormat format, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    switch (format) {
+    case PictureFormat::Planar420: return pixels * 3 / 2;
+    case PictureFormat::Yuy2: return pixels * 2;
+    case PictureFormat::Bgr24: return pixels * 3;
+    }
+    return 0;
+}
+
 // Decoder status, left in the thread's last-error value.
 enum : int {
     DECODE_OK = 0,

@@ -152,3 +152,14 @@ TEST_F(DispatchFixture, UnregisteringAPathRestoresNoDecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureBytes, PerFormat) {
+    EXPECT_EQ(PictureBytes(PictureFormat::Planar420, 704, 576), 608256u);
+    EXPECT_EQ(PictureBytes(PictureFormat::Yuy2, 704, 576), 811008u);
+    EXPECT_EQ(PictureBytes(PictureFormat::Bgr24, 2048, 1536) + 1, PICTURE_BUFFER_SIZE);
+    EXPECT_EQ(PictureBytes(PictureFormat::Bgr24, -2, 10), 0u);
+}
+
+}  // namespace

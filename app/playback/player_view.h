@@ -1,0 +1,30 @@
+// CPlayerView: what only a user interface can do for the player: texts of
+// the language file, message boxes, the transport buttons, the slider, the
+// check box, the information panel and showing the pane. The Qt dialog, the
+// headless tool and the tests implement it; CPlayerCore calls it from the
+// playback thread and the clock thread.
+#pragma once
+
+#include <string>
+
+#include "app/clipfiles/frame_header.h"
+
+enum class TransportState { Playing, Paused, Stopped };
+
+class CPlayerView {
+public:
+    virtual ~CPlayerView() = default;
+    virtual std::string GetString(const std::string& section, const std::string& key,
+                                  const std::string& def) = 0;
+    // A message box with an OK button; returns when the user closed it.
+    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    virtual void ShowTransport(TransportState state) {}
+    virtual void ShowSliderPosition(int percent) {}
+    virtual void EnableWatermarkCheck(bool enable) {}
+    virtual void ShowSearching(bool show) {}
+    virtual void ShowFileName(const std::string& path) {}
+    // The frame on screen: recording time, camera, mode, standard.
+    virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
+    // The pane image changed.
+    virtual void PaneChanged() {}
+};

@@ -8,7 +8,7 @@
 
 #include "app/video/mpeg4/family2_payload.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
-#include "app/video/mpeg4/mpeg4_kernels.h"
+#include "app/video/kernels/kernels.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_multistream.h"
 
@@ -96,7 +96,7 @@ TEST(ClipFrames, SplitBandsIsTheInverseOfCombineBands)
             for (int x = 0; x < width; ++x)
                 row[x] = static_cast<uint8_t>(trial < 25 ? std::rand() : 100 + (x % 7) * 3);
             SplitBandRow(row.data(), width, low.data(), high.data());
-            Mpeg4CombineBands(back.data(), low.data(), high.data(), width, 1, width);
+            CombineBands(back.data(), low.data(), high.data(), width, 1, width);
             for (int x = 0; x < width; ++x)
                 ASSERT_LE(std::abs(back[x] - row[x]), trial < 25 ? 255 : 1) << "width " << width << " x " << x;
         }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/video/mpeg4/mpeg4_bitstream.h"
-#include "app/video/mpeg4/mpeg4_kernels.h"
+#include "app/video/kernels/kernels.h"
 #include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_multistream.h"
@@ -55,15 +55,15 @@ std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h)
         const uint8_t* lo = subs[2 * f]->planar.data();
         const uint8_t* hi = subs[2 * f + 1]->planar.data();
         for (int r = 0; r < h; ++r)
-            Mpeg4CombineBands(y + (r * fields + f) * 704, lo + r * 352, hi + r * 352, 704, 1, 704);
+            CombineBands(y + (r * fields + f) * 704, lo + r * 352, hi + r * 352, 704, 1, 704);
         for (int r = 0; r < h / 2; ++r) {
-            Mpeg4CombineBands(u + (r * fields + f) * 352, lo + luma + r * 176, hi + luma + r * 176, 352, 1, 352);
-            Mpeg4CombineBands(v + (r * fields + f) * 352, lo + luma * 5 / 4 + r * 176, hi + luma * 5 / 4 + r * 176,
+            CombineBands(u + (r * fields + f) * 352, lo + luma + r * 176, hi + luma + r * 176, 352, 1, 352);
+            CombineBands(v + (r * fields + f) * 352, lo + luma * 5 / 4 + r * 176, hi + luma * 5 / 4 + r * 176,
                               352, 1, 352);
         }
     }
     if (fields == 2)
-        Mpeg4MedianDeinterlace(y, 704, 704, height);
+        MedianDeinterlace(y, 704, 704, height);
     return pic;
 }
 
@@ -104,7 +104,7 @@ TEST_P(MultiStream, CompositeMatchesReference)
             subs[i] = refs[i]->Decode(enc.Records()[i].vop);
             if (deblock && i % 2 == 0) {
                 uint8_t* y = subs[i].planar.data();
-                Mpeg4DeblockPicture(y, y + 352 * h, y + 352 * h * 5 / 4, 352, h, subs[i].quants.data());
+                DeblockPicture(y, y + 352 * h, y + 352 * h * 5 / 4, 352, h, subs[i].quants.data());
             }
             ptrs.push_back(&subs[i]);
         }
@@ -145,11 +145,12 @@ TEST(MultiStreamFormats, FourStreamConversionsAreFieldWise)
     for (int row = 0; row < 576; ++row) {
         const int field = row & 1, j = row / 2;
         const int chromaRow = 2 * (j / 2) + field;
-        std::vector<uint8_t> rowYuy2(704 * 2), rowBgr(704 * 3);
-        Mpeg4ToYuy2(rowYuy2.data(), 0, y + row * 704, u + chromaRow * 352, v + chromaRow * 352, 0, 0, 704, 1);
-        Mpeg4ToBgr24(rowBgr.data(), 0, y + row * 704, u + chromaRow * 352, v + chromaRow * 352, 0, 0, 704, 1);
-        ASSERT_EQ(0, std::memcmp(yuy2.data() + row * 704 * 2, rowYuy2.data(), rowYuy2.size())) << "row " << row;
-        ASSERT_EQ(0, std::memcmp(bgr.data() + row * 704 * 3, rowBgr.data(), rowBgr.size())) << "row " << row;
+        // Two copies of the one row (strides 0), as the kernels take row pairs.
+        std::vector<uint8_t> rowYuy2(704 * 2 * 2), rowBgr(704 * 3 * 2);
+        ConvertToYuy2(rowYuy2.data(), 704 * 2, y + row * 704, u + chromaRow * 352, v + chromaRow * 352, 0, 0, 704, 2);
+        ConvertToBgr24(rowBgr.data(), 704 * 3, y + row * 704, u + chromaRow * 352, v + chromaRow * 352, 0, 0, 704, 2);
+        ASSERT_EQ(0, std::memcmp(yuy2.data() + row * 704 * 2, rowYuy2.data(), 704 * 2)) << "row " << row;
+        ASSERT_EQ(0, std::memcmp(bgr.data() + row * 704 * 3, rowBgr.data(), 704 * 3)) << "row " << row;
     }
 }
 

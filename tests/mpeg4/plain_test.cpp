@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/video/mpeg4/mpeg4_kernels.h"
+#include "app/video/kernels/kernels.h"
 #include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_encode.h"
@@ -59,13 +59,13 @@ TEST(Plain, ConversionsDeinterlaceOnlyFullHeightPictures)
         ASSERT_TRUE(ref.Decode(packets[0], &pic));
         std::vector<uint8_t> luma(pic.planar.begin(), pic.planar.begin() + 704 * h);
         if (h == 576)
-            Mpeg4MedianDeinterlace(luma.data(), 704, 704, h);
+            MedianDeinterlace(luma.data(), 704, 704, h);
         const uint8_t* u = pic.planar.data() + 704 * h;
         const uint8_t* v = u + 704 * h / 4;
         for (int format : {0, 1}) {
             const int bpp = format == 0 ? 2 : 3;
             std::vector<uint8_t> expected(704 * h * bpp);
-            (format == 0 ? Mpeg4ToYuy2 : Mpeg4ToBgr24)(expected.data(), 704 * bpp, luma.data(), u, v, 704, 352, 704, h);
+            (format == 0 ? ConvertToYuy2 : ConvertToBgr24)(expected.data(), 704 * bpp, luma.data(), u, v, 704, 352, 704, h);
             Mpeg4DecoderSet set;
             set.first().SetOutputFormat(format);
             uint32_t size[2];

@@ -48,7 +48,8 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     const bool named = spec.named && model->headerSize == 64;
     const int family = model->family;
 
-    const bool mpeg4 = family == 2 || (named && spec.mpeg4);
+    // Family 2 sizes without a multi-stream layout keep H.264 stand-ins.
+    const bool mpeg4 = (family == 2 && IsFamily2PictureSize(spec.width, spec.height)) || (named && spec.mpeg4);
     std::vector<EncodedFrame> frames;
     if (mpeg4) {
         if (!EncodeMpeg4ClipFrames(family == 2, spec.width, spec.height, spec.frames, spec.gop, fps, frames,
@@ -134,7 +135,7 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         if (named) {
             r.codecName = mpeg4 ? "MPEG4" : "H264";
             payload = frames[i].data;
-        } else if (family == 2) {
+        } else if (family == 2 && mpeg4) {
             payload = frames[i].data;
             r.codedLength = int64_t(Family2CodedLength(payload.size(), r.standard));
         } else if (family == 4) {

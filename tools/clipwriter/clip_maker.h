@@ -33,7 +33,8 @@ struct CLIP_RESULT {
 
 // Video by family: H.264 with the 8-byte length header (family 4), plain
 // Annex B (family 5, and "H264"-named frames), MPEG-4 multi-stream frames
-// (family 2) and plain MPEG-4 ("MPEG4"-named frames with mpeg4). Audio:
+// (family 2 at 352x240/288, 704x240/288 and 704x480/576; other sizes carry
+// H.264 stand-ins) and plain MPEG-4 ("MPEG4"-named frames with mpeg4). Audio:
 // IMA ADPCM 16-byte blocks (family 4), G.726 32 kbit/s low nibble first
 // (family 5), MSB-first G.726 named "G726"; family 2 clips have no audio.
 bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result);

@@ -70,6 +70,12 @@ bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int 
     return true;
 }
 
+bool IsFamily2PictureSize(int width, int height)
+{
+    int standard = 0;
+    return SubStreamCount(width, height, &standard) != 0;
+}
+
 size_t Family2CodedLength(size_t payloadLength, int videoStandard)
 {
     const size_t prefix = Family2PrefixSize(videoStandard);

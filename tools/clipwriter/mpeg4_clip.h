@@ -15,5 +15,8 @@
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
                            std::vector<EncodedFrame>& out, std::string* error);
 
+// Whether a picture size has a multi-stream layout (family 2).
+bool IsFamily2PictureSize(int width, int height);
+
 // The coded-length field of a family-2 record: the payload after its prefix.
 size_t Family2CodedLength(size_t payloadLength, int videoStandard);

@@ -6,7 +6,7 @@
 #include "app/playback/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
-#include "app/video/mpeg4/mpeg4_kernels.h"
+#include "app/video/kernels/kernels.h"
 #include "libs/mervo/mervo.h"
 #include "platform/last_error.h"
 
@@ -146,7 +146,7 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
     if (type == 0 || type == 1)
         m_lastSequence = sequence;
     if (m_deblock)
-        Mpeg4DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
+        DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
     return static_cast<int>(8 + codedLength);
 }
 
@@ -169,13 +169,13 @@ void CMpeg4Decoder::ComposeAndConvert(uint8_t* out, uint8_t* work, int count, in
         for (int field = 0; field < count / 2; ++field) {
             const uint8_t* low = work + 2 * field * subSize;
             const uint8_t* high = low + subSize;
-            Mpeg4CombineBands(comp + 704 * field, low, high, 704, h, pitch);
-            Mpeg4CombineBands(cu + 352 * field, low + subLuma, high + subLuma, 352, h / 2, pitch / 2);
-            Mpeg4CombineBands(cv + 352 * field, low + subLuma * 5 / 4, high + subLuma * 5 / 4, 352, h / 2,
+            CombineBands(comp + 704 * field, low, high, 704, h, pitch);
+            CombineBands(cu + 352 * field, low + subLuma, high + subLuma, 352, h / 2, pitch / 2);
+            CombineBands(cv + 352 * field, low + subLuma * 5 / 4, high + subLuma * 5 / 4, 352, h / 2,
                               pitch / 2);
         }
         if (count == 4)
-            Mpeg4MedianDeinterlace(comp, 704, 704, height);
+            MedianDeinterlace(comp, 704, 704, height);
         y = comp;
         u = cu;
         v = cv;
@@ -188,7 +188,7 @@ void CMpeg4Decoder::ComposeAndConvert(uint8_t* out, uint8_t* work, int count, in
         return;
     }
     const int bpp = format == 1 ? 3 : 2;
-    auto convert = format == 1 ? Mpeg4ToBgr24 : Mpeg4ToYuy2;
+    auto convert = format == 1 ? ConvertToBgr24 : ConvertToYuy2;
     if (count == 4) {
         // Field by field, so that each field's chroma serves only its rows.
         const int pitch = 2 * width * bpp;

@@ -7,7 +7,7 @@
 #include "app/playback/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
-#include "app/video/mpeg4/mpeg4_kernels.h"
+#include "app/video/kernels/kernels.h"
 #include "libs/mervo/mervo.h"
 #include "platform/last_error.h"
 
@@ -119,12 +119,12 @@ void CMpeg4Decoder::ConvertPlain(uint8_t* out)
     if ((h == 480 || h == 576) && m_scratch) {
         for (int r = 0; r < h; ++r)
             std::memcpy(m_scratch.get() + static_cast<size_t>(r) * w, p.y + static_cast<ptrdiff_t>(r) * p.strideY, w);
-        Mpeg4MedianDeinterlace(m_scratch.get(), w, w, h);
+        MedianDeinterlace(m_scratch.get(), w, w, h);
         y = m_scratch.get();
         strideY = w;
     }
     if (format == 1)
-        Mpeg4ToBgr24(out, 3 * w, y, p.u, p.v, strideY, p.strideU, w, h);
+        ConvertToBgr24(out, 3 * w, y, p.u, p.v, strideY, p.strideU, w, h);
     else
-        Mpeg4ToYuy2(out, 2 * w, y, p.u, p.v, strideY, p.strideU, w, h);
+        ConvertToYuy2(out, 2 * w, y, p.u, p.v, strideY, p.strideU, w, h);
 }

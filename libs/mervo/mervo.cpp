@@ -24,20 +24,22 @@ constexpr size_t kHistoryLimit = 8u << 20;
 enum VopType { VOP_NONE = -1, VOP_I = 0, VOP_P = 1, VOP_B = 2, VOP_S = 3 };
 
 // Offset of the last 00 00 01 <code> with code accepted by pred, or -1.
+// The 01 bytes are found with memchr.
 template <typename Pred>
 long LastStartCode(const uint8_t* data, int length, Pred pred)
 {
     long found = -1;
-    int zeros = 0;
-    for (int i = 0; i < length; ++i) {
-        const uint8_t b = data[i];
-        if (b == 0) {
-            ++zeros;
-            continue;
-        }
-        if (b == 1 && zeros >= 2 && i + 1 < length && pred(data[i + 1]))
-            found = i - 2;
-        zeros = 0;
+    if (length < 4)
+        return found;
+    const uint8_t* p = data + 2;
+    const uint8_t* end = data + length - 1;
+    while (p < end) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p[-1] == 0 && p[-2] == 0 && pred(p[1]))
+            found = static_cast<long>(p - data) - 2;
+        ++p;
     }
     return found;
 }

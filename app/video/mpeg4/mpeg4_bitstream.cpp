@@ -37,17 +37,20 @@ private:
 
 long FindLastStartCode(const uint8_t* data, size_t length, uint8_t first, uint8_t last)
 {
+    // A match is a 01 byte after two zeros with the code byte after it; the
+    // 01 bytes are found with memchr, which is much faster than a byte loop.
     long found = -1;
-    size_t zeros = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t b = data[i];
-        if (b == 0) {
-            ++zeros;
-            continue;
-        }
-        if (b == 1 && zeros >= 2 && i + 1 < length && data[i + 1] >= first && data[i + 1] <= last)
-            found = static_cast<long>(i) - 2;
-        zeros = 0;
+    if (length < 4)
+        return found;
+    const uint8_t* p = data + 2;
+    const uint8_t* end = data + length - 1;  // the code byte must follow
+    while (p < end) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (p[-1] == 0 && p[-2] == 0 && p[1] >= first && p[1] <= last)
+            found = static_cast<long>(p - data) - 2;
+        ++p;
     }
     return found;
 }

@@ -1,7 +1,7 @@
 // Choice of the JPEG encoder's kernel set.
 #include "app/still/jpeg_kernels.h"
 
-#include "app/still/cpu_choice.h"
+#include "platform/cpu_features.h"
 #include "app/still/jpeg_fdct.h"
 #include "app/still/jpeg_gather.h"
 #include "app/still/jpeg_huffman.h"
@@ -21,7 +21,7 @@ const JPEG_KERNELS* JpegAvx2Kernels()
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const JPEG_KERNELS k = {"avx2", JpegGatherAvx2, JpegFdctAvx2, JpegQuantizeAvx2, JpegEncodeBlockBmi2};
-    if (StillCpuHasAvx2Bmi2())
+    if (CpuSimdLevel() == SimdLevel::Avx2 && CpuHasBmi2Lzcnt())
         return &k;
 #endif
     return nullptr;
@@ -30,7 +30,7 @@ const JPEG_KERNELS* JpegAvx2Kernels()
 const JPEG_KERNELS& JpegBestKernels()
 {
     static const JPEG_KERNELS* best = [] {
-        const JPEG_KERNELS* k = StillSimdAllowed() ? JpegAvx2Kernels() : nullptr;
+        const JPEG_KERNELS* k = AllowedSimdLevel() == SimdLevel::Avx2 ? JpegAvx2Kernels() : nullptr;
         return k ? k : &JpegScalarKernels();
     }();
     return *best;

@@ -148,9 +148,8 @@ void CSonvox::BufferDone(WAVE_HEADER* header)
         m_current = m_intervals.front();
 }
 
-int CSonvox::WaveOutProc(CSonvox* instance)
+int CSonvox::WaveOutProc(CSonvox* instance, CSonvoxWorker* worker)
 {
-    CSonvoxWorker* worker = instance->m_worker;
     for (;;) {
         SONVOX_MESSAGE message = worker->Get();
         if (message.id == SONVOX_MSG_QUIT)

@@ -91,8 +91,9 @@ public:
     int CheckPoint();
     int GetLastResult() const { return m_lastResult.load(); }
 
-    // The worker's body.
-    static int WaveOutProc(CSonvox* instance);
+    // The worker's body; the worker is passed in because the thread starts
+    // before the instance has stored it.
+    static int WaveOutProc(CSonvox* instance, CSonvoxWorker* worker);
 
     // Buffers written and not yet reported done.
     std::atomic<int32_t> QueuedBuffers;

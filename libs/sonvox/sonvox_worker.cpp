@@ -4,7 +4,7 @@
 #include "libs/sonvox/sonvox.h"
 
 CSonvoxWorker::CSonvoxWorker(CSonvox* owner)
-    : m_thread([owner] { CSonvox::WaveOutProc(owner); })
+    : m_thread([owner, this] { CSonvox::WaveOutProc(owner, this); })
 {
 }
 

@@ -22,7 +22,7 @@ struct SONVOX_MESSAGE {
 
 class CSonvoxWorker {
 public:
-    // Starts the thread running CSonvox::WaveOutProc(owner).
+    // Starts the thread running CSonvox::WaveOutProc(owner, this).
     explicit CSonvoxWorker(CSonvox* owner);
     // Joins; the caller has posted the quit message.
     ~CSonvoxWorker();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/video/kernels/kernel_table.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ struct SUPPORTED_SETS {
     SUPPORTED_SETS() {
         sets[count++] = &kScalar;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("sse2"))
+        const SimdLevel level = CpuSimdLevel();
+        if (level >= SimdLevel::Sse2)
             sets[count++] = &kSse2;
-        if (__builtin_cpu_supports("ssse3"))
+        if (level >= SimdLevel::Ssse3)
             sets[count++] = &kSsse3;
-        if (__builtin_cpu_supports("avx2"))
+        if (level >= SimdLevel::Avx2)
             sets[count++] = &kAvx2;
 #endif
     }

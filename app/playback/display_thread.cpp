@@ -1,0 +1,230 @@
+// CDisplayThread: message loop, open and control commands, reset and close.
+#include "app/playback/display_thread.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+CDisplayThread::CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video)
+    : m_video(std::move(video)),
+      m_renderBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
+      m_payloadBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
+      m_fallbackBuffer(new uint8_t[PICTURE_BUFFER_SIZE]())
+{
+}
+
+CDisplayThread::~CDisplayThread()
+{
+    if (m_thread.joinable()) {
+        Post(MSG_QUIT);
+        m_thread.join();
+    }
+}
+
+void CDisplayThread::AttachOwner(const DISPLAY_CONTEXT& context)
+{
+    m_ctx = context;
+    // The reader reports to the window and queues into the window's queue.
+    m_reader = std::make_unique<CExportReader>(m_ctx.window, m_ctx.queue);
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CDisplayThread::Post(int message, int wParam, int lParam)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        m_messages.push_back({message, wParam, lParam});
+    }
+    m_queueCv.notify_one();
+}
+
+void CDisplayThread::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CDisplayThread::SetStepObserver(std::function<void(const STEP_TRACE&)> observer)
+{
+    std::lock_guard<std::mutex> lk(m_observerMutex);
+    m_observer = std::move(observer);
+}
+
+void CDisplayThread::Run()
+{
+    for (;;) {
+        Message m;
+        {
+            std::unique_lock<std::mutex> lk(m_queueMutex);
+            m_queueCv.wait(lk, [this] { return !m_messages.empty(); });
+            m = m_messages.front();
+            m_messages.pop_front();
+        }
+        switch (m.message) {
+        case MSG_OPEN_EXPORT:
+            OnOpenExport();
+            break;
+        case MSG_CONTROL:
+            OnControl(m.wParam, m.lParam);
+            break;
+        case MSG_OPEN_AVI:
+            break;  // AVI clips arrive with their reader
+        case MSG_QUIT:
+            ExitInstance();
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+void CDisplayThread::ReportInvalid() { m_ctx.window->ReportInvalidFile(); }
+
+void CDisplayThread::OnOpenExport()
+{
+    const std::string path = m_ctx.window->OpenPath();
+    m_ctx.window->EnableWatermarkCheck(true);
+    m_ctx.window->m_nTotalFrames = 0;
+    bool ok;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        ok = m_reader->Open(path);  // reports an invalid file itself
+    }
+    m_clipMode = CLIP_EXPORT;
+    m_playing = 1;
+    if (!ok)
+        return;
+    m_ctx.clock->Stop();
+    m_ctx.clock->Restart(10);
+}
+
+void CDisplayThread::Rewind()
+{
+    if (m_clipMode.load() == CLIP_EXPORT)
+        m_reader->Rewind();  // does nothing when no file is open
+}
+
+void CDisplayThread::OnControl(int code, int argument)
+{
+    switch (code) {
+    case CONTROL_PLAY:
+        if (m_clipMode.load() == CLIP_EXPORT || m_clipMode.load() == CLIP_AVI) {
+            m_playing = 1;
+            m_ctx.clock->Restart(1);
+        }
+        break;
+    case CONTROL_PAUSE:
+        m_ctx.clock->Stop();
+        RepaintHeldPicture();
+        if (m_playing.load() && m_clipMode.load() == CLIP_EXPORT) {
+            m_ctx.audio->Pause();
+            m_audioPaused = 1;
+        }
+        m_playing = 0;
+        break;
+    case CONTROL_STOP:
+        ResetPlayback();
+        Rewind();
+        DropHeldPicture();
+        break;
+    case CONTROL_FIRST:
+        ResetPlayback();
+        Rewind();
+        break;
+    case CONTROL_LAST:
+        ResetPlayback();
+        if (m_clipMode.load() == CLIP_EXPORT)
+            m_reader->SeekToEnd();
+        break;
+    case CONTROL_SEEK: {
+        ResetPlayback();
+        m_reader->SetRecordIndex(uint32_t(argument));
+        if (m_clipMode.load() != CLIP_EXPORT || !m_reader->IsOpen())
+            break;
+        m_reader->Rewind();
+        m_ctx.window->ShowSearching(true);
+        SleepMs(100);
+        bool ok;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+            ok = argument >= 0 && m_reader->SkipRecords(argument);
+        }
+        m_ctx.window->ShowSearching(false);
+        if (!ok) {
+            ReportInvalid();
+            break;
+        }
+        m_playing = 1;
+        m_ctx.clock->Restart(1);
+        break;
+    }
+    case CONTROL_CHECK_ON:
+        m_integrityCheck = 1;
+        break;
+    case CONTROL_CHECK_OFF:
+        m_integrityCheck = 0;
+        break;
+    case CONTROL_REPAINT:
+        RepaintHeldPicture();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDisplayThread::ResetPlayback()
+{
+    m_playing = 0;
+    m_audioPaused = 0;
+    m_ctx.clock->Stop();
+    m_ctx.queue->Flush();
+    m_ctx.audio->ResetOutput(8000, 16, true);
+    m_previousStamp = m_lastStamp = TIME_STAMP{};
+    m_reader->Reset();
+    m_decodingStarted = 0;
+    m_video->Resync(0);
+}
+
+void CDisplayThread::CloseClip()
+{
+    m_video->Resync(1);
+    ResetPlayback();
+    m_clipMode = CLIP_NONE;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        m_reader->Close();
+    }
+    m_hasAudio = 0;
+    m_audioTargetDepth = 0;
+    m_audioPrefeedDepth = 0;
+    DropHeldPicture();
+    SleepMs(100);
+}
+
+void CDisplayThread::DropHeldPicture()
+{
+    if (m_ctx.render->HasHeldPicture()) {
+        m_ctx.render->DropHeldPicture();
+        m_decodingStarted = 0;
+    }
+}
+
+void CDisplayThread::RepaintHeldPicture()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    m_ctx.render->RepaintHeldPicture();
+}
+
+void CDisplayThread::ExitInstance()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    m_playing = 0;
+    m_ctx.clock->Stop();
+    m_reader->Close();
+    m_ctx.audio->ResetOutput(8000, 16, false);
+}

@@ -1,0 +1,126 @@
+// CDisplayThread: the playback worker. Its own thread takes the open and
+// control messages one at a time; the playback steps run on the clock's
+// thread against the same state, kept apart by the file lock and the
+// step-in-progress flag. Owns the clip reader, the video decoders and the
+// picture and payload buffers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/clipfiles/export_reader.h"
+#include "app/playback/audio_sink.h"
+#include "app/playback/frame_queue.h"
+#include "app/playback/playback_clock.h"
+#include "app/playback/player_window.h"
+#include "app/playback/thread_messages.h"
+#include "app/render/render_path.h"
+#include "app/video/video_frame_decoder.h"
+
+// What the thread uses of its owner; every pointer outlives the thread.
+struct DISPLAY_CONTEXT {
+    CPlayerWindow* window = nullptr;
+    CPlaybackClock* clock = nullptr;
+    CFrameQueue* queue = nullptr;
+    CAudioSink* audio = nullptr;
+    CRenderPath* render = nullptr;
+};
+
+// One line of the step trace.
+struct STEP_TRACE {
+    uint32_t recordIndex = 0;
+    TIME_STAMP stamp;
+    int delayMs = -1;    // the delay armed, -1 when none
+    int driftMs = 0;
+    uint32_t queuedBuffers = 0;
+    int shown = -1;      // ShowVideoFrame's result, -1 when no frame was taken
+    int result = 0;
+};
+
+class CDisplayThread {
+public:
+    explicit CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video);
+    ~CDisplayThread();
+    CDisplayThread(const CDisplayThread&) = delete;
+    CDisplayThread& operator=(const CDisplayThread&) = delete;
+
+    // Stores the owner's parts, makes the reader and starts the thread.
+    void AttachOwner(const DISPLAY_CONTEXT& context);
+    // Posts a message; handled in order on the thread.
+    void Post(int message, int wParam = 0, int lParam = 0);
+    // Waits until the thread has ended (after MSG_QUIT).
+    void Join();
+
+    // Called directly by the window.
+    virtual void CloseClip();
+    void ResetPlayback();
+    void DropHeldPicture();
+    void RepaintHeldPicture();
+
+    // The steps, run by the clock callback with step-in-progress set.
+    int ExportStep();
+    int AviStep() { return 0; }
+
+    bool Playing() const { return m_playing.load() != 0; }
+    int ClipMode() const { return m_clipMode.load(); }
+    bool IntegrityCheckOn() const { return m_integrityCheck.load() != 0; }
+    uint32_t RecordIndex() const { return m_reader->RecordIndex(); }
+    void SetRecordIndex(uint32_t index) { m_reader->SetRecordIndex(index); }
+    const CExportReader& Reader() const { return *m_reader; }
+
+    // Told about every step, after it ran (headless tracing).
+    void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
+
+    CVideoFrameDecoder& Video() { return *m_video; }
+    std::recursive_mutex& FileLock() { return m_fileLock; }
+
+private:
+    struct Message {
+        int message, wParam, lParam;
+    };
+    void Run();
+    void OnOpenExport();
+    void OnControl(int code, int argument);
+    void Rewind();
+    void ExitInstance();
+    void ReportInvalid();
+
+    int FeedAudio(int n);
+    int PlayAudioBlock(const FRAME_RECORD& record);
+    int ShowVideoFrame(const FRAME_RECORD& record);
+
+    std::unique_ptr<CVideoFrameDecoder> m_video;
+    DISPLAY_CONTEXT m_ctx;
+    std::unique_ptr<CExportReader> m_reader;
+
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCv;
+    std::deque<Message> m_messages;
+    std::thread m_thread;
+
+    std::unique_ptr<uint8_t[]> m_renderBuffer;
+    std::unique_ptr<uint8_t[]> m_payloadBuffer;
+    std::unique_ptr<uint8_t[]> m_fallbackBuffer;
+
+    std::recursive_mutex m_fileLock;
+    std::atomic<int> m_playing{0};
+    std::atomic<int> m_clipMode{CLIP_NONE};
+    std::atomic<int> m_integrityCheck{0};
+    std::atomic<int> m_audioPaused{0};
+    std::atomic<int> m_hasAudio{0};
+    std::atomic<int> m_decodingStarted{0};
+    int m_audioTargetDepth = 0;
+    int m_audioPrefeedDepth = 0;
+    TIME_STAMP m_previousStamp, m_lastStamp;
+    int m_renderWidth = 0, m_renderHeight = 0;
+
+    std::mutex m_observerMutex;
+    std::function<void(const STEP_TRACE&)> m_observer;
+    STEP_TRACE m_trace;
+};

@@ -1,0 +1,225 @@
+// CPlayerCore.
+#include "app/playback/player_core.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/render/yuy2_surface.h"
+
+CPlayerCore::CPlayerCore(CPlayerView& view, CAudioSink& audio,
+                         std::unique_ptr<CVideoFrameDecoder> video,
+                         std::unique_ptr<CRenderSurface> surface, int paneWidth, int paneHeight)
+    : m_view(view),
+      m_audio(audio),
+      m_surface(surface ? std::move(surface) : std::make_unique<CYuy2Surface>()),
+      m_render(m_surface.get(), &m_pane, &m_bRenderFallback),
+      m_thread(std::move(video))
+{
+    m_pane.Resize(paneWidth, paneHeight);
+    m_queue.SetOwner(this);
+    m_clock.SetOwner(this);
+    m_render.SetFormatListener([this](bool fallback) { m_thread.Video().SetFallbackFormats(fallback); });
+}
+
+CPlayerCore::~CPlayerCore() { Shutdown(); }
+
+void CPlayerCore::Start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_thread.AttachOwner(DISPLAY_CONTEXT{this, &m_clock, &m_queue, &m_audio, &m_render});
+}
+
+void CPlayerCore::Shutdown()
+{
+    if (!m_started || m_shutDown)
+        return;
+    m_shutDown = true;
+    PostControl(CONTROL_PAUSE);
+    m_thread.ResetPlayback();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_thread.Post(MSG_QUIT);
+    m_thread.Join();
+    m_clock.Close();
+    m_surface->DestroyDDraw();
+}
+
+std::string CPlayerCore::GetString(const std::string& section, const std::string& key,
+                                   const std::string& def)
+{
+    return m_view.GetString(section, key, def);
+}
+
+void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
+{
+    if (code == NOTICE_PAUSE) {
+        PostControl(CONTROL_PAUSE);
+        m_view.ShowTransport(TransportState::Paused);
+    } else if (code == NOTICE_STOP) {
+        PostControl(CONTROL_STOP);
+        m_view.ShowTransport(TransportState::Stopped);
+        m_thread.DropHeldPicture();
+        PaintIdlePicture();
+        m_sliderPercent = 0;
+        m_view.ShowSliderPosition(0);
+    }
+    m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));
+}
+
+void CPlayerCore::SetPlaybackPosition(int index)
+{
+    const int total = m_nTotalFrames.load();
+    if (total == 0)
+        return;
+    m_sliderPercent = int(int64_t(index) * 100 / total);
+    m_view.ShowSliderPosition(m_sliderPercent.load());
+    if (index == total)
+        m_view.ShowTransport(TransportState::Paused);
+}
+
+void CPlayerCore::EnableWatermarkCheck(bool enable) { m_view.EnableWatermarkCheck(enable); }
+
+void CPlayerCore::ShowSearching(bool show) { m_view.ShowSearching(show); }
+
+void CPlayerCore::ShowFileName() { m_view.ShowFileName(ClipPath()); }
+
+void CPlayerCore::UpdateClipInfoFromRecord(FRAME_HEADER& header)
+{
+    const uint32_t code = ClassifyResolution(header.width, header.height);
+    if (code & RESOLUTION_NTSC)
+        header.standard = STANDARD_NTSC;
+    else if (code & RESOLUTION_PAL)
+        header.standard = STANDARD_PAL;
+    m_view.ShowFrameInfo(header);
+}
+
+void CPlayerCore::PaintIdlePicture()
+{
+    m_render.PaintIdlePicture();
+    m_view.PaneChanged();
+}
+
+void CPlayerCore::OnClockTick(uint32_t timerId)
+{
+    if (timerId != m_clock.CurrentTimerId())
+        return;
+    m_clock.Stop();
+    if (!m_thread.Playing())
+        return;
+    m_nStepInProgress = 1;
+    const int r = m_thread.ClipMode() == CLIP_AVI ? m_thread.AviStep() : m_thread.ExportStep();
+    m_nStepInProgress = 0;
+    m_view.PaneChanged();
+    if (r == 0)
+        PostControl(CONTROL_PAUSE);
+}
+
+void CPlayerCore::OpenCurrentPath(const std::string& path)
+{
+    m_view.ShowTransport(TransportState::Paused);
+    PostControl(CONTROL_PAUSE);
+    SetOpenPath(path);
+    if (path.empty())
+        return;
+    if (m_bClipOpened.load()) {
+        m_thread.CloseClip();
+    } else {
+        m_thread.ResetPlayback();
+        m_bClipOpened = 1;
+    }
+    OpenByExtension(path);
+    PaintIdlePicture();
+}
+
+bool CPlayerCore::OpenByExtension(const std::string& path)
+{
+    m_render.InitRenderer();
+    m_view.ShowTransport(TransportState::Playing);
+    PostControl(CONTROL_PAUSE);
+    auto hasFrom1 = [&](const char* a, const char* b) {
+        const size_t pa = path.find(a, 1), pb = path.find(b, 1);
+        return pa != std::string::npos || pb != std::string::npos;
+    };
+    if (hasFrom1(".exp", ".EXP")) {
+        m_thread.Post(MSG_OPEN_EXPORT);
+        return true;
+    }
+    if (hasFrom1(".avi", ".AVI")) {
+        m_thread.Post(MSG_OPEN_AVI);
+        return true;
+    }
+    m_view.ShowMessage(GetString("MESSAGE", "INVALIDE", ""), "");
+    SetClipPath("");
+    ShowFileName();
+    m_view.ShowTransport(TransportState::Stopped);
+    m_nTotalFrames = 0;
+    PaintIdlePicture();
+    return false;
+}
+
+void CPlayerCore::Play()
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+        return;
+    if (m_sliderPercent.load() == 100)
+        return;
+    m_view.ShowTransport(TransportState::Playing);
+    PostControl(CONTROL_PLAY);
+}
+
+void CPlayerCore::Pause()
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+        return;
+    m_view.ShowTransport(TransportState::Paused);
+    PostControl(CONTROL_PAUSE);
+}
+
+void CPlayerCore::Stop()
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+        return;
+    m_view.ShowTransport(TransportState::Stopped);
+    m_sliderPercent = 0;
+    m_view.ShowSliderPosition(0);
+    PostControl(CONTROL_STOP);
+    PaintIdlePicture();
+}
+
+void CPlayerCore::First()
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+        return;
+    m_view.ShowTransport(TransportState::Paused);
+    m_sliderPercent = 0;
+    m_view.ShowSliderPosition(0);
+    PostControl(CONTROL_FIRST);
+}
+
+void CPlayerCore::Last()
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+        return;
+    m_view.ShowTransport(TransportState::Paused);
+    m_sliderPercent = 100;
+    m_view.ShowSliderPosition(100);
+    PostControl(CONTROL_LAST);
+}
+
+void CPlayerCore::SeekPercent(int percent)
+{
+    const int total = m_nTotalFrames.load();
+    if (total == 0)
+        return;
+    m_sliderPercent = percent;
+    if (percent == 100)
+        return;
+    PostControl(CONTROL_SEEK, int(uint32_t(percent) * uint32_t(total) / 100u));
+    m_view.ShowTransport(TransportState::Playing);
+}
+
+void CPlayerCore::SetIntegrityCheck(bool on)
+{
+    PostControl(on ? CONTROL_CHECK_ON : CONTROL_CHECK_OFF);
+}

@@ -1,0 +1,81 @@
+// CPlayerCore: everything the main window owns and does for the playback
+// engine, without widgets: the clock and its tick handler, the frame queue,
+// the render path and pane image, the playback thread, the notices and the
+// open and transport commands. The Qt dialog, the headless tool and the
+// tests each own one and give it a view.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/playback/audio_sink.h"
+#include "app/playback/display_thread.h"
+#include "app/playback/playback_clock.h"
+#include "app/playback/player_view.h"
+#include "app/playback/player_window.h"
+#include "app/render/pane_image.h"
+#include "app/render/render_path.h"
+#include "app/render/render_surface.h"
+
+class CPlayerCore : public CPlayerWindow, public CClockOwner {
+public:
+    // surface: the render surface (the libyuv one when null). The pane is
+    // paneWidth x paneHeight pixels.
+    CPlayerCore(CPlayerView& view, CAudioSink& audio, std::unique_ptr<CVideoFrameDecoder> video,
+                std::unique_ptr<CRenderSurface> surface = nullptr, int paneWidth = 765,
+                int paneHeight = 530);
+    ~CPlayerCore() override;
+
+    // Starts the playback thread.
+    void Start();
+    // The shutdown order: pause, reset, 100 ms, quit, wait, close the clock.
+    void Shutdown();
+
+    // Window commands.
+    void OpenCurrentPath(const std::string& path);
+    void Play();
+    void Pause();
+    void Stop();
+    void First();
+    void Last();
+    // Slider released at percent p.
+    void SeekPercent(int percent);
+    void SetIntegrityCheck(bool on);
+
+    // CPlayerWindow
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& def) override;
+    void ShowPlaybackNotice(const std::string& text, int code) override;
+    void SetPlaybackPosition(int index) override;
+    void EnableWatermarkCheck(bool enable) override;
+    void ShowSearching(bool show) override;
+    void ShowFileName() override;
+    void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
+    void PaintIdlePicture() override;
+
+    // CClockOwner: runs one step per current tick; a failed step posts pause.
+    void OnClockTick(uint32_t timerId) override;
+
+    CDisplayThread& Thread() { return m_thread; }
+    CPaneImage& Pane() { return m_pane; }
+    CRenderPath& Render() { return m_render; }
+    CPlaybackClock& Clock() { return m_clock; }
+    CFrameQueue& Queue() { return m_queue; }
+    int SliderPercent() const { return m_sliderPercent.load(); }
+
+private:
+    void PostControl(int code, int argument = 0) { m_thread.Post(MSG_CONTROL, code, argument); }
+    bool OpenByExtension(const std::string& path);
+
+    CPlayerView& m_view;
+    CAudioSink& m_audio;
+    CPaneImage m_pane;
+    std::unique_ptr<CRenderSurface> m_surface;
+    CRenderPath m_render;
+    CPlaybackClock m_clock{10};
+    CFrameQueue m_queue;
+    CDisplayThread m_thread;
+    std::atomic<int> m_sliderPercent{0};
+    bool m_started = false;
+    bool m_shutDown = false;
+};

@@ -1,5 +1,5 @@
 // End to end: family-2 and "MPEG4" export clips from the clip writer, read
-// back with the export reader, prepared as playback prepares them and
+// back with the export reader, prepared as the export step prepares them and
 // decoded through the dispatch paths for codecs 2 and 7.
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "app/cli/clip_walk.h"
 #include "app/clipfiles/codec_id.h"
-#include "app/video/mpeg4/family2_payload.h"
 #include "app/video/mpeg4/mpeg4_paths.h"
+#include "app/video/mpeg4/mpeg4_prepare.h"
 #include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/clip_maker.h"
@@ -73,21 +73,12 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
             const int codec = named > 0 ? named : r.family;
             std::memset(payload.data(), 0, payload.size());
             std::memcpy(payload.data(), r.payload, r.payloadLength);
-            const uint8_t* data = payload.data();
-            size_t length = r.header.codedLength;
-            int hintW = 0, hintH = 0;
-            if (codec == CODEC_FAMILY2) {
-                const FAMILY2_FRAME f =
-                    PrepareFamily2Payload(payload.data(), r.payloadLength, payload.size(), r.header.standard);
-                data = f.data;
-                length = std::min<size_t>(length, f.length);
-            } else {
-                hintW = int(r.header.width);
-                hintH = int(r.header.height);
-            }
+            const PREPARED_FRAME f = PrepareMpeg4ExportFrame(codec, r.header, payload.data(),
+                                                             r.header.codedLength, payload.size());
+            EXPECT_EQ(f.key, r.header.kind == FRAME_KEY) << "frame " << decoded;
             PICTURE_SIZE size;
-            ASSERT_EQ(dispatch.DecodeVideoFrame(fallback.data(), set.out.data(), data, length, codec, &size, hintW,
-                                                hintH),
+            ASSERT_EQ(dispatch.DecodeVideoFrame(fallback.data(), set.out.data(), f.data, f.length, codec, &size,
+                                                f.hintWidth, f.hintHeight),
                       1u)
                 << "frame " << decoded << " status " << GetLastError();
             EXPECT_EQ(size.width, uint32_t(c.width));

@@ -49,7 +49,7 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
     spec.height = c.height;
     spec.frames = 6;
     spec.gop = 3;
-    spec.audio = false;
+    spec.audio = true;
     spec.named = spec.mpeg4 = c.mpeg4;
     CLIP_RESULT made;
     ASSERT_TRUE(MakeExportClip(path, spec, &made)) << made.error;
@@ -64,6 +64,7 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
     std::vector<uint8_t> payload(PICTURE_BUFFER_SIZE), fallback(PICTURE_BUFFER_SIZE);
     const int fps = c.height == 288 || c.height == 576 ? 25 : 30;
     int decoded = 0;
+    int audio = 0;
 
     CClipWalker walker;
     const bool walked = walker.Run(
@@ -89,10 +90,11 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
                 << "frame " << decoded;
             ++decoded;
         },
-        {});
+        [&](const FRAME_RECORD&) { ++audio; });
     unlink(path);
     EXPECT_TRUE(walked) << walker.Error();
     EXPECT_EQ(decoded, spec.frames);
+    EXPECT_GT(audio, 0) << "audio records";
 }
 
 INSTANTIATE_TEST_SUITE_P(

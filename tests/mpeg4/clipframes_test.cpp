@@ -1,15 +1,18 @@
 // The MPEG-4 frame makers of the clip writer and the shared stream helpers:
-// the VOL template and its parse, start codes, band splitting and the
-// family-2 payload preparation.
+// the VOL template and its parse, start codes, band splitting, the family-2
+// payload preparation and the family-2 audio codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/audio/adpcm8_decoder.h"
 #include "app/video/mpeg4/family2_payload.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/kernels/kernels.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
+#include "tools/clipwriter/mpeg4_family2_audio.h"
 #include "tools/clipwriter/mpeg4_multistream.h"
 
 namespace {
@@ -125,6 +128,36 @@ TEST(Family2Payload, PrefixAndWordReversalRoundTrip)
     EXPECT_EQ(std::vector<uint8_t>(tail, tail + 6), (std::vector<uint8_t>{4, 3, 2, 1, 5, 6}));
     uint8_t small[8] = {};
     EXPECT_EQ(PrepareFamily2Payload(small, 8, 8, 0).length, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Family-2 audio payloads decode with the player's 8-bit ADPCM decoder to
+// the tone they were made from.
+TEST(Family2Audio, CodesDecodeToTheSource)
+{
+    std::vector<int16_t> tone(1600 * 3);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1000 * i / 8000.0) +
+                                       3000 * std::sin(2 * M_PI * 170 * i / 8000.0));
+    ADPCM8_ENCODER_STATE state;
+    Adpcm8Decoder decoder;
+    double signal = 0, noise = 0;
+    for (int record = 0; record < 3; ++record) {
+        const int16_t* src = tone.data() + record * 1600;
+        std::vector<uint8_t> payload = MakeFamily2AudioPayload(src, 1599, state);
+        ASSERT_EQ(payload.size(), 1600u);
+        ReverseWords32(payload.data(), payload.size(), payload.size());
+        std::vector<int16_t> pcm(payload.size());
+        ASSERT_EQ(decoder.Decode(pcm.data(), payload.data(), uint32_t(payload.size())), 1600);
+        for (int i = 0; i < 1599; ++i) {
+            signal += double(src[i]) * src[i];
+            noise += double(src[i] - pcm[i]) * (src[i] - pcm[i]);
+        }
+    }
+    EXPECT_GT(10 * std::log10(signal / noise), 30.0);
 }
 
 }  // namespace

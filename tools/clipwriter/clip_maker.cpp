@@ -11,6 +11,7 @@
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/mpeg4_clip.h"
+#include "tools/clipwriter/mpeg4_family2_audio.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -78,8 +79,9 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         return false;
     }
 
-    const bool withAudio = spec.audio && family != 2;
+    const bool withAudio = spec.audio && (family != 2 || mpeg4);
     ImaEncoderState ima;
+    ADPCM8_ENCODER_STATE adpcm8;
     int audioNext = 0;
     std::vector<int16_t> pcm(kAudioRate * kAudioRecordMs / 1000);
     const int64_t frameUs = 1000000 / fps;
@@ -109,6 +111,8 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
                 r.audioRate = kAudioRate;
                 r.audioBits = 4;
                 EncodeG726(pcm.data(), int(pcm.size()), 32000, false, payload);
+            } else if (family == 2) {
+                payload = MakeFamily2AudioPayload(pcm.data(), int(pcm.size()), adpcm8);
             } else if (family == 4) {
                 EncodeImaBlocks(pcm.data(), int(pcm.size()), 16, ima, payload);
             } else {

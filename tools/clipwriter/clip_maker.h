@@ -36,7 +36,8 @@ struct CLIP_RESULT {
 // (family 2 at 352x240/288, 704x240/288 and 704x480/576; other sizes carry
 // H.264 stand-ins) and plain MPEG-4 ("MPEG4"-named frames with mpeg4). Audio:
 // IMA ADPCM 16-byte blocks (family 4), G.726 32 kbit/s low nibble first
-// (family 5), MSB-first G.726 named "G726"; family 2 clips have no audio.
+// (family 5), MSB-first G.726 named "G726", 8-bit ADPCM (family 2 with
+// multi-stream video; family 2 clips with H.264 stand-ins have no audio).
 bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result);
 
 // Wraps an Annex B frame in the 8-byte length header: the first word holds

@@ -73,7 +73,7 @@ TEST(Cli, InfoAndVerifyOnEveryModel)
         bool named;
         int family, codec, audioCodec, checkedDelta;
     } cases[] = {
-        {"KVRT900", false, 2, 2, -1, 0}, {"VM3300", false, 4, 4, 4, 18},
+        {"KVRT900", false, 2, 2, 2, 0}, {"VM3300", false, 4, 4, 4, 18},
         {"VM3308R", false, 4, 4, 4, 18}, {"QM2070", false, 5, 5, 5, 18},
         {"QM2080", true, 5, 6, 12, 18},  {"QM2010", false, 4, 4, 4, 18},
     };

@@ -5,13 +5,21 @@ COneShotTimer::COneShotTimer() : m_thread([this] { Run(); }) {}
 
 COneShotTimer::~COneShotTimer()
 {
+    Shutdown();
+    if (m_thread.joinable())
+        m_thread.detach();  // only when shut down from its own callback
+}
+
+void COneShotTimer::Shutdown()
+{
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         m_quit = true;
         m_armed.clear();
     }
     m_cv.notify_all();
-    m_thread.join();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 uint32_t COneShotTimer::Arm(uint32_t delayMs, Callback callback)

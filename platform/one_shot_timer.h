@@ -16,8 +16,7 @@ public:
     using Callback = std::function<void(uint32_t id)>;
 
     COneShotTimer();
-    // Cancels every armed callback and ends the thread; a callback that is
-    // running finishes first.
+    // Shuts down: see Shutdown.
     ~COneShotTimer();
     COneShotTimer(const COneShotTimer&) = delete;
     COneShotTimer& operator=(const COneShotTimer&) = delete;
@@ -27,6 +26,10 @@ public:
     uint32_t Arm(uint32_t delayMs, Callback callback);
     // Cancels an armed callback; does nothing for an id that already fired.
     void Cancel(uint32_t id);
+    // Cancels every armed callback, refuses later ones and ends the thread.
+    // A callback that is running finishes first, unless Shutdown is called
+    // from that callback.
+    void Shutdown();
 
 private:
     using Clock = std::chrono::steady_clock;

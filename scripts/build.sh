@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (g++) or asan (clang-14,
 # AddressSanitizer + UndefinedBehaviorSanitizer, with the libFuzzer targets).
-# Usage: scripts/build.sh [release|asan] [ninja targets...]
+# tsan: clang-14 with ThreadSanitizer, for the engine's threaded tests.
+# Usage: scripts/build.sh [release|asan|tsan] [ninja targets...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 config=${1:-release}
@@ -16,6 +17,10 @@ case "$config" in
     CC=clang-14 CXX=clang++-14 cmake -S . -B build/asan -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON -DQUORVEX_FUZZ=ON \
       -DQUORVEX_BENCH=OFF >/dev/null
+    ;;
+  tsan)
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build/tsan -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TSAN=ON -DQUORVEX_BENCH=OFF >/dev/null
     ;;
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac

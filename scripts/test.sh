@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the release build, then the
-# sanitizer build with short libFuzzer runs.
+# sanitizer build with short libFuzzer runs, then the engine under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,3 +13,7 @@ ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
+
+# The engine's threaded tests under ThreadSanitizer.
+bash scripts/build.sh tsan test_engine test_playback_core
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" --timeout 900

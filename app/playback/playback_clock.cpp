@@ -35,4 +35,5 @@ void CPlaybackClock::Close()
 {
     m_closed.store(true);
     Stop();
+    m_timer.Shutdown();  // waits for a tick that is being handled
 }

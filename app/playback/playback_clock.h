@@ -32,7 +32,8 @@ public:
     uint32_t CurrentTimerId() const { return m_timerId.load(); }
     bool IsRunning() const { return m_running.load() != 0; }
     uint32_t Delay() const { return m_delay.load(); }
-    // Stops the clock for good; later Restart calls arm nothing.
+    // Stops the clock for good and waits for a tick that is being handled;
+    // later Restart calls arm nothing.
     void Close();
 
 private:

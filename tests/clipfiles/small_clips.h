@@ -81,3 +81,13 @@ inline std::vector<uint8_t> ReadRawFile(const std::string& path)
     std::fclose(f);
     return bytes;
 }
+
+// Inverts one byte of a file.
+inline void FlipFileByte(const std::string& path, uint64_t offset)
+{
+    auto bytes = ReadRawFile(path);
+    if (offset < bytes.size()) {
+        bytes[offset] ^= 0xFF;
+        WriteRawFile(path, bytes);
+    }
+}

@@ -1,0 +1,115 @@
+// Test doubles for the engine: a view that records what it is told, an audio
+// device whose clock and queue depth the test sets, and a video decoder that
+// paints a flat picture of the header's size for every frame.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/playback/audio_sink.h"
+#include "app/playback/player_view.h"
+#include "app/video/video_frame_decoder.h"
+
+class RecordingView : public CPlayerView {
+public:
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string&) override
+    {
+        return section + "/" + key;
+    }
+    void ShowMessage(const std::string& text, const std::string&) override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        messages.push_back(text);
+    }
+    void ShowTransport(TransportState s) override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        transport.push_back(s);
+    }
+    void ShowSliderPosition(int p) override { slider = p; }
+    void ShowFrameInfo(const FRAME_HEADER& h) override { frames++; }
+
+    int Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lk(m);
+        int n = 0;
+        for (const auto& s : messages)
+            n += s == text;
+        return n;
+    }
+    std::mutex m;
+    std::vector<std::string> messages;
+    std::vector<TransportState> transport;
+    std::atomic<int> slider{-1};
+    std::atomic<int> frames{0};
+};
+
+class FakeAudio : public CAudioSink {
+public:
+    int PlayTimedFrame(uint32_t, const uint8_t*, int, const TIME_STAMP& stamp,
+                       const AUDIO_FORMAT_WORDS&, int) override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        played.push_back(stamp);
+        return 1;
+    }
+    int PlayFrame(uint32_t, const uint8_t*, int, const AUDIO_FORMAT_WORDS&, int) override { return 1; }
+    uint32_t QueuedBuffers() override { return queued.load(); }
+    TIME_STAMP PlayingStamp() override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return playing;
+    }
+    void Pause() override { pauses++; }
+    void Restart() override { restarts++; }
+    void ResetOutput(uint32_t, uint32_t, bool) override { resets++; }
+
+    void SetPlaying(TIME_STAMP s)
+    {
+        std::lock_guard<std::mutex> lk(m);
+        playing = s;
+    }
+    std::mutex m;
+    std::vector<TIME_STAMP> played;
+    TIME_STAMP playing;
+    std::atomic<uint32_t> queued{0};
+    std::atomic<int> pauses{0}, restarts{0}, resets{0};
+};
+
+class FlatVideo : public CVideoFrameDecoder {
+public:
+    PREPARED_FRAME PrepareExportFrame(int codec, const FRAME_HEADER& header, uint8_t* payload,
+                                      size_t length) override
+    {
+        w = header.width;
+        h = header.height;
+        PREPARED_FRAME f;
+        f.data = payload;
+        f.length = length;
+        f.key = header.kind == FRAME_KEY && codec >= 2;
+        return f;
+    }
+    uint32_t DecodeVideoFrame(uint8_t* fallbackBuffer, uint8_t* renderBuffer, const uint8_t*,
+                              size_t length, int, PICTURE_SIZE* size, int, int) override
+    {
+        decodes++;
+        if (length == 0 || failNext.exchange(false))
+            return 0;
+        const bool fb = fallback.load();
+        std::memset(fb ? fallbackBuffer : renderBuffer, fb ? 0x60 : 0x80,
+                    size_t(w) * h * (fb ? 3 : 2));
+        size->width = w;
+        size->height = h;
+        return 1;
+    }
+    void SetFallbackFormats(bool fb) override { fallback = fb; }
+    void Resync(int) override { resyncs++; }
+
+    uint32_t w = 0, h = 0;
+    std::atomic<bool> fallback{false}, failNext{false};
+    std::atomic<int> decodes{0}, resyncs{0};
+};

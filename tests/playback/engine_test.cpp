@@ -1,0 +1,318 @@
+// The playback engine end to end on hand-made export clips: the command
+// table, pacing against a controllable audio clock, key-frame gating, the
+// integrity check, letterboxing and the end of a clip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/playback/player_core.h"
+#include "tests/clipfiles/small_clips.h"
+#include "tests/playback/engine_fakes.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename F>
+bool WaitFor(F done, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+struct ClipShape {
+    int frames = 30;
+    int leadingDeltas = 0;  // delta frames before the first key frame
+    bool audio = true;
+    uint32_t width = 704, height = 576;
+    int flipKeyFrame = -1;  // damage the payload of this video frame (must be a key frame)
+};
+
+// Family 5: clock stamps 40 ms apart, a key frame every 10, one 600-byte
+// audio record (one block) every 5 frames.
+std::vector<WRITTEN_RECORD> MakeClip(const std::string& path, const ClipShape& s)
+{
+    CExportWriter w;
+    EXPORT_FILE_OPTIONS opt;
+    opt.model = "QM2070";
+    EXPECT_TRUE(w.Create(path, opt));
+    for (int i = 0; i < s.frames; ++i) {
+        const uint32_t us = uint32_t(i) * 40000;
+        if (s.audio && i % 5 == 0) {
+            EXPORT_RECORD a;
+            a.type = 2;
+            a.time = 1000 + us / 1000000, a.micros = us % 1000000;
+            const auto p = Bytes(600, uint8_t(i));
+            w.Write(a, p.data(), p.size());
+        }
+        EXPORT_RECORD v;
+        v.type = 1;
+        v.kind = (i >= s.leadingDeltas && (i - s.leadingDeltas) % 10 == 0) ? 0 : 1;
+        v.time = 1000 + us / 1000000, v.micros = us % 1000000;
+        v.width = s.width, v.height = s.height;
+        auto p = Bytes(200, uint8_t(i));
+        w.Write(v, p.data(), p.size());
+    }
+    w.Finish();
+    if (s.flipKeyFrame >= 0) {
+        int seen = -1;
+        for (const auto& r : w.Records()) {
+            if (r.type == 1 && ++seen == s.flipKeyFrame)
+                FlipFileByte(path, r.payloadOffset + 3);
+        }
+    }
+    return w.Records();
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto video = std::make_unique<FlatVideo>();
+        m_video = video.get();
+        m_core = std::make_unique<CPlayerCore>(m_view, m_audio, std::move(video));
+        m_core->Thread().SetStepObserver([this](const STEP_TRACE& t) {
+            std::lock_guard<std::mutex> lk(m_traceMutex);
+            m_traces.push_back(t);
+        });
+        m_core->Start();
+    }
+    void TearDown() override { m_core->Shutdown(); }
+
+    std::vector<STEP_TRACE> Traces()
+    {
+        std::lock_guard<std::mutex> lk(m_traceMutex);
+        return m_traces;
+    }
+    size_t TraceCount()
+    {
+        std::lock_guard<std::mutex> lk(m_traceMutex);
+        return m_traces.size();
+    }
+    void ClearTraces()
+    {
+        std::lock_guard<std::mutex> lk(m_traceMutex);
+        m_traces.clear();
+    }
+    // Waits until the clip has played to its end (a step returned 0).
+    bool WaitForEnd(int ms = 5000)
+    {
+        return WaitFor(
+            [&] {
+                auto t = Traces();
+                return !t.empty() && t.back().result == 0 && !m_core->Thread().Playing();
+            },
+            ms);
+    }
+
+    RecordingView m_view;
+    FakeAudio m_audio;
+    FlatVideo* m_video = nullptr;
+    std::unique_ptr<CPlayerCore> m_core;
+    std::mutex m_traceMutex;
+    std::vector<STEP_TRACE> m_traces;
+    TempPath m_clip;
+};
+
+}  // namespace
+
+TEST_F(Engine, PlayWithoutAClipDoesNothing)
+{
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_PLAY);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(m_core->Thread().Playing());
+    EXPECT_EQ(TraceCount(), 0u);
+}
+
+TEST_F(Engine, PlaysAClipToItsEndAtItsPace)
+{
+    ClipShape shape;
+    shape.audio = false;
+    MakeClip(m_clip.str(), shape);
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitForEnd());
+    const auto t = Traces();
+    int shown = 0;
+    for (const auto& s : t) {
+        if (s.shown == 1) {
+            ++shown;
+            if (shown > 1) {
+                EXPECT_TRUE(s.delayMs >= 30 && s.delayMs <= 40) << s.delayMs;
+            }
+        }
+    }
+    EXPECT_EQ(shown, 30);
+    EXPECT_EQ(m_view.slider.load(), 100);
+    EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 0);
+    EXPECT_TRUE(m_core->Render().HasHeldPicture());
+}
+
+TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_audio.queued = 100;  // the device never runs dry: no refill
+    m_audio.SetPlaying(TIME_STAMP{0, 990});  // 10 s behind: not comparable, drift 0
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 4; }));
+    // Audio 350 ms behind the next frame: 40 ms becomes 50 ms.
+    m_audio.SetPlaying(TIME_STAMP{0, 1000});
+    ClearTraces();
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& s : Traces()) {
+            if (s.delayMs > 0 && s.driftMs < -300)
+                return true;
+        }
+        return false;
+    }));
+    for (const auto& s : Traces()) {
+        if (s.delayMs > 0 && s.driftMs < -300) {
+            EXPECT_TRUE(s.delayMs >= 45 && s.delayMs <= 50) << s.delayMs << " drift " << s.driftMs;
+        }
+    }
+}
+
+TEST_F(Engine, PauseStopsTheAudioOnceAndTheNextStepRestartsIt)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 3; }));
+    m_core->Pause();
+    ASSERT_TRUE(WaitFor([&] { return !m_core->Thread().Playing(); }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(m_audio.pauses.load(), 1);
+    EXPECT_EQ(m_audio.restarts.load(), 0);
+    const size_t before = TraceCount();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(TraceCount(), before);  // no step while paused
+    m_core->Play();
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= before + 3; }));
+    EXPECT_EQ(m_audio.restarts.load(), 1);
+}
+
+TEST_F(Engine, DecodingWaitsForAKeyFrameAfterOpenAndStop)
+{
+    ClipShape shape;
+    shape.leadingDeltas = 3;
+    shape.audio = false;
+    MakeClip(m_clip.str(), shape);
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 6; }));
+    auto t = Traces();
+    EXPECT_EQ(t[0].shown, 2);
+    EXPECT_EQ(t[2].shown, 2);
+    EXPECT_EQ(t[3].shown, 1);
+    EXPECT_GE(m_view.slider.load(), 0);  // the slider moved meanwhile
+
+    m_core->Stop();
+    ASSERT_TRUE(WaitFor([&] { return !m_core->Render().HasHeldPicture(); }));
+    ASSERT_TRUE(WaitFor([&] { return !m_core->Thread().Playing(); }));
+    ClearTraces();
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 4; }));
+    t = Traces();
+    EXPECT_EQ(t[0].recordIndex, 1u);
+    EXPECT_EQ(t[0].shown, 2);
+    EXPECT_EQ(t[3].shown, 1);
+}
+
+TEST_F(Engine, SeekBeyondTheLastRecordIsRefused)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 1; }));
+    const int total = m_core->m_nTotalFrames.load();
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_SEEK, total + 5);
+    ASSERT_TRUE(WaitFor([&] { return m_view.Count("MESSAGE/INVALIDE") == 1; }));
+
+    // A seek inside the clip plays on from there.
+    ClearTraces();
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_SEEK, 12);
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 1; }));
+    EXPECT_GT(Traces()[0].recordIndex, 12u);
+}
+
+TEST_F(Engine, LastThenPlayFailsOneStepAndPausesOnce)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 2; }));
+    m_core->Last();
+    ASSERT_TRUE(WaitFor([&] { return !m_core->Thread().Playing(); }));
+    std::this_thread::sleep_for(20ms);
+    ClearTraces();
+    const int pauses = m_audio.pauses.load();
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 1 && !m_core->Thread().Playing(); }));
+    std::this_thread::sleep_for(50ms);
+    const auto t = Traces();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].result, 0);
+    EXPECT_EQ(m_audio.pauses.load(), pauses + 1);
+}
+
+TEST_F(Engine, IntegrityFailurePausesAndPlaysPastWithTheCheckOff)
+{
+    ClipShape shape;
+    shape.audio = false;
+    shape.flipKeyFrame = 10;
+    MakeClip(m_clip.str(), shape);
+    m_core->SetIntegrityCheck(true);
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return m_view.Count("MESSAGE/WATERMARK") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !m_core->Thread().Playing(); }));
+    auto t = Traces();
+    EXPECT_EQ(t.back().shown, 0);
+    EXPECT_EQ(t.back().result, 0);
+    int shown = 0;
+    for (const auto& s : t)
+        shown += s.shown == 1;
+    EXPECT_EQ(shown, 10);
+
+    m_core->SetIntegrityCheck(false);
+    ClearTraces();
+    m_core->Play();
+    ASSERT_TRUE(WaitForEnd());
+    for (const auto& s : Traces())
+        shown += s.shown == 1;
+    EXPECT_EQ(shown, 29);  // every frame but the damaged one
+    EXPECT_EQ(m_view.Count("MESSAGE/WATERMARK"), 1);
+}
+
+TEST_F(Engine, WidePicturesAreLetterboxed)
+{
+    ClipShape shape;
+    shape.frames = 3;
+    shape.audio = false;
+    shape.width = 1920, shape.height = 1080;
+    MakeClip(m_clip.str(), shape);
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitForEnd());
+    std::vector<uint8_t> held;
+    int w = 0, h = 0;
+    HeldFormat format;
+    ASSERT_TRUE(m_core->Render().CopyHeldPicture(held, &w, &h, &format));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1440);
+    EXPECT_EQ(held[0], 0x10);                          // black band
+    EXPECT_EQ(held[size_t(180) * 1920 * 2], 0x80);     // the picture
+}
+
+TEST_F(Engine, UnreadableAndUnknownFilesAreRefused)
+{
+    TempPath bad;
+    WriteRawFile(bad.str(), {'n', 'o', 'p', 'e'});
+    m_core->OpenCurrentPath(bad.str());
+    ASSERT_TRUE(WaitFor([&] { return m_view.Count("MESSAGE/INVALIDE") == 1; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(m_core->Thread().Playing());
+    EXPECT_EQ(TraceCount(), 0u);
+
+    m_core->OpenCurrentPath("/tmp/clip.mov");
+    EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 2);
+}

@@ -4,6 +4,7 @@
 #include "libs/mervo/mervo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -227,6 +228,8 @@ MERVO_API int ffmpeg4_decode_frame(MERVO_DECODER* d, PICTURE_PLANES* picture,
 
     const uint8_t* send = data;
     int sendLength = length;
+    if (d->pending && d->header.size() > static_cast<size_t>(INT_MAX - length))
+        return -1;
     if (d->pending || type == VOP_S) {
         d->joined.clear();
         if (d->pending)

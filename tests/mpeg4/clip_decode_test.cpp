@@ -11,8 +11,7 @@
 
 #include "app/cli/clip_walk.h"
 #include "app/clipfiles/codec_id.h"
-#include "app/video/mpeg4/mpeg4_paths.h"
-#include "app/video/mpeg4/mpeg4_prepare.h"
+#include "app/video/mpeg4/mpeg4_decoders.h"
 #include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/clip_maker.h"
@@ -54,14 +53,12 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
     CLIP_RESULT made;
     ASSERT_TRUE(MakeExportClip(path, spec, &made)) << made.error;
 
-    Mpeg4DecoderSet set;
-    set.first().SetOutputFormat(2);
-    CMpeg4MultiStreamPath multi(set.first());
-    CMpeg4PlainPath plain(set.first());
+    CMpeg4Decoders decoders;
+    decoders.SetOutputFormat(2);
     CVideoDecodeDispatch dispatch;
-    dispatch.RegisterPath(2, &multi);
-    dispatch.RegisterPath(7, &plain);
-    std::vector<uint8_t> payload(PICTURE_BUFFER_SIZE), fallback(PICTURE_BUFFER_SIZE);
+    decoders.RegisterWith(dispatch);
+    std::vector<uint8_t> payload(PICTURE_BUFFER_SIZE), fallback(PICTURE_BUFFER_SIZE),
+        render(PICTURE_BUFFER_SIZE);
     const int fps = c.height == 288 || c.height == 576 ? 25 : 30;
     int decoded = 0;
     int audio = 0;
@@ -74,11 +71,10 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
             const int codec = named > 0 ? named : r.family;
             std::memset(payload.data(), 0, payload.size());
             std::memcpy(payload.data(), r.payload, r.payloadLength);
-            const PREPARED_FRAME f = PrepareMpeg4ExportFrame(codec, r.header, payload.data(),
-                                                             r.header.codedLength, payload.size());
+            const PREPARED_FRAME f = decoders.Prepare(codec, r.header, payload.data(), r.header.codedLength);
             EXPECT_EQ(f.key, r.header.kind == FRAME_KEY) << "frame " << decoded;
             PICTURE_SIZE size;
-            ASSERT_EQ(dispatch.DecodeVideoFrame(fallback.data(), set.out.data(), f.data, f.length, codec, &size,
+            ASSERT_EQ(dispatch.DecodeVideoFrame(fallback.data(), render.data(), f.data, f.length, codec, &size,
                                                 f.hintWidth, f.hintHeight),
                       1u)
                 << "frame " << decoded << " status " << GetLastError();
@@ -86,7 +82,7 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
             EXPECT_EQ(size.height, uint32_t(c.height));
             PlanarPicture source;
             DrawTestPicture(source, c.width, c.height, decoded, fps);
-            EXPECT_GT(LumaPsnr(set.out.data(), source.data.data(), size_t(c.width) * c.height), 28.0)
+            EXPECT_GT(LumaPsnr(render.data(), source.data.data(), size_t(c.width) * c.height), 28.0)
                 << "frame " << decoded;
             ++decoded;
         },

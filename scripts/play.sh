@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, makes the bundled sample clip and runs the headless tool on it.
+# Sets up, builds, makes the bundled sample clip and plays it with the
+# headless tool (after a look at what it holds and a check of its frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -7,3 +8,4 @@ bash scripts/build.sh release
 clip=build/release/sample/sample.exp
 build/release/app/cli/quorvex-cli info "$clip"
 build/release/app/cli/quorvex-cli verify "$clip"
+build/release/app/cli/quorvex-cli play "$clip" --check

@@ -5,3 +5,5 @@
 int RunInfo(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunAudio(int argc, char** argv);
+int RunFramemd5(int argc, char** argv);
+int RunPlay(int argc, char** argv);

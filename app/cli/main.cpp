@@ -16,6 +16,8 @@ const Command kCommands[] = {
     {"info", RunInfo, "info CLIP [--json]"},
     {"verify", RunVerify, "verify CLIP [--json]"},
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
+    {"play", RunPlay, "play CLIP [--no-audio] [--check] [--trace FILE] [--snapshot-every N DIR]"},
+    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
 };
 
 int Usage()

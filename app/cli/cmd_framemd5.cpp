@@ -1,0 +1,91 @@
+// quorvex-cli framemd5: decodes every video frame of a clip as playback
+// does and prints one MD5 per picture, the check of the decoder glue.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/cli/clip_walk.h"
+#include "app/cli/commands.h"
+#include "app/cli/frame_decode_loop.h"
+#include "app/clipfiles/md5.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+bool ParseFormat(const char* name, PictureFormat& format)
+{
+    if (std::strcmp(name, "planar") == 0)
+        format = PictureFormat::Planar420;
+    else if (std::strcmp(name, "yuy2") == 0)
+        format = PictureFormat::Yuy2;
+    else if (std::strcmp(name, "bgr24") == 0)
+        format = PictureFormat::Bgr24;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+int RunFramemd5(int argc, char** argv)
+{
+    std::string path;
+    PictureFormat format = PictureFormat::Planar420;
+    bool bad = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            bad |= !ParseFormat(argv[++i], format);
+        } else if (std::strncmp(argv[i], "--format=", 9) == 0) {
+            bad |= !ParseFormat(argv[i] + 9, format);
+        } else if (path.empty() && argv[i][0] != '-') {
+            path = argv[i];
+        } else {
+            bad = true;
+        }
+    }
+    if (path.empty() || bad) {
+        std::fprintf(stderr, "usage: quorvex-cli framemd5 CLIP [--format planar|yuy2|bgr24]\n");
+        return 2;
+    }
+    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+
+    CFrameDecodeLoop loop(format);
+    long long pictures = 0, waiting = 0, failed = 0, video = 0;
+    CClipWalker walker;
+    const bool complete = walker.Run(
+        path,
+        [&](const FRAME_RECORD& r) {
+            ++video;
+            switch (loop.DecodeRecord(r)) {
+            case FrameOutcome::Waiting:
+                ++waiting;
+                return;
+            case FrameOutcome::Failed:
+                ++failed;
+                return;
+            case FrameOutcome::Decoded:
+                break;
+            }
+            uint8_t digest[16];
+            ComputeMd5(loop.Picture(), loop.PictureSize(), digest);
+            char hex[33];
+            for (int i = 0; i < 16; ++i)
+                std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+            std::printf("%lld %u %ux%u %s\n", pictures, r.recordIndex, loop.Width(), loop.Height(), hex);
+            ++pictures;
+        },
+        {});
+
+    std::fprintf(stderr, "framemd5: %lld pictures from %lld video frames (%lld before a key frame, %lld failed)\n",
+                 pictures, video, waiting, failed);
+    if (!complete) {
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
+                     walker.Opened() ? walker.Error().c_str()
+                                     : ("invalid clip: " + walker.Error()).c_str());
+        return 2;
+    }
+    return 0;
+}

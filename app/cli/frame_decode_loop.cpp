@@ -1,0 +1,64 @@
+// The export step's frame preparation and decode, without pacing, audio or
+// rendering, for the headless tool.
+#include "app/cli/frame_decode_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/clipfiles/codec_id.h"
+
+CFrameDecodeLoop::CFrameDecodeLoop(PictureFormat format)
+    : m_format(format),
+      m_payload(new uint8_t[PICTURE_BUFFER_SIZE]()),
+      m_render(new uint8_t[PICTURE_BUFFER_SIZE]()),
+      m_fallback(new uint8_t[PICTURE_BUFFER_SIZE]())
+{
+    m_decoders.SelectFormat(format);
+}
+
+CFrameDecodeLoop::~CFrameDecodeLoop() = default;
+
+int CFrameDecodeLoop::CodecOf(const FRAME_RECORD& record)
+{
+    return PayloadCodec(record.header.codecName, record.family);
+}
+
+FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
+{
+    // The payload sits in a buffer that is zero beyond it, as in playback;
+    // the coded length may run past the payload into those zeros.
+    const size_t payloadLength = std::min<size_t>(record.payloadLength, PICTURE_BUFFER_SIZE);
+    const size_t codedLength = std::min<size_t>(record.header.codedLength, PICTURE_BUFFER_SIZE);
+    if (payloadLength)
+        std::memcpy(m_payload.get(), record.payload, payloadLength);
+    if (codedLength > payloadLength)
+        std::memset(m_payload.get() + payloadLength, 0, codedLength - payloadLength);
+
+    const int codec = CodecOf(record);
+    const PREPARED_FRAME frame =
+        m_decoders.PrepareExportFrame(codec, record.header, m_payload.get(), codedLength);
+    if (!m_started) {
+        if (!frame.key)
+            return FrameOutcome::Waiting;
+        m_started = true;
+    }
+    m_size = PICTURE_SIZE{};
+    const uint32_t result =
+        m_decoders.DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.data, frame.length,
+                                    codec, &m_size, frame.hintWidth, frame.hintHeight);
+    if (result == 0) {
+        m_started = false;
+        return FrameOutcome::Failed;
+    }
+    return FrameOutcome::Decoded;
+}
+
+const uint8_t* CFrameDecodeLoop::Picture() const
+{
+    return m_decoders.FallbackSelected() ? m_fallback.get() : m_render.get();
+}
+
+size_t CFrameDecodeLoop::PictureSize() const
+{
+    return PictureBytes(m_format, static_cast<int>(m_size.width), static_cast<int>(m_size.height));
+}

@@ -1,0 +1,50 @@
+// CFrameDecodeLoop: decodes the video records of a clip in file order the
+// way the export step prepares them: codec from the header's name or the
+// family, the H.264 stuffing switch, waiting for the first key frame, then
+// DecodeVideoFrame in the chosen format. Used by framemd5 and frames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "app/clipfiles/frame_header.h"
+#include "app/video/decode_dispatch.h"
+#include "app/video/picture.h"
+#include "app/video/video_decoders.h"
+
+// What became of one video record.
+enum class FrameOutcome {
+    Decoded,   // a picture is in Picture()
+    Waiting,   // no key frame yet since the start or the last failure
+    Failed,    // DecodeVideoFrame returned 0
+};
+
+class CFrameDecodeLoop {
+public:
+    explicit CFrameDecodeLoop(PictureFormat format);
+    ~CFrameDecodeLoop();
+    CFrameDecodeLoop(const CFrameDecodeLoop&) = delete;
+    CFrameDecodeLoop& operator=(const CFrameDecodeLoop&) = delete;
+
+    FrameOutcome DecodeRecord(const FRAME_RECORD& record);
+
+    // The last decoded picture: PictureBytes(format, width, height) bytes.
+    const uint8_t* Picture() const;
+    size_t PictureSize() const;
+    uint32_t Width() const { return m_size.width; }
+    uint32_t Height() const { return m_size.height; }
+    PictureFormat Format() const { return m_format; }
+
+    // The codec id playback uses for a record.
+    static int CodecOf(const FRAME_RECORD& record);
+
+private:
+    PictureFormat m_format;
+    CVideoDecoders m_decoders;
+    std::unique_ptr<uint8_t[]> m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer
+    std::unique_ptr<uint8_t[]> m_render;    // Yuy2 and Planar420 pictures
+    std::unique_ptr<uint8_t[]> m_fallback;  // Bgr24 pictures
+    bool m_started = false;
+    PICTURE_SIZE m_size;
+};

@@ -1,0 +1,74 @@
+// CH264Decoder: H.264 frames of recorder families 4 and 5 and of "H264"
+// clips through the hexavo bridge, with the length header, key-frame and
+// frame-number synchronisation, and conversion to the selected format.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/playback/object_lock.h"
+#include "app/video/picture.h"
+#include "platform/hexavo/hexavo.h"
+
+class CH264Decoder {
+public:
+    // Output-format numbers of SetOutputFormat.
+    enum : int { kPlanar420 = 0, kYuy2 = 1, kBgr24 = 2 };
+
+    CH264Decoder();
+    ~CH264Decoder();
+    CH264Decoder(const CH264Decoder&) = delete;
+    CH264Decoder& operator=(const CH264Decoder&) = delete;
+
+    // Creates the bridge decoder if there is none; status 8 when it cannot.
+    bool Create();
+    // Deletes the bridge decoder and resets the synchronisation state.
+    void Destroy();
+
+    // A plain store, read by the next conversion.
+    void SetOutputFormat(int number) { m_outputFormat = number; }
+    int GetOutputFormat() const { return m_outputFormat; }
+
+    // 1: frames start with the 8-byte length header (family 4).
+    void SetStuffing(int value);
+    int GetStuffing() const { return m_stuffing; }
+
+    bool IsKeyFrame(const uint8_t* data, size_t length);
+    bool HasSlice(const uint8_t* data, size_t length);
+
+    // Decodes one frame into out (outCapacity bytes) in the selected format;
+    // size gets width and height, 0 and 0 when nothing was decoded. Leaves
+    // the status in the thread's last-error value.
+    bool Decode(int streamNumber, uint8_t* out, size_t outCapacity, uint32_t size[2],
+                const uint8_t* data, size_t length, bool checkFrameNumbers);
+
+    // For tests and the lock's owner.
+    CObjectLock& Lock() { return m_lock; }
+    bool IsResyncing() const { return m_resync != 0; }
+    int GetFrameNumberBits() const { return m_frameNumBits; }
+    const PICTURE_PLANES& GetPicture() const { return m_picture; }
+    // Counts bridge decoders created, so tests can see a re-creation.
+    int GetCreateCount() const { return m_createCount; }
+
+private:
+    void ResetState();
+    bool Fail(int status);
+    bool ConvertPicture(uint8_t* out, size_t outCapacity, uint32_t size[2]);
+
+    CObjectLock m_lock;
+    HEXAVO_HANDLE m_bridge = nullptr;
+    int m_streamNumber = 0;
+    std::atomic<int> m_stuffing{0};
+    int m_frameNumBits = 4;
+    int m_resync = 1;
+    int m_lastFrameNum = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_failures = 0;
+    std::atomic<int> m_outputFormat{kYuy2};  // set by the window thread
+    PICTURE_PLANES m_picture;
+    std::vector<uint8_t> m_scratch;  // de-interlaced luma, grown to the largest picture
+    int m_createCount = 0;
+};

@@ -1,0 +1,203 @@
+// NAL searches, length header, SPS and slice-header reads of CH264Decoder.
+// Every read is bounded by the data given; running out is an error.
+#include "app/video/h264/h264_syntax.h"
+
+#include <algorithm>
+
+namespace {
+
+// Exp-Golomb reader over raw bytes; past the end it yields zeros and
+// remembers that it ran out.
+class RawBitReader {
+public:
+    RawBitReader(const uint8_t* data, size_t length) : m_data(data), m_bits(length * 8) {}
+
+    bool failed() const { return m_failed; }
+
+    uint32_t Bit()
+    {
+        if (m_pos >= m_bits) {
+            m_failed = true;
+            return 0;
+        }
+        uint32_t b = (m_data[m_pos >> 3] >> (7 - (m_pos & 7))) & 1u;
+        ++m_pos;
+        return b;
+    }
+    uint32_t Bits(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 1) | Bit();
+        return v;
+    }
+    uint32_t Ue()
+    {
+        int zeros = 0;
+        while (Bit() == 0) {
+            if (m_failed || ++zeros > 31) {
+                m_failed = true;
+                return 0;
+            }
+        }
+        uint64_t v = ((uint64_t{1} << zeros) - 1) + Bits(zeros);
+        if (v > 0xFFFFFFFEu) {
+            m_failed = true;
+            return 0;
+        }
+        return static_cast<uint32_t>(v);
+    }
+    int32_t Se()
+    {
+        uint32_t k = Ue();
+        return (k & 1u) ? static_cast<int32_t>((k + 1) / 2) : -static_cast<int32_t>(k / 2);
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_bits;
+    size_t m_pos = 0;
+    bool m_failed = false;
+};
+
+// Values at or above this end the parse as malformed.
+constexpr uint32_t kSizeFieldLimit = 0x7FFFFFF;
+constexpr int kMaxSide = 16384;
+
+// Passes over one scaling list (the default-list fallback changes nothing
+// about the bits read).
+void SkipScalingList(RawBitReader& r, int size)
+{
+    int last = 8, next = 8;
+    for (int j = 0; j < size && !r.failed(); ++j) {
+        if (next != 0)
+            next = (last + r.Se() + 256) % 256;
+        last = next == 0 ? last : next;
+    }
+}
+
+}  // namespace
+
+NAL_POSITION FindNal(const uint8_t* data, size_t length, uint32_t mask)
+{
+    NAL_POSITION pos;
+    if (!data || length < 5)
+        return pos;
+    int zeros = 0;
+    for (size_t i = 0; i + 1 < length; ++i) {
+        uint8_t b = data[i];
+        if (b == 1 && zeros >= 2 && !(data[i + 1] & 0x80)) {
+            int type = data[i + 1] & 0x1F;
+            if (mask & NalMask(type)) {
+                pos.found = true;
+                pos.offset = i - 2;
+                pos.type = type;
+                return pos;
+            }
+        }
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return pos;
+}
+
+bool StripLengthHeader(const uint8_t*& data, size_t& length)
+{
+    if (!data || length < 8)
+        return false;
+    uint32_t word = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 |
+                    uint32_t{data[3]} << 24;
+    size_t total = (word & 0xFFFFF0u) >> 2;
+    if (total < 8 || total > length)
+        return false;
+    data += 8;
+    length = total - 8;
+    return true;
+}
+
+bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps)
+{
+    RawBitReader r(data, length);
+    uint32_t profile = r.Bits(8);
+    r.Bits(8);  // constraint_set flags, reserved_zero_2bits
+    r.Bits(8);  // level_idc
+    if (r.Ue() > 31)  // seq_parameter_set_id
+        return false;
+    if (profile >= 100) {
+        uint32_t chroma = r.Ue();
+        if (chroma > 3)
+            return false;
+        if (chroma == 3)
+            r.Bit();  // separate_colour_plane_flag
+        r.Ue();       // bit_depth_luma_minus8
+        r.Ue();       // bit_depth_chroma_minus8
+        r.Bit();      // qpprime_y_zero_transform_bypass_flag
+        if (r.Bit()) {
+            int lists = chroma != 3 ? 8 : 12;
+            for (int i = 0; i < lists && !r.failed(); ++i) {
+                if (r.Bit())
+                    SkipScalingList(r, i < 6 ? 16 : 64);
+            }
+        }
+    }
+    uint32_t log2FrameNumMinus4 = r.Ue();
+    if (log2FrameNumMinus4 > 12)
+        return false;
+    uint32_t pocType = r.Ue();
+    if (pocType > 2)
+        return false;
+    if (pocType == 0) {
+        r.Ue();  // log2_max_pic_order_cnt_lsb_minus4
+    } else if (pocType == 1) {
+        r.Bit();  // delta_pic_order_always_zero_flag
+        r.Se();   // offset_for_non_ref_pic
+        r.Se();   // offset_for_top_to_bottom_field
+        uint32_t cycle = r.Ue();
+        if (cycle >= 256)
+            return false;
+        for (uint32_t i = 0; i < cycle && !r.failed(); ++i)
+            r.Se();
+    }
+    if (r.Ue() > 30)  // num_ref_frames
+        return false;
+    r.Bit();  // gaps_in_frame_num_value_allowed_flag
+    uint32_t widthMbsMinus1 = r.Ue();
+    uint32_t heightMapUnitsMinus1 = r.Ue();
+    if (widthMbsMinus1 >= kSizeFieldLimit || heightMapUnitsMinus1 >= kSizeFieldLimit)
+        return false;
+    uint32_t frameMbsOnly = r.Bit();
+    if (!frameMbsOnly)
+        r.Bit();  // mb_adaptive_frame_field_flag
+    r.Bit();      // direct_8x8_inference_flag
+    uint32_t crop[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    if (r.Bit()) {
+        for (uint32_t& c : crop) {
+            c = r.Ue();
+            if (c >= kSizeFieldLimit)
+                return false;
+        }
+    }
+    r.Bit();  // vui_parameters_present_flag
+    if (r.failed())
+        return false;
+
+    int64_t width = 16 * (int64_t{widthMbsMinus1} + 1) - 2 * (int64_t{crop[0]} + crop[1]);
+    int64_t k = frameMbsOnly ? 2 : 4;
+    int64_t height = 16 * (2 - int64_t{frameMbsOnly}) * (int64_t{heightMapUnitsMinus1} + 1) -
+                     k * (int64_t{crop[2]} + crop[3]);
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+        return false;
+    sps.frameNumBits = static_cast<int>(log2FrameNumMinus4) + 4;
+    sps.width = static_cast<int>(width);
+    sps.height = static_cast<int>(height);
+    return true;
+}
+
+int ReadSliceFrameNum(const uint8_t* data, size_t length, int frameNumBits)
+{
+    RawBitReader r(data, std::min<size_t>(length, 16));
+    r.Ue();  // first_mb_in_slice
+    r.Ue();  // slice_type
+    r.Ue();  // pic_parameter_set_id
+    int frameNum = static_cast<int>(r.Bits(frameNumBits));
+    return r.failed() ? -1 : frameNum;
+}

@@ -1,0 +1,70 @@
+// CVideoDecoders.
+#include "app/video/video_decoders.h"
+
+#include "app/clipfiles/codec_id.h"
+
+CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE), m_h264Path(m_h264)
+{
+    m_h264.Create();
+    m_h264Path.RegisterWith(m_dispatch);
+    SelectFormat(PictureFormat::Yuy2);
+}
+
+CVideoDecoders::~CVideoDecoders() = default;
+
+void CVideoDecoders::SelectFormat(PictureFormat format)
+{
+    m_format = format;
+    m_fallback = format == PictureFormat::Bgr24 ? 1 : 0;
+    m_h264.SetOutputFormat(format == PictureFormat::Planar420 ? CH264Decoder::kPlanar420
+                           : format == PictureFormat::Bgr24   ? CH264Decoder::kBgr24
+                                                              : CH264Decoder::kYuy2);
+}
+
+void CVideoDecoders::SetFallbackFormats(bool fallback)
+{
+    SelectFormat(fallback ? PictureFormat::Bgr24 : PictureFormat::Yuy2);
+}
+
+PREPARED_FRAME CVideoDecoders::PrepareExportFrame(int codec, const FRAME_HEADER& header,
+                                                  uint8_t* payload, size_t length)
+{
+    PREPARED_FRAME f;
+    f.data = payload;
+    f.length = length;
+    switch (codec) {
+    case CODEC_FAMILY4:
+        if (m_h264.GetStuffing() != 1)
+            m_h264.SetStuffing(1);
+        f.key = m_h264.IsKeyFrame(payload, length);
+        break;
+    case CODEC_FAMILY5:
+    case CODEC_H264:
+        if (m_h264.GetStuffing() != 0)
+            m_h264.SetStuffing(0);
+        f.key = m_h264.IsKeyFrame(payload, length);
+        break;
+    case CODEC_MJPEG:
+        f.key = true;
+        break;
+    default:
+        break;
+    }
+    (void)header;
+    return f;
+}
+
+uint32_t CVideoDecoders::DecodeVideoFrame(uint8_t* fallbackBuffer, uint8_t* renderBuffer,
+                                          const uint8_t* data, size_t length, int codec,
+                                          PICTURE_SIZE* size, int hintWidth, int hintHeight)
+{
+    return m_dispatch.DecodeVideoFrame(fallbackBuffer, renderBuffer, data, length, codec, size,
+                                       hintWidth, hintHeight);
+}
+
+void CVideoDecoders::Resync(int mode) { (void)mode; }
+
+std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders()
+{
+    return std::make_unique<CVideoDecoders>();
+}

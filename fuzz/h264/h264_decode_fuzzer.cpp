@@ -1,0 +1,44 @@
+// libFuzzer target for CH264Decoder: the input is a run of frames, each
+// prefixed with a 16-bit length; the first byte picks the stuffing setting,
+// the frame-number check and the output format. One decoder serves every
+// input (creation is slow under ASan); a new stream number per input puts it
+// back to waiting for a key frame.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/video/h264/h264_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::unique_ptr<uint8_t[]> out(new uint8_t[PICTURE_BUFFER_SIZE]);
+    static CH264Decoder decoder;
+    static int streamNumber = 0;
+    if (size < 1)
+        return 0;
+    const uint8_t flags = data[0];
+    decoder.Create();
+    ++streamNumber;
+    decoder.SetStuffing(flags & 1);
+    decoder.SetOutputFormat((flags >> 2) % 3);
+    const bool check = (flags & 2) != 0;
+
+    size_t pos = 1;
+    while (pos < size) {
+        size_t length = size - pos;
+        if (length >= 2) {
+            length = std::min<size_t>(length - 2, size_t{data[pos]} << 8 | data[pos + 1]);
+            pos += 2;
+        }
+        // An exact-size copy, so a read past the frame is caught.
+        std::vector<uint8_t> frame(data + pos, data + pos + length);
+        pos += length;
+        decoder.IsKeyFrame(frame.data(), frame.size());
+        decoder.HasSlice(frame.data(), frame.size());
+        uint32_t pictureSize[2];
+        decoder.Decode(streamNumber, out.get(), PICTURE_BUFFER_SIZE, pictureSize, frame.data(), frame.size(), check);
+    }
+    return 0;
+}

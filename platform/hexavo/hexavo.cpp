@@ -1,0 +1,138 @@
+// hexavo bridge over libavcodec's h264 decoder: one frame of NAL units per
+// call, no frame threading, low delay, so the picture out is the frame in.
+#include "platform/hexavo/hexavo.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/hexavo/slice_info.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+struct HEXAVO_DECODER {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<uint8_t> input;  // frame copy with the padding libavcodec reads past the end
+    CSliceInfo slices;
+    int stuffing = 1;
+};
+
+namespace {
+
+// Largest picture decoded: 2048 x 1536, what the playback buffers hold.
+constexpr int64_t kMaxPixels = 2048 * 1536;
+
+void Free(HEXAVO_DECODER* d)
+{
+    av_frame_free(&d->frame);
+    av_packet_free(&d->packet);
+    avcodec_free_context(&d->context);
+    delete d;
+}
+
+bool IsPlanar420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+}  // namespace
+
+HEXAVO_HANDLE hexavo_create_decoder()
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return nullptr;
+    auto* d = new (std::nothrow) HEXAVO_DECODER;
+    if (!d)
+        return nullptr;
+    d->context = avcodec_alloc_context3(codec);
+    d->packet = av_packet_alloc();
+    d->frame = av_frame_alloc();
+    if (!d->context || !d->packet || !d->frame) {
+        Free(d);
+        return nullptr;
+    }
+    d->context->thread_count = 1;
+    d->context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    d->context->max_pixels = kMaxPixels;
+    if (avcodec_open2(d->context, codec, nullptr) < 0) {
+        Free(d);
+        return nullptr;
+    }
+    return d;
+}
+
+void hexavo_delete_decoder(HEXAVO_HANDLE decoder)
+{
+    if (decoder)
+        Free(decoder);
+}
+
+void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag)
+{
+    if (decoder)
+        decoder->stuffing = flag ? 1 : 0;
+}
+
+int hexavo_get_stuffing(HEXAVO_HANDLE decoder)
+{
+    return decoder ? decoder->stuffing : 0;
+}
+
+int hexavo_decode_frame(HEXAVO_HANDLE d, PICTURE_PLANES* picture, const uint8_t* data, int length)
+{
+    if (!d || !picture || !data || length <= 0)
+        return AVERROR(EINVAL);
+    av_frame_unref(d->frame);
+
+    size_t size = static_cast<size_t>(length);
+    if (d->input.size() < size + AV_INPUT_BUFFER_PADDING_SIZE)
+        d->input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memcpy(d->input.data(), data, size);
+    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    const CSliceInfo::FRAME_SLICES slices = d->slices.Scan(data, size);
+
+    d->packet->data = d->input.data();
+    d->packet->size = length;
+    int ret = avcodec_send_packet(d->context, d->packet);
+    av_packet_unref(d->packet);
+    if (!slices.hasSlice) {
+        // Parameter sets and SEI are taken in; libavcodec's "no frame"
+        // complaint about them is no error, and the references stay.
+        while (avcodec_receive_frame(d->context, d->frame) == 0)
+            av_frame_unref(d->frame);
+        return 0;
+    }
+    if (ret < 0) {
+        avcodec_flush_buffers(d->context);
+        return ret;
+    }
+    ret = avcodec_receive_frame(d->context, d->frame);
+    if (ret == AVERROR(EAGAIN))
+        return 0;
+    if (ret < 0) {
+        avcodec_flush_buffers(d->context);
+        return ret;
+    }
+    const AVFrame* f = d->frame;
+    if (!IsPlanar420(f->format) || f->width <= 0 || f->height <= 0 || f->decode_error_flags != 0) {
+        av_frame_unref(d->frame);
+        return AVERROR_INVALIDDATA;
+    }
+    picture->width = f->width;
+    picture->height = f->height;
+    picture->y = f->data[0];
+    picture->u = f->data[1];
+    picture->v = f->data[2];
+    picture->reserved = 0;
+    picture->strideY = f->linesize[0];
+    picture->strideU = f->linesize[1];
+    picture->strideV = f->linesize[2];
+    picture->frameNum = slices.frameNum < 0 ? 0 : slices.frameNum;
+    return length;
+}

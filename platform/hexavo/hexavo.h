@@ -1,0 +1,25 @@
+// hexavo: the H.264 bridge. One coded frame in, its 4:2:0 picture out, over
+// libavcodec's h264 decoder (single thread, low delay). Used by CH264Decoder.
+#pragma once
+
+#include <cstdint>
+
+#include "app/video/picture.h"
+
+struct HEXAVO_DECODER;  // opaque
+using HEXAVO_HANDLE = HEXAVO_DECODER*;
+
+// Returns nullptr when the decoder cannot be built.
+HEXAVO_HANDLE hexavo_create_decoder();
+void hexavo_delete_decoder(HEXAVO_HANDLE decoder);
+
+// flag 1: the caller hands plain Annex B frames; 0: frames whose length
+// header the caller has already removed. Both decode the same way.
+void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag);
+int hexavo_get_stuffing(HEXAVO_HANDLE decoder);
+
+// Decodes the NAL units of one frame. > 0: a picture was decoded and
+// picture is filled (planes valid until the next decode or delete call;
+// frameNum is the frame_num of the first slice of data). 0: no picture came
+// out (parameter sets or SEI only). < 0: the decoder rejected the frame.
+int hexavo_decode_frame(HEXAVO_HANDLE decoder, PICTURE_PLANES* picture, const uint8_t* data, int length);

@@ -1,0 +1,217 @@
+// The byte-stream reads of CH264Decoder: NAL searches, the length header,
+// the SPS size computation and its malformed cases, slice frame_num.
+#include "app/video/h264/h264_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/h264/h264_test_streams.h"
+
+namespace {
+
+class BitWriter {
+public:
+    BitWriter& U(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            Push((value >> i) & 1);
+        return *this;
+    }
+    BitWriter& Ue(uint32_t value)
+    {
+        uint64_t v = uint64_t{value} + 1;
+        int len = 0;
+        while ((v >> len) > 1)
+            ++len;
+        U(0, len);
+        for (int i = len; i >= 0; --i)
+            Push((v >> i) & 1);
+        return *this;
+    }
+    BitWriter& Se(int32_t value) { return Ue(value > 0 ? 2 * value - 1 : -2 * value); }
+    std::vector<uint8_t> Bytes() const
+    {
+        std::vector<uint8_t> b = m_bytes;
+        b.push_back(0x80);  // stop bit and room to read on
+        return b;
+    }
+
+private:
+    void Push(uint32_t bit)
+    {
+        if (m_bits % 8 == 0)
+            m_bytes.push_back(0);
+        if (bit)
+            m_bytes.back() |= static_cast<uint8_t>(0x80 >> (m_bits % 8));
+        ++m_bits;
+    }
+    std::vector<uint8_t> m_bytes;
+    size_t m_bits = 0;
+};
+
+struct SpsSpec {
+    uint32_t profile = 77;
+    uint32_t widthMbs = 44, heightUnits = 36;
+    bool frameMbsOnly = true;
+    uint32_t crop[4] = {0, 0, 0, 0};  // left right top bottom
+    uint32_t pocType = 0;
+    uint32_t numRefFrames = 1;
+    uint32_t log2FrameNumMinus4 = 2;
+    bool scalingLists = false;
+};
+
+std::vector<uint8_t> MakeSps(const SpsSpec& s)
+{
+    BitWriter w;
+    w.U(s.profile, 8).U(0, 8).U(30, 8).Ue(0);
+    if (s.profile >= 100) {
+        w.Ue(1).Ue(0).Ue(0).U(0, 1).U(s.scalingLists, 1);
+        if (s.scalingLists) {
+            w.U(1, 1);  // list 0 present: 16 deltas
+            for (int i = 0; i < 16; ++i)
+                w.Se(i % 3 - 1);
+            w.U(1, 1).Se(-8);  // list 1: next scale 0 after one delta, default list
+            for (int i = 2; i < 8; ++i)
+                w.U(0, 1);
+        }
+    }
+    w.Ue(s.log2FrameNumMinus4).Ue(s.pocType);
+    if (s.pocType == 0)
+        w.Ue(2);
+    else if (s.pocType == 1)
+        w.U(0, 1).Se(0).Se(0).Ue(0);
+    w.Ue(s.numRefFrames).U(0, 1).Ue(s.widthMbs - 1).Ue(s.heightUnits - 1).U(s.frameMbsOnly, 1);
+    if (!s.frameMbsOnly)
+        w.U(1, 1);
+    w.U(1, 1);
+    bool crop = s.crop[0] || s.crop[1] || s.crop[2] || s.crop[3];
+    w.U(crop, 1);
+    if (crop)
+        for (uint32_t c : s.crop)
+            w.Ue(c);
+    w.U(0, 1);
+    return w.Bytes();
+}
+
+TEST(H264Syntax, SpsPictureSize)
+{
+    struct Case {
+        SpsSpec sps;
+        int width, height;
+    } cases[] = {
+        {{}, 704, 576},
+        {{.heightUnits = 18, .frameMbsOnly = false}, 704, 576},
+        {{.widthMbs = 45, .heightUnits = 30, .crop = {0, 8, 0, 0}}, 704, 480},
+        {{.widthMbs = 120, .heightUnits = 68, .crop = {0, 0, 0, 4}}, 1920, 1080},
+        {{.heightUnits = 18, .frameMbsOnly = false, .crop = {0, 0, 1, 1}}, 704, 568},
+        {{.profile = 100, .pocType = 1, .scalingLists = true}, 704, 576},
+        {{.profile = 100, .pocType = 2}, 704, 576},
+    };
+    for (const Case& c : cases) {
+        SPS_FIELDS f;
+        auto bytes = MakeSps(c.sps);
+        ASSERT_TRUE(ParseSps(bytes.data(), bytes.size(), f));
+        EXPECT_EQ(f.width, c.width);
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.frameNumBits, 6);
+    }
+}
+
+TEST(H264Syntax, MalformedSps)
+{
+    SpsSpec pocType3{.pocType = 3};
+    SpsSpec refFrames31{.numRefFrames = 31};
+    SpsSpec frameNumBits17{.log2FrameNumMinus4 = 13};
+    SpsSpec cropAll{.crop = {0, 400, 0, 0}};
+    for (const SpsSpec& s : {pocType3, refFrames31, frameNumBits17, cropAll}) {
+        SPS_FIELDS f;
+        auto bytes = MakeSps(s);
+        EXPECT_FALSE(ParseSps(bytes.data(), bytes.size(), f));
+    }
+    // Cut short anywhere before the flag after the cropping: no parse.
+    auto bytes = MakeSps(SpsSpec{});
+    for (size_t n = 0; n + 1 < bytes.size(); ++n) {
+        SPS_FIELDS f;
+        EXPECT_FALSE(ParseSps(bytes.data(), n, f)) << n;
+    }
+}
+
+TEST(H264Syntax, SpsOfEncodedStreams)
+{
+    for (auto [w, h] : {std::pair{352, 240}, {1920, 1080}}) {
+        StreamOptions o;
+        o.width = w;
+        o.height = h;
+        o.frames = 1;
+        auto unit = EncodeH264(o)[0];
+        NAL_POSITION sps = FindNal(unit.data(), unit.size(), NalMask(7));
+        ASSERT_TRUE(sps.found);
+        SPS_FIELDS f;
+        ASSERT_TRUE(ParseSps(unit.data() + sps.offset + 4, unit.size() - sps.offset - 4, f));
+        EXPECT_EQ(f.width, w);
+        EXPECT_EQ(f.height, h);
+    }
+}
+
+TEST(H264Syntax, FindNal)
+{
+    const std::vector<uint8_t> stream = {0, 0, 0, 1, 0x67, 0xAA, 0, 0, 1, 0x68, 0xBB, 0, 0, 1, 0x65, 0x88};
+    NAL_POSITION p = FindNal(stream.data(), stream.size(), kNalTypes1To8);
+    EXPECT_TRUE(p.found);
+    EXPECT_EQ(p.offset, 1u);  // the two zeros before 01
+    EXPECT_EQ(p.type, 7);
+    p = FindNal(stream.data(), stream.size(), kNalSlices);
+    EXPECT_EQ(p.offset, 11u);
+    EXPECT_EQ(p.type, 5);
+    EXPECT_FALSE(FindNal(stream.data(), stream.size(), NalMask(1)).found);
+    // Forbidden bit set, one zero only, start code at the very end, too short.
+    const std::vector<uint8_t> none = {0, 0, 1, 0xE5, 0, 1, 0x65, 0, 0, 1};
+    EXPECT_FALSE(FindNal(none.data(), none.size(), 0xFFFFFFFFu).found);
+    const std::vector<uint8_t> four = {0, 0, 1, 0x65};
+    EXPECT_FALSE(FindNal(four.data(), four.size(), kNalSlices).found);
+}
+
+TEST(H264Syntax, LengthHeader)
+{
+    std::vector<uint8_t> frame(700, 0xEE);
+    frame[0] = 0x00;
+    frame[1] = 0x0A;  // word 0x00000A00: L = 640
+    frame[2] = frame[3] = 0;
+    const uint8_t* data = frame.data();
+    size_t length = frame.size();
+    ASSERT_TRUE(StripLengthHeader(data, length));
+    EXPECT_EQ(data, frame.data() + 8);
+    EXPECT_EQ(length, 632u);
+    // Flags in the low bits and the top byte are ignored.
+    frame[0] = 0x0F;
+    frame[3] = 0xFF;
+    data = frame.data();
+    length = frame.size();
+    ASSERT_TRUE(StripLengthHeader(data, length));
+    EXPECT_EQ(length, 632u);
+    // L beyond the data, L below 8, fewer than 8 bytes.
+    for (auto [first, second, size] : {std::tuple{0x00, 0x0C, 700}, {0x10, 0x00, 700}, {0x20, 0x00, 7}}) {
+        frame[0] = static_cast<uint8_t>(first);
+        frame[1] = static_cast<uint8_t>(second);
+        data = frame.data();
+        length = static_cast<size_t>(size);
+        EXPECT_FALSE(StripLengthHeader(data, length));
+    }
+}
+
+TEST(H264Syntax, SliceFrameNum)
+{
+    // first_mb 0, slice_type 5, pps 0, frame_num 13 in 6 bits.
+    auto bytes = BitWriter().Ue(0).Ue(5).Ue(0).U(13, 6).Bytes();
+    EXPECT_EQ(ReadSliceFrameNum(bytes.data(), bytes.size(), 6), 13);
+    EXPECT_EQ(ReadSliceFrameNum(bytes.data(), 1, 6), -1);
+    // Only the first 16 bytes are looked at.
+    BitWriter longHeader;
+    longHeader.Ue(0xFFFFF).Ue(0xFFFFF).Ue(0xFFFFF).U(1, 16);  // 139 bits
+    auto far = longHeader.Bytes();
+    ASSERT_GT(far.size(), 16u);
+    EXPECT_EQ(ReadSliceFrameNum(far.data(), far.size(), 16), -1);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Test data for the H.264 tests: elementary streams made with libavcodec's
+// libx264 encoder, and libavcodec's own decode of them as the reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using AccessUnit = std::vector<uint8_t>;
+
+struct StreamOptions {
+    int width = 352;
+    int height = 240;
+    int frames = 8;
+    int gop = 4;               // an IDR (with SPS and PPS) every gop frames
+    bool interlaced = false;   // MBAFF coding (frame_mbs_only_flag 0)
+    int seed = 1;              // picture content
+};
+
+// One Annex B access unit per frame, I and P pictures only.
+std::vector<AccessUnit> EncodeH264(const StreamOptions& options);
+
+// A decoded picture: Y, U, V rows packed (width*height*3/2 bytes).
+struct RefPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> planar;
+};
+
+// libavcodec's decode of the whole stream with default settings.
+std::vector<RefPicture> ReferenceDecode(const std::vector<AccessUnit>& units);
+
+// Prefixes a frame with the family-4 8-byte length header plus padding.
+std::vector<uint8_t> WithLengthHeader(const AccessUnit& unit, size_t padding = 5);

@@ -7,6 +7,7 @@ CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE),
 {
     m_h264.Create();
     m_h264Path.RegisterWith(m_dispatch);
+    m_mpeg4.RegisterWith(m_dispatch);
     SelectFormat(PictureFormat::Yuy2);
 }
 
@@ -19,6 +20,8 @@ void CVideoDecoders::SelectFormat(PictureFormat format)
     m_h264.SetOutputFormat(format == PictureFormat::Planar420 ? CH264Decoder::kPlanar420
                            : format == PictureFormat::Bgr24   ? CH264Decoder::kBgr24
                                                               : CH264Decoder::kYuy2);
+    // The MPEG-4 decoder's numbers: 0 Yuy2, 1 Bgr24, 2 Planar420.
+    m_mpeg4.SetOutputFormat(format == PictureFormat::Planar420 ? 2 : format == PictureFormat::Bgr24 ? 1 : 0);
 }
 
 void CVideoDecoders::SetFallbackFormats(bool fallback)
@@ -44,6 +47,9 @@ PREPARED_FRAME CVideoDecoders::PrepareExportFrame(int codec, const FRAME_HEADER&
             m_h264.SetStuffing(0);
         f.key = m_h264.IsKeyFrame(payload, length);
         break;
+    case CODEC_FAMILY2:
+    case CODEC_MPEG4:
+        return m_mpeg4.Prepare(codec, header, payload, length);
     case CODEC_MJPEG:
         f.key = true;
         break;
@@ -62,7 +68,10 @@ uint32_t CVideoDecoders::DecodeVideoFrame(uint8_t* fallbackBuffer, uint8_t* rend
                                        hintWidth, hintHeight);
 }
 
-void CVideoDecoders::Resync(int mode) { (void)mode; }
+void CVideoDecoders::Resync(int mode)
+{
+    m_mpeg4.Resync(mode != 0);
+}
 
 std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders()
 {

@@ -1,6 +1,6 @@
 // CVideoDecoders: the playback thread's video decoders with their dispatch:
-// the H.264 decoder (codecs 4, 5, 6), and the paths of the other codings as
-// they join. Prepares export frames the way the export step does and picks
+// the H.264 decoder (codecs 4, 5, 6), the MPEG-4 decoders (codecs 2 and 7),
+// and the paths of the other codings as they join. Prepares export frames the way the export step does and picks
 // every decoder's output format at once.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "app/video/decode_dispatch.h"
 #include "app/video/h264/h264_decode_path.h"
 #include "app/video/h264/h264_decoder.h"
+#include "app/video/mpeg4/mpeg4_decoders.h"
 #include "app/video/video_frame_decoder.h"
 
 class CVideoDecoders : public CVideoFrameDecoder {
@@ -37,6 +38,7 @@ public:
     void Resync(int mode) override;
 
     CH264Decoder& H264() { return m_h264; }
+    CMpeg4Decoders& Mpeg4() { return m_mpeg4; }
 
 private:
     std::atomic<int> m_fallback{0};
@@ -44,6 +46,7 @@ private:
     CVideoDecodeDispatch m_dispatch;
     CH264Decoder m_h264;
     CH264DecodePath m_h264Path;
+    CMpeg4Decoders m_mpeg4;
 };
 
 std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders();

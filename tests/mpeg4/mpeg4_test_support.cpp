@@ -1,8 +1,13 @@
 // Synthetic pictures and the direct libavcodec reference decoder.
 #include "tests/mpeg4/mpeg4_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
+
+#include "app/video/kernels/kernels.h"
+#include "app/video/mpeg4/mpeg4_bitstream.h"
 
 extern "C" {
 #include <libavutil/video_enc_params.h>
@@ -94,4 +99,47 @@ Mpeg4DecoderSet::Mpeg4DecoderSet() : out(PICTURE_BUFFER_SIZE)
 Mpeg4DecoderSet::~Mpeg4DecoderSet()
 {
     std::free(work);
+}
+
+RefSubStream::RefSubStream(int h) : m_vol(VOL_TEMPLATE_SIZE)
+{
+    BuildVolTemplate(m_vol.data(), 352, h);
+}
+
+RefPicture RefSubStream::Decode(const std::vector<uint8_t>& vop)
+{
+    std::vector<uint8_t> packet = vop;
+    if (m_first)
+        packet.insert(packet.begin(), m_vol.begin(), m_vol.end());
+    m_first = false;
+    RefPicture p;
+    EXPECT_TRUE(m_ref.Decode(packet, &p));
+    return p;
+}
+
+std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h)
+{
+    if (subs.size() == 1)
+        return subs[0]->planar;
+    const int fields = static_cast<int>(subs.size()) / 2;
+    const int height = h * fields;
+    std::vector<uint8_t> pic(704 * height * 3 / 2);
+    uint8_t* y = pic.data();
+    uint8_t* u = y + 704 * height;
+    uint8_t* v = u + 704 * height / 4;
+    const size_t luma = 352 * h;
+    for (int f = 0; f < fields; ++f) {
+        const uint8_t* lo = subs[2 * f]->planar.data();
+        const uint8_t* hi = subs[2 * f + 1]->planar.data();
+        for (int r = 0; r < h; ++r)
+            CombineBands(y + (r * fields + f) * 704, lo + r * 352, hi + r * 352, 704, 1, 704);
+        for (int r = 0; r < h / 2; ++r) {
+            CombineBands(u + (r * fields + f) * 352, lo + luma + r * 176, hi + luma + r * 176, 352, 1, 352);
+            CombineBands(v + (r * fields + f) * 352, lo + luma * 5 / 4 + r * 176, hi + luma * 5 / 4 + r * 176,
+                         352, 1, 352);
+        }
+    }
+    if (fields == 2)
+        MedianDeinterlace(y, 704, 704, height);
+    return pic;
 }

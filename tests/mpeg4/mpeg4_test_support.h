@@ -47,3 +47,20 @@ struct Mpeg4DecoderSet {
     ~Mpeg4DecoderSet();
     CMpeg4Decoder& first() { return d[0]; }
 };
+
+// libavcodec's own decode of one sub-stream: the VOL template, then the VOPs.
+class RefSubStream {
+public:
+    explicit RefSubStream(int h);
+    RefPicture Decode(const std::vector<uint8_t>& vop);
+
+private:
+    RefDecoder m_ref;
+    std::vector<uint8_t> m_vol;
+    bool m_first = true;
+};
+
+// Band composition of 352 x h sub-pictures as the decoder does it, with the
+// shared kernels: one sub-picture as it is; two into a 704-wide picture; four
+// into the two fields of a 704 x 2h picture, median-de-interlaced.
+std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h);

@@ -17,56 +17,6 @@ namespace {
 
 constexpr int kPlanar = 2, kBgr24 = 1, kYuy2 = 0;
 
-// libavcodec's own decode of one sub-stream: the VOL template, then the VOPs.
-class RefSubStream {
-public:
-    RefSubStream(int h) : m_vol(VOL_TEMPLATE_SIZE) { BuildVolTemplate(m_vol.data(), 352, h); }
-    RefPicture Decode(const std::vector<uint8_t>& vop)
-    {
-        std::vector<uint8_t> packet = vop;
-        if (m_first)
-            packet.insert(packet.begin(), m_vol.begin(), m_vol.end());
-        m_first = false;
-        RefPicture p;
-        EXPECT_TRUE(m_ref.Decode(packet, &p));
-        return p;
-    }
-
-private:
-    RefDecoder m_ref;
-    std::vector<uint8_t> m_vol;
-    bool m_first = true;
-};
-
-// Band composition of two 352 x h sub-pictures into a 704-wide planar
-// picture; with a second pair, the odd rows (fields), de-interlaced.
-std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h)
-{
-    if (subs.size() == 1)
-        return subs[0]->planar;
-    const int fields = static_cast<int>(subs.size()) / 2;
-    const int height = h * fields;
-    std::vector<uint8_t> pic(704 * height * 3 / 2);
-    uint8_t* y = pic.data();
-    uint8_t* u = y + 704 * height;
-    uint8_t* v = u + 704 * height / 4;
-    const size_t luma = 352 * h;
-    for (int f = 0; f < fields; ++f) {
-        const uint8_t* lo = subs[2 * f]->planar.data();
-        const uint8_t* hi = subs[2 * f + 1]->planar.data();
-        for (int r = 0; r < h; ++r)
-            CombineBands(y + (r * fields + f) * 704, lo + r * 352, hi + r * 352, 704, 1, 704);
-        for (int r = 0; r < h / 2; ++r) {
-            CombineBands(u + (r * fields + f) * 352, lo + luma + r * 176, hi + luma + r * 176, 352, 1, 352);
-            CombineBands(v + (r * fields + f) * 352, lo + luma * 5 / 4 + r * 176, hi + luma * 5 / 4 + r * 176,
-                              352, 1, 352);
-        }
-    }
-    if (fields == 2)
-        MedianDeinterlace(y, 704, 704, height);
-    return pic;
-}
-
 struct Layout {
     int count;
     int standard;

@@ -93,6 +93,7 @@ void FourStreamPath(benchmark::State& state)
     for (auto& x : dec)
         x.Create();
     dec[0].LinkSubStreams(&dec[1], &dec[2], &dec[3]);
+    dec[0].SetDeblock(static_cast<int>(state.range(0)));
     std::vector<uint8_t> out(PICTURE_BUFFER_SIZE);
     uint8_t* work = static_cast<uint8_t*>(std::aligned_alloc(16, MPEG4_WORK_BUFFER_SIZE));
     for (auto _ : state)
@@ -153,7 +154,8 @@ void PlainLibavcodecSwscale(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(FourStreamPath)->Unit(benchmark::kMillisecond);
+// Argument: the deblocking filter on (the program's setting) or off.
+BENCHMARK(FourStreamPath)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(FourStreamLibavcodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLibavcodecSwscale)->Unit(benchmark::kMillisecond);

@@ -55,8 +55,9 @@ void COneShotTimer::Run()
             continue;
         }
         const auto first = m_armed.begin();
-        if (Clock::now() < first->first) {
-            m_cv.wait_until(lk, first->first);
+        const Clock::time_point deadline = first->first;  // the entry may go while we wait
+        if (Clock::now() < deadline) {
+            m_cv.wait_until(lk, deadline);
             continue;
         }
         Entry e = std::move(first->second);

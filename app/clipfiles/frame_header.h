@@ -8,7 +8,7 @@
 
 // Two 32-bit words, low first: tick mode (low = frame ticks) or clock mode
 // (low = microseconds, high = seconds).
-struct TIME_STAMP {
+struct alignas(8) TIME_STAMP {
     uint32_t low = 0;
     uint32_t high = 0;
     bool operator==(const TIME_STAMP&) const = default;

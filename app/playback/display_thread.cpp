@@ -105,8 +105,10 @@ void CDisplayThread::OnOpenExport()
 
 void CDisplayThread::Rewind()
 {
-    if (m_clipMode.load() == CLIP_EXPORT)
+    if (m_clipMode.load() == CLIP_EXPORT) {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Rewind();  // does nothing when no file is open
+    }
 }
 
 void CDisplayThread::OnControl(int code, int argument)
@@ -138,15 +140,20 @@ void CDisplayThread::OnControl(int code, int argument)
         break;
     case CONTROL_LAST:
         ResetPlayback();
-        if (m_clipMode.load() == CLIP_EXPORT)
+        if (m_clipMode.load() == CLIP_EXPORT) {
+            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
+        }
         break;
     case CONTROL_SEEK: {
         ResetPlayback();
-        m_reader->SetRecordIndex(uint32_t(argument));
-        if (m_clipMode.load() != CLIP_EXPORT || !m_reader->IsOpen())
-            break;
-        m_reader->Rewind();
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+            m_reader->SetRecordIndex(uint32_t(argument));
+            if (m_clipMode.load() != CLIP_EXPORT || !m_reader->IsOpen())
+                break;
+            m_reader->Rewind();
+        }
         m_ctx.window->ShowSearching(true);
         SleepMs(100);
         bool ok;
@@ -184,8 +191,12 @@ void CDisplayThread::ResetPlayback()
     m_ctx.clock->Stop();
     m_ctx.queue->Flush();
     m_ctx.audio->ResetOutput(8000, 16, true);
-    m_previousStamp = m_lastStamp = TIME_STAMP{};
-    m_reader->Reset();
+    m_previousStamp = TIME_STAMP{};
+    m_lastStamp = TIME_STAMP{};
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        m_reader->Reset();
+    }
     m_decodingStarted = 0;
     m_video->Resync(0);
 }

@@ -70,9 +70,14 @@ public:
     bool Playing() const { return m_playing.load() != 0; }
     int ClipMode() const { return m_clipMode.load(); }
     bool IntegrityCheckOn() const { return m_integrityCheck.load() != 0; }
-    uint32_t RecordIndex() const { return m_reader->RecordIndex(); }
-    void SetRecordIndex(uint32_t index) { m_reader->SetRecordIndex(index); }
-    const CExportReader& Reader() const { return *m_reader; }
+    uint32_t RecordIndex() { return ReaderState().recordIndex; }
+
+    // The reader's clip state, read under the file lock.
+    struct READER_STATE {
+        int family, timeMode, frameInterval, keyCheckBlockSize, formatVersion;
+        uint32_t recordIndex;
+    };
+    READER_STATE ReaderState();
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
@@ -115,10 +120,10 @@ private:
     std::atomic<int> m_audioPaused{0};
     std::atomic<int> m_hasAudio{0};
     std::atomic<int> m_decodingStarted{0};
-    int m_audioTargetDepth = 0;
-    int m_audioPrefeedDepth = 0;
-    TIME_STAMP m_previousStamp, m_lastStamp;
-    int m_renderWidth = 0, m_renderHeight = 0;
+    std::atomic<int> m_audioTargetDepth{0};
+    std::atomic<int> m_audioPrefeedDepth{0};
+    std::atomic<TIME_STAMP> m_previousStamp{TIME_STAMP{}}, m_lastStamp{TIME_STAMP{}};
+    std::atomic<int> m_renderWidth{0}, m_renderHeight{0};
 
     std::mutex m_observerMutex;
     std::function<void(const STEP_TRACE&)> m_observer;

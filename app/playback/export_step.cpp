@@ -28,6 +28,14 @@ void ReverseWords(uint8_t* p, size_t length)
 
 }  // namespace
 
+CDisplayThread::READER_STATE CDisplayThread::ReaderState()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    return READER_STATE{m_reader->Family(),           m_reader->TimeMode(),
+                        m_reader->FrameInterval(),    m_reader->KeyCheckBlockSize(),
+                        m_reader->FormatVersion(),    m_reader->RecordIndex()};
+}
+
 int CDisplayThread::ExportStep()
 {
     int result = 0;
@@ -58,9 +66,9 @@ int CDisplayThread::ExportStep()
             return finish(0);
         if (queue.AudioCount() > 0) {
             m_hasAudio = 1;
-            m_audioTargetDepth = AudioTargetDepth(m_reader->Family());
+            m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
             m_audioPrefeedDepth =
-                queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth : m_audioTargetDepth;
+                queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth.load() : m_audioTargetDepth.load();
             result = FeedAudio(m_audioPrefeedDepth);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -91,32 +99,35 @@ int CDisplayThread::ExportStep()
                 return finish(1);
             }
             const int total = m_ctx.window->m_nTotalFrames.load();
-            if (m_reader->RecordIndex() >= uint32_t(total))
+            if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
             return finish(0);
         }
     }
 
-    const FRAME_RECORD* record = queue.PeekVideo();
-    if (!record)
+    // The step owns the head record from here: a flush cannot free it.
+    const QueuedRecordPtr taken = queue.TakeVideo();
+    if (!taken)
         return finish(result);
-    const int shown = ShowVideoFrame(*record);
+    const FRAME_RECORD& record = taken->rec;
+    const int shown = ShowVideoFrame(record);
     m_trace.shown = shown;
-    m_trace.recordIndex = record->recordIndex;
-    m_trace.stamp = record->stamp;
+    m_trace.recordIndex = record.recordIndex;
+    m_trace.stamp = record.stamp;
     if (m_playing.load())
-        m_ctx.window->SetPlaybackPosition(int(record->recordIndex));
-    const TIME_STAMP current = record->stamp;
-    queue.PopVideo();
+        m_ctx.window->SetPlaybackPosition(int(record.recordIndex));
+    const TIME_STAMP current = record.stamp;
 
     if (shown == 0) {
-        m_lastStamp = m_previousStamp = current;
+        m_lastStamp = current;
+        m_previousStamp = current;
         return finish(0);
     }
 
-    const int timeMode = m_reader->TimeMode();
-    const int interval = m_reader->FrameInterval();
-    const int stampDelay = StampDiffMs(m_previousStamp, current, timeMode, interval);
+    const READER_STATE reader = ReaderState();
+    const int timeMode = reader.timeMode;
+    const int interval = reader.frameInterval;
+    const int stampDelay = StampDiffMs(m_previousStamp.load(), current, timeMode, interval);
     int drift = 0;
     if (hasAudio) {
         drift = StampDiffMs(queue.VideoHeadStamp(), audio.PlayingStamp(), timeMode, interval);
@@ -125,7 +136,8 @@ int CDisplayThread::ExportStep()
     const int paced = PacedDelayMs(stampDelay, hasAudio, drift, queued,
                                    m_audioPrefeedDepth > m_audioTargetDepth);
     const int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
-    m_previousStamp = m_lastStamp = current;
+    m_previousStamp = current;
+    m_lastStamp = current;
     m_trace.driftMs = drift;
     m_trace.queuedBuffers = queued;
     if (m_playing.load()) {
@@ -152,11 +164,10 @@ int CDisplayThread::FeedAudio(int n)
         }
     }
     for (int i = 0; i < n; ++i) {
-        const FRAME_RECORD* block = queue.PeekAudio();
+        const QueuedRecordPtr block = queue.TakeAudio();
         if (!block)
             break;
-        PlayAudioBlock(*block);
-        queue.PopAudio();
+        PlayAudioBlock(block->rec);
     }
     return 1;
 }
@@ -195,10 +206,10 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
 
     m_ctx.window->UpdateClipInfoFromRecord(header);
 
+    const READER_STATE reader = ReaderState();
     if (m_integrityCheck.load() &&
         CheckExportFrame(header, record.payload, length, record.checkBlock, record.checkValue,
-                         m_reader->KeyCheckBlockSize(),
-                         m_reader->FormatVersion()) == FrameCheck::Fail) {
+                         reader.keyCheckBlockSize, reader.formatVersion) == FrameCheck::Fail) {
         m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
                                          NOTICE_PAUSE);
         return 0;
@@ -232,7 +243,7 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
                      : LetterboxToFourThree(m_renderBuffer.get(), PICTURE_BUFFER_SIZE,
                                             PictureFormat::Yuy2, w, h);
     }
-    if (w < m_renderWidth || h < m_renderHeight)
+    if (w < m_renderWidth.load() || h < m_renderHeight.load())
         m_ctx.window->PaintIdlePicture();
     m_renderWidth = w;
     m_renderHeight = h;

@@ -8,22 +8,17 @@
 
 #include "app/playback/player_window.h"
 
-struct CFrameQueue::VideoRecord {
-    FRAME_RECORD rec;
+namespace {
+
+struct VideoRecord : QUEUED_RECORD {
+    ~VideoRecord() override { delete[] rec.payload; }
 };
 
-struct CFrameQueue::AudioRecord {
-    FRAME_RECORD rec;
+struct AudioRecord : QUEUED_RECORD {
     uint8_t data[AUDIO_RECORD_MAX];
 };
 
-void CFrameQueue::VideoDeleter::operator()(VideoRecord* r) const
-{
-    delete[] r->rec.payload;
-    delete r;
-}
-
-void CFrameQueue::AudioDeleter::operator()(AudioRecord* r) const { delete r; }
+}  // namespace
 
 CFrameQueue::~CFrameQueue()
 {
@@ -35,7 +30,7 @@ bool CFrameQueue::PushVideo(int family, int timeMode, const TIME_STAMP& stamp,
                             const FRAME_HEADER& header, const uint8_t checkBlock[16],
                             uint16_t checkValue, uint32_t recordIndex, const uint8_t* payload)
 {
-    std::unique_ptr<VideoRecord, VideoDeleter> r(new (std::nothrow) VideoRecord{});
+    std::unique_ptr<VideoRecord> r(new (std::nothrow) VideoRecord);
     if (!r)
         return false;
     FRAME_RECORD& rec = r->rec;
@@ -52,9 +47,10 @@ bool CFrameQueue::PushVideo(int family, int timeMode, const TIME_STAMP& stamp,
     rec.payloadLength = header.payloadLength;
     if (header.payloadLength)
         std::memcpy(rec.payload, payload, header.payloadLength);
+    std::lock_guard<std::mutex> lk(m_lock);
     m_video.push_back(std::move(r));
     if (m_video.size() == 1)
-        SetHeadStamp(stamp);
+        m_headStamp = stamp;
     return true;
 }
 
@@ -63,11 +59,10 @@ bool CFrameQueue::PushAudio(int family, int timeMode, const TIME_STAMP& stamp,
 {
     if (header.payloadLength > AUDIO_RECORD_MAX)
         return false;
-    std::unique_ptr<AudioRecord, AudioDeleter> r(new (std::nothrow) AudioRecord);
+    std::unique_ptr<AudioRecord> r(new (std::nothrow) AudioRecord);
     if (!r)
         return false;
     FRAME_RECORD& rec = r->rec;
-    rec = FRAME_RECORD{};
     rec.family = family;
     rec.stamp = stamp;
     rec.timeMode = timeMode;
@@ -75,63 +70,111 @@ bool CFrameQueue::PushAudio(int family, int timeMode, const TIME_STAMP& stamp,
     rec.payloadLength = header.payloadLength;
     rec.payload = r->data;
     std::memcpy(r->data, payload, header.payloadLength);
+    std::lock_guard<std::mutex> lk(m_lock);
     m_audio.push_back(std::move(r));
     return true;
 }
 
+int CFrameQueue::VideoCount() const
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    return int(m_video.size());
+}
+
+int CFrameQueue::AudioCount() const
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    return int(m_audio.size());
+}
+
 const FRAME_RECORD* CFrameQueue::PeekVideo() const
 {
+    std::lock_guard<std::mutex> lk(m_lock);
     return m_video.empty() ? nullptr : &m_video.front()->rec;
 }
 
 const FRAME_RECORD* CFrameQueue::PeekAudio() const
 {
+    std::lock_guard<std::mutex> lk(m_lock);
     return m_audio.empty() ? nullptr : &m_audio.front()->rec;
 }
 
 bool CFrameQueue::PopVideo()
 {
-    if (m_video.empty())
-        return true;
-    m_video.pop_front();
-    if (!m_video.empty())
-        SetHeadStamp(m_video.front()->rec.stamp);
+    TakeVideo();
     return true;
 }
 
 bool CFrameQueue::PopAudio()
 {
-    if (!m_audio.empty())
-        m_audio.pop_front();
+    TakeAudio();
     return true;
+}
+
+QueuedRecordPtr CFrameQueue::TakeVideo()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_video.empty())
+        return nullptr;
+    QueuedRecordPtr r = std::move(m_video.front());
+    m_video.pop_front();
+    if (!m_video.empty())
+        m_headStamp = m_video.front()->rec.stamp;
+    return r;
+}
+
+QueuedRecordPtr CFrameQueue::TakeAudio()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_audio.empty())
+        return nullptr;
+    QueuedRecordPtr r = std::move(m_audio.front());
+    m_audio.pop_front();
+    return r;
 }
 
 TIME_STAMP CFrameQueue::VideoHeadStamp() const
 {
-    std::lock_guard<std::mutex> lk(m_stampLock);
+    std::lock_guard<std::mutex> lk(m_lock);
     return m_headStamp;
 }
 
-void CFrameQueue::SetHeadStamp(const TIME_STAMP& stamp)
+void CFrameQueue::DropAll()
 {
-    std::lock_guard<std::mutex> lk(m_stampLock);
-    m_headStamp = stamp;
+    std::deque<QueuedRecordPtr> video, audio;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        video.swap(m_video);
+        audio.swap(m_audio);
+        m_headStamp = TIME_STAMP{};
+    }
+    m_primed.store(0);
 }
 
 void CFrameQueue::Flush()
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    do {
+    for (;;) {
         if (m_pump)
-            m_pump();
-        else
+            m_pump();  // at least one round, as the window's queue is served
+        if (!m_owner) {
+            DropAll();
+            return;
+        }
+        {
+            // A step starts only under the gate, so none can begin between
+            // this test and the drop.
+            std::lock_guard<std::mutex> gate(m_owner->m_stepGate);
+            if (m_owner->m_nStepInProgress.load() == 0) {
+                DropAll();
+                return;
+            }
+        }
+        if (!m_pump)
             std::this_thread::yield();
-    } while (m_owner && m_owner->m_nStepInProgress.load() != 0 &&
-             Clock::now() - start < std::chrono::milliseconds(10000));
-
-    m_video.clear();
-    m_audio.clear();
-    SetHeadStamp(TIME_STAMP{});
-    m_primed.store(0);
+        if (Clock::now() - start >= std::chrono::milliseconds(10000))
+            break;
+    }
+    DropAll();  // records the step has taken out stay the step's
 }

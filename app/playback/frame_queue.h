@@ -1,7 +1,9 @@
 // CFrameQueue: read-ahead video records and assembled audio blocks between
 // the export reader and the export step, with the head video stamp.
-// Pushes and pops happen on the step's thread only; Flush may run on another
-// thread and first waits for the running step to end (at most 10 s).
+// The step pushes and takes records on the clock's thread; Flush may run on
+// the playback thread and the window's thread at once. Flush waits for the
+// running step to end (at most 10 s); the deques have a lock of their own,
+// and a record the step has taken out is the step's until it drops it.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,13 @@
 #include "app/clipfiles/frame_header.h"
 
 class CPlayerWindow;
+
+// One queued record: the record and the memory behind its payload.
+struct QUEUED_RECORD {
+    FRAME_RECORD rec;
+    virtual ~QUEUED_RECORD() = default;
+};
+using QueuedRecordPtr = std::unique_ptr<QUEUED_RECORD>;
 
 class CFrameQueue {
 public:
@@ -36,16 +45,21 @@ public:
     bool PushAudio(int family, int timeMode, const TIME_STAMP& stamp, const FRAME_HEADER& header,
                    const uint8_t* payload);
 
-    int VideoCount() const { return int(m_video.size()); }
-    int AudioCount() const { return int(m_audio.size()); }
+    int VideoCount() const;
+    int AudioCount() const;
 
     // The head record, or nullptr when the queue is empty. Valid until the
-    // next pop or flush.
+    // next pop, take or flush: for single-threaded readers.
     const FRAME_RECORD* PeekVideo() const;
     const FRAME_RECORD* PeekAudio() const;
 
     bool PopVideo();
     bool PopAudio();
+
+    // Removes the head record and hands it over; null when empty. The head
+    // stamp moves to the next record, as with PopVideo.
+    QueuedRecordPtr TakeVideo();
+    QueuedRecordPtr TakeAudio();
 
     TIME_STAMP VideoHeadStamp() const;
 
@@ -57,21 +71,13 @@ public:
     void SetPrimed(bool primed) { m_primed.store(primed ? 1 : 0); }
 
 private:
-    struct VideoRecord;
-    struct AudioRecord;
-    struct VideoDeleter {
-        void operator()(VideoRecord* r) const;
-    };
-    struct AudioDeleter {
-        void operator()(AudioRecord* r) const;
-    };
-    void SetHeadStamp(const TIME_STAMP& stamp);
+    void DropAll();
 
     CPlayerWindow* m_owner = nullptr;
     std::function<void()> m_pump;
-    std::deque<std::unique_ptr<VideoRecord, VideoDeleter>> m_video;
-    std::deque<std::unique_ptr<AudioRecord, AudioDeleter>> m_audio;
-    mutable std::mutex m_stampLock;
+    mutable std::mutex m_lock;  // the deques and the head stamp
+    std::deque<QueuedRecordPtr> m_video;
+    std::deque<QueuedRecordPtr> m_audio;
     TIME_STAMP m_headStamp;
     std::atomic<int> m_primed{0};
 };

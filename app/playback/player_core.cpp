@@ -105,9 +105,12 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
     if (timerId != m_clock.CurrentTimerId())
         return;
     m_clock.Stop();
-    if (!m_thread.Playing())
-        return;
-    m_nStepInProgress = 1;
+    {
+        std::lock_guard<std::mutex> gate(m_stepGate);
+        if (!m_thread.Playing())
+            return;
+        m_nStepInProgress = 1;
+    }
     const int r = m_thread.ClipMode() == CLIP_AVI ? m_thread.AviStep() : m_thread.ExportStep();
     m_nStepInProgress = 0;
     m_view.PaneChanged();

@@ -46,8 +46,10 @@ public:
     std::atomic<int> m_bRenderFallback{0};
 
     // Set by the clock callback around each playback step; the frame queue's
-    // flush waits for it to be 0.
+    // flush waits for it to be 0. A step is marked as started only under the
+    // gate, so that a flush can test the flag and drop records atomically.
     std::atomic<int> m_nStepInProgress{0};
+    std::mutex m_stepGate;
 
     void SetOpenPath(const std::string& path) { Set(m_strOpenPath, path); }
     std::string OpenPath() const { return Get(m_strOpenPath); }

@@ -7,6 +7,8 @@ CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE),
 {
     m_h264.Create();
     m_h264Path.RegisterWith(m_dispatch);
+    m_mjpeg.Create();
+    m_dispatch.RegisterPath(CODEC_MJPEG, &m_mjpegPath);
     m_mpeg4.RegisterWith(m_dispatch);
     SelectFormat(PictureFormat::Yuy2);
 }
@@ -22,6 +24,9 @@ void CVideoDecoders::SelectFormat(PictureFormat format)
                                                               : CH264Decoder::kYuy2);
     // The MPEG-4 decoder's numbers: 0 Yuy2, 1 Bgr24, 2 Planar420.
     m_mpeg4.SetOutputFormat(format == PictureFormat::Planar420 ? 2 : format == PictureFormat::Bgr24 ? 1 : 0);
+    m_mjpeg.SetOutputFormat(format == PictureFormat::Planar420 ? CMjpegDecoder::FORMAT_PLANAR420
+                            : format == PictureFormat::Bgr24   ? CMjpegDecoder::FORMAT_BGR24
+                                                               : CMjpegDecoder::FORMAT_YUY2);
 }
 
 void CVideoDecoders::SetFallbackFormats(bool fallback)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/clipfiles/small_clips.h"
@@ -185,4 +186,47 @@ TEST(Cli, UnreadableClipsExitWithTwo)
     EXPECT_EQ(Cli("verify /nonexistent.exp").code, 2);
     EXPECT_EQ(Cli("info").code, 2);
     EXPECT_EQ(Cli("frobnicate x").code, 2);
+}
+
+TEST(Cli, PlayRunsToTheEndOrStopsWithTheRightCode)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempPath clip, trace(".trace");
+    CLIP_SPEC spec = Spec("QM2070");
+    spec.frames = 15;
+    CLIP_RESULT res;
+    ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+
+    CliRun r = Cli("play " + clip.str() + " --trace " + trace.str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto bytes = ReadRawFile(trace.str());
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    int shown = 0;
+    while (std::getline(lines, line)) {
+        double ms;
+        unsigned idx, hi, lo, queued;
+        int delay, drift, shownFlag, result;
+        if (std::sscanf(line.c_str(), "%lf %u %u:%u %d %d %u %d %d", &ms, &idx, &hi, &lo, &delay,
+                        &drift, &queued, &shownFlag, &result) == 9)
+            shown += shownFlag == 1;
+    }
+    EXPECT_EQ(shown, 15);
+
+    // A damaged key frame with the check on: exit 3.
+    for (size_t i = 0, seen = 0; i < res.records.size(); ++i) {
+        if (res.records[i].type == 1 && res.records[i].kind == 0 && ++seen == 2) {
+            ASSERT_TRUE(FlipPayloadByte(clip.str(), res.records[i], 9));
+        }
+    }
+    r = Cli("play " + clip.str() + " --no-audio --check");
+    EXPECT_EQ(r.code, 3) << r.err;
+    r = Cli("play " + clip.str() + " --no-audio");
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    TempPath bad;
+    WriteRawFile(bad.str(), {'x'});
+    r = Cli("play " + bad.str() + " --no-audio");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(Cli("play /nonexistent.exp").code, 2);
 }

@@ -12,6 +12,7 @@
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/mpeg4_clip.h"
 #include "tools/clipwriter/mpeg4_family2_audio.h"
+#include "tools/clipwriter/mjpeg_encoder.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -46,13 +47,21 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     }
     const bool pal = spec.height == 288 || spec.height == 576;
     const int fps = spec.fps > 0 ? spec.fps : pal ? 25 : 30;
-    const bool named = spec.named && model->headerSize == 64;
+    if (spec.mjpeg && model->headerSize != 64) {
+        res.error = "Motion JPEG needs a model with 64-byte headers";
+        return false;
+    }
+    const bool named = (spec.named || spec.mjpeg) && model->headerSize == 64;
     const int family = model->family;
 
     // Family 2 sizes without a multi-stream layout keep H.264 stand-ins.
-    const bool mpeg4 = (family == 2 && IsFamily2PictureSize(spec.width, spec.height)) || (named && spec.mpeg4);
+    const bool mpeg4 = !spec.mjpeg && ((family == 2 && IsFamily2PictureSize(spec.width, spec.height)) ||
+                                       (named && spec.mpeg4));
     std::vector<EncodedFrame> frames;
-    if (mpeg4) {
+    if (spec.mjpeg) {
+        if (!EncodeMjpegFrames(spec.width, spec.height, fps, spec.frames, spec.mjpeg, frames, &res.error))
+            return false;
+    } else if (mpeg4) {
         if (!EncodeMpeg4ClipFrames(family == 2, spec.width, spec.height, spec.frames, spec.gop, fps, frames,
                                    &res.error))
             return false;
@@ -137,7 +146,7 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         stampFields(r, frameTimeUs);
         std::vector<uint8_t> payload;
         if (named) {
-            r.codecName = mpeg4 ? "MPEG4" : "H264";
+            r.codecName = spec.mjpeg ? "MJPEG" : mpeg4 ? "MPEG4" : "H264";
             payload = frames[i].data;
         } else if (family == 2 && mpeg4) {
             payload = frames[i].data;

@@ -61,7 +61,6 @@ PREPARED_FRAME CVideoDecoders::PrepareExportFrame(int codec, const FRAME_HEADER&
     default:
         break;
     }
-    (void)header;
     return f;
 }
 

@@ -21,34 +21,16 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include "tests/support/cli_run.h"
+#include "tests/support/md5_hex.h"
+
 namespace {
 
 std::vector<std::string> RunFramemd5(const std::string& clip, int* code)
 {
-    std::vector<std::string> lines;
-    std::FILE* p = popen((std::string(QUORVEX_CLI) + " framemd5 " + clip + " --format planar 2>/dev/null").c_str(), "r");
-    if (!p)
-        return lines;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        lines.push_back(s);
-    }
-    const int status = pclose(p);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return lines;
-}
-
-std::string Md5Hex(const std::vector<uint8_t>& bytes)
-{
-    uint8_t d[16];
-    av_md5_sum(d, bytes.data(), static_cast<int>(bytes.size()));
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return hex;
+    const CliRun r = RunCli("framemd5 " + clip + " --format planar");
+    *code = r.code;
+    return TextLines(r.out);
 }
 
 // The VOPs of a multi-stream frame, read with the frame's own lengths.

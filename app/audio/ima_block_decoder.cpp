@@ -2,9 +2,7 @@
 // ((2m + 1) x step) >> 3.
 #include "app/audio/ima_block_decoder.h"
 
-namespace {
-
-const int32_t kStep[89] = {
+const int32_t kImaStep[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
     25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
     88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
@@ -13,16 +11,18 @@ const int32_t kStep[89] = {
     3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
-const int32_t kIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+const int32_t kImaIndexAdjust[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+namespace {
 
 inline int16_t Expand(uint32_t code, int32_t* predictor, int32_t* index)
 {
-    const int32_t step = kStep[*index];
+    const int32_t step = kImaStep[*index];
     const int32_t diff = ((2 * static_cast<int32_t>(code & 7) + 1) * step) >> 3;
     int32_t p = (code & 8) ? *predictor - diff : *predictor + diff;
     p = p < -32768 ? -32768 : (p > 32767 ? 32767 : p);
     *predictor = p;
-    int32_t i = *index + kIndex[code];
+    int32_t i = *index + kImaIndexAdjust[code];
     *index = i < 0 ? 0 : (i > 88 ? 88 : i);
     return static_cast<int16_t>(p);
 }

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The IMA step table (89 entries) and index adjustment by 4-bit code.
+extern const int32_t kImaStep[89];
+extern const int32_t kImaIndexAdjust[16];
+
 class ImaBlockDecoder {
 public:
     // Samples per block of `blockSize` bytes (blockSize >= 4).

@@ -100,6 +100,8 @@ int RunPlay(int argc, char** argv)
     long shownFrames = 0;
     bool started = false;
     std::chrono::steady_clock::time_point firstStep;
+    std::chrono::steady_clock::time_point opened;
+    std::atomic<double> firstPictureMs{-1.0};
     core.Thread().SetStepObserver([&](const STEP_TRACE& t) {
         const auto now = std::chrono::steady_clock::now();
         if (!started) {
@@ -112,12 +114,17 @@ int RunPlay(int argc, char** argv)
                          t.recordIndex, t.stamp.high, t.stamp.low, t.delayMs, t.driftMs,
                          t.queuedBuffers, t.shown, t.result);
         }
-        if (t.shown == 1 && snapshotEvery > 0 && shownFrames++ % snapshotEvery == 0) {
-            int w = 0, h = 0;
-            const auto pixels = core.Pane().Snapshot(&w, &h);
-            char name[64];
-            std::snprintf(name, sizeof name, "/pane_%06ld.bmp", shownFrames - 1);
-            WriteBmp24(snapshotDir + name, pixels.data(), w, h);
+        if (t.shown == 1) {
+            const long n = shownFrames++;
+            if (firstPictureMs.load() < 0)
+                firstPictureMs = std::chrono::duration<double, std::milli>(now - opened).count();
+            if (snapshotEvery > 0 && n % snapshotEvery == 0) {
+                int w = 0, h = 0;
+                const auto pixels = core.Pane().Snapshot(&w, &h);
+                char name[64];
+                std::snprintf(name, sizeof name, "/pane_%06ld.bmp", n);
+                WriteBmp24(snapshotDir + name, pixels.data(), w, h);
+            }
         }
         if (t.result == 0)
             ended = true;
@@ -128,6 +135,7 @@ int RunPlay(int argc, char** argv)
     core.Start();
     if (check)
         core.SetIntegrityCheck(true);
+    opened = std::chrono::steady_clock::now();
     core.OpenCurrentPath(path);
 
     // The run ends with the pause that follows a step that returned 0 (end of
@@ -143,6 +151,9 @@ int RunPlay(int argc, char** argv)
     if (trace)
         std::fclose(trace);
 
+    if (firstPictureMs.load() >= 0)
+        std::fprintf(stderr, "quorvex-cli: first picture %.0f ms after open; %ld frames shown\n",
+                     firstPictureMs.load(), shownFrames);
     if (g_interrupted.load()) {
         std::fprintf(stderr, "\nquorvex-cli: interrupted\n");
         return 130;

@@ -31,8 +31,10 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
     const size_t codedLength = std::min<size_t>(record.header.codedLength, PICTURE_BUFFER_SIZE);
     if (payloadLength)
         std::memcpy(m_payload.get(), record.payload, payloadLength);
-    if (codedLength > payloadLength)
-        std::memset(m_payload.get() + payloadLength, 0, codedLength - payloadLength);
+    // Zero up to 64 bytes past the coded length too, as playback clears it
+    // (the family-2 preparation reverses the words of the prefix as well).
+    const size_t clean = std::min<size_t>(std::max(payloadLength, codedLength) + 64, PICTURE_BUFFER_SIZE);
+    std::memset(m_payload.get() + payloadLength, 0, clean - payloadLength);
 
     const int codec = CodecOf(record);
     const PREPARED_FRAME frame =

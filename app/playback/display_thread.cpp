@@ -1,6 +1,7 @@
 // CDisplayThread: message loop, open and control commands, reset and close.
 #include "app/playback/display_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -14,7 +15,10 @@ CDisplayThread::CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video)
     : m_video(std::move(video)),
       m_renderBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
       m_payloadBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_fallbackBuffer(new uint8_t[PICTURE_BUFFER_SIZE]())
+      m_fallbackBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
+      m_aviVideo(new uint8_t[AVI_VIDEO_BUFFER_SIZE]()),
+      m_aviAudio(new uint8_t[AVI_AUDIO_BUFFER_SIZE]()),
+      m_aviAssembly(new uint8_t[AVI_AUDIO_BUFFER_SIZE]())
 {
 }
 
@@ -73,7 +77,8 @@ void CDisplayThread::Run()
             OnControl(m.wParam, m.lParam);
             break;
         case MSG_OPEN_AVI:
-            break;  // AVI clips arrive with their reader
+            OnOpenAvi();
+            break;
         case MSG_QUIT:
             ExitInstance();
             return;
@@ -105,6 +110,8 @@ void CDisplayThread::OnOpenExport()
 
 void CDisplayThread::Rewind()
 {
+    if (m_clipMode.load() == CLIP_AVI)
+        SeekAvi(0);
     if (m_clipMode.load() == CLIP_EXPORT) {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Rewind();  // does nothing when no file is open
@@ -140,6 +147,8 @@ void CDisplayThread::OnControl(int code, int argument)
         break;
     case CONTROL_LAST:
         ResetPlayback();
+        if (m_clipMode.load() == CLIP_AVI && m_ctx.window->m_nTotalFrames.load() > 0)
+            SeekAvi(uint32_t(m_ctx.window->m_nTotalFrames.load() - 1));
         if (m_clipMode.load() == CLIP_EXPORT) {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
@@ -147,6 +156,12 @@ void CDisplayThread::OnControl(int code, int argument)
         break;
     case CONTROL_SEEK: {
         ResetPlayback();
+        if (m_clipMode.load() == CLIP_AVI) {
+            SeekAvi(uint32_t(std::max(argument, 0)));
+            m_playing = 1;
+            m_ctx.clock->Restart(10);
+            break;
+        }
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SetRecordIndex(uint32_t(argument));
@@ -196,6 +211,7 @@ void CDisplayThread::ResetPlayback()
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Reset();
+        m_aviAssemblyLength = 0;
     }
     m_decodingStarted = 0;
     m_video->Resync(0);
@@ -209,6 +225,7 @@ void CDisplayThread::CloseClip()
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Close();
+        m_avi.Close();
     }
     m_hasAudio = 0;
     m_audioTargetDepth = 0;
@@ -237,5 +254,6 @@ void CDisplayThread::ExitInstance()
     m_playing = 0;
     m_ctx.clock->Stop();
     m_reader->Close();
+    m_avi.Close();
     m_ctx.audio->ResetOutput(8000, 16, false);
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/playback/audio_sink.h"
 #include "app/playback/frame_queue.h"
@@ -22,6 +23,10 @@
 #include "app/playback/thread_messages.h"
 #include "app/render/render_path.h"
 #include "app/video/video_frame_decoder.h"
+
+// The AVI clip's frame and audio buffers.
+inline constexpr size_t AVI_VIDEO_BUFFER_SIZE = 4718593;
+inline constexpr size_t AVI_AUDIO_BUFFER_SIZE = 64001;
 
 // What the thread uses of its owner; every pointer outlives the thread.
 struct DISPLAY_CONTEXT {
@@ -36,6 +41,7 @@ struct DISPLAY_CONTEXT {
 struct STEP_TRACE {
     uint32_t recordIndex = 0;
     TIME_STAMP stamp;
+    int pacedMs = -1;    // the delay before the step's own time was subtracted
     int delayMs = -1;    // the delay armed, -1 when none
     int driftMs = 0;
     uint32_t queuedBuffers = 0;
@@ -65,7 +71,7 @@ public:
 
     // The steps, run by the clock callback with step-in-progress set.
     int ExportStep();
-    int AviStep() { return 0; }
+    int AviStep();
 
     bool Playing() const { return m_playing.load() != 0; }
     int ClipMode() const { return m_clipMode.load(); }
@@ -78,6 +84,8 @@ public:
         uint32_t recordIndex;
     };
     READER_STATE ReaderState();
+    // The AVI clip's next frame index (under the file lock).
+    uint32_t AviNextFrame();
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
@@ -91,6 +99,10 @@ private:
     };
     void Run();
     void OnOpenExport();
+    void OnOpenAvi();
+    void SeekAvi(uint32_t frame);
+    void FlushAviAudio();
+    int ShowAviPicture(const uint8_t* picture, size_t length, int codec);
     void OnControl(int code, int argument);
     void Rewind();
     void ExitInstance();
@@ -112,6 +124,14 @@ private:
     std::unique_ptr<uint8_t[]> m_renderBuffer;
     std::unique_ptr<uint8_t[]> m_payloadBuffer;
     std::unique_ptr<uint8_t[]> m_fallbackBuffer;
+
+    // The AVI clip: reader, its frame and audio buffers, the step's audio
+    // assembly (touched under the file lock), variant and check block size.
+    CAviReader m_avi;
+    std::unique_ptr<uint8_t[]> m_aviVideo, m_aviAudio, m_aviAssembly;
+    size_t m_aviAssemblyLength = 0;
+    std::atomic<int> m_aviVariant{0};
+    std::atomic<uint32_t> m_aviCheckBlockSize{16};
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};

@@ -51,6 +51,7 @@ public:
     void ShowSearching(bool show) override;
     void ShowFileName() override;
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
+    void UpdateClipInfo(const AVI_FRAME_INFO& info) override { m_view.ShowAviFrameInfo(info); }
     void PaintIdlePicture() override;
 
     // CClockOwner: runs one step per current tick; a failed step posts pause.

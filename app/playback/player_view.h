@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 
 enum class TransportState { Playing, Paused, Stopped };
@@ -25,6 +26,8 @@ public:
     virtual void ShowFileName(const std::string& path) {}
     // The frame on screen: recording time, camera, mode, standard.
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
+    // The frame on screen of an AVI clip, from its information block.
+    virtual void ShowAviFrameInfo(const AVI_FRAME_INFO& info) {}
     // The pane image changed.
     virtual void PaneChanged() {}
 };

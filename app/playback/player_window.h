@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 
 // ShowPlaybackNotice codes.
@@ -36,6 +37,8 @@ public:
     // Shows the time, camera and mode of the frame on screen; rewrites the
     // header's standard byte from the picture size.
     virtual void UpdateClipInfoFromRecord(FRAME_HEADER& header) {}
+    // The same from an AVI frame's information block.
+    virtual void UpdateClipInfo(const AVI_FRAME_INFO& info) {}
     // Paints the idle picture into the video pane.
     virtual void PaintIdlePicture() {}
 

@@ -9,6 +9,7 @@ CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE),
     m_h264Path.RegisterWith(m_dispatch);
     m_mjpeg.Create();
     m_dispatch.RegisterPath(CODEC_MJPEG, &m_mjpegPath);
+    m_mpeg4.RegisterWith(m_dispatch);
     SelectFormat(PictureFormat::Yuy2);
 }
 
@@ -21,6 +22,8 @@ void CVideoDecoders::SelectFormat(PictureFormat format)
     m_h264.SetOutputFormat(format == PictureFormat::Planar420 ? CH264Decoder::kPlanar420
                            : format == PictureFormat::Bgr24   ? CH264Decoder::kBgr24
                                                               : CH264Decoder::kYuy2);
+    // The MPEG-4 decoder's numbers: 0 Yuy2, 1 Bgr24, 2 Planar420.
+    m_mpeg4.SetOutputFormat(format == PictureFormat::Planar420 ? 2 : format == PictureFormat::Bgr24 ? 1 : 0);
     m_mjpeg.SetOutputFormat(format == PictureFormat::Planar420 ? CMjpegDecoder::FORMAT_PLANAR420
                             : format == PictureFormat::Bgr24   ? CMjpegDecoder::FORMAT_BGR24
                                                                : CMjpegDecoder::FORMAT_YUY2);
@@ -49,13 +52,15 @@ PREPARED_FRAME CVideoDecoders::PrepareExportFrame(int codec, const FRAME_HEADER&
             m_h264.SetStuffing(0);
         f.key = m_h264.IsKeyFrame(payload, length);
         break;
+    case CODEC_FAMILY2:
+    case CODEC_MPEG4:
+        return m_mpeg4.Prepare(codec, header, payload, length);
     case CODEC_MJPEG:
         f.key = true;
         break;
     default:
         break;
     }
-    (void)header;
     return f;
 }
 
@@ -67,7 +72,10 @@ uint32_t CVideoDecoders::DecodeVideoFrame(uint8_t* fallbackBuffer, uint8_t* rend
                                        hintWidth, hintHeight);
 }
 
-void CVideoDecoders::Resync(int mode) { (void)mode; }
+void CVideoDecoders::Resync(int mode)
+{
+    m_mpeg4.Resync(mode != 0);
+}
 
 std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders()
 {

@@ -1,7 +1,8 @@
 // CVideoDecoders: the playback thread's video decoders with their dispatch:
-// the H.264 decoder (codecs 4, 5, 6), Motion JPEG (8), and the paths of the
-// other codings as they join. Prepares export frames the way the export step
-// does and picks every decoder's output format at once.
+// the H.264 decoder (codecs 4, 5, 6), the MPEG-4 decoders (codecs 2 and 7),
+// Motion JPEG (8), and the paths of the other codings as they join. Prepares
+// export frames the way the export step does and picks every decoder's
+// output format at once.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "app/video/decode_dispatch.h"
 #include "app/video/h264/h264_decode_path.h"
 #include "app/video/h264/h264_decoder.h"
+#include "app/video/mpeg4/mpeg4_decoders.h"
 #include "app/video/mjpeg/mjpeg_decoder.h"
 #include "app/video/mjpeg/mjpeg_path.h"
 #include "app/video/video_frame_decoder.h"
@@ -39,6 +41,7 @@ public:
     void Resync(int mode) override;
 
     CH264Decoder& H264() { return m_h264; }
+    CMpeg4Decoders& Mpeg4() { return m_mpeg4; }
     CMjpegDecoder& Mjpeg() { return m_mjpeg; }
 
 private:
@@ -47,6 +50,7 @@ private:
     CVideoDecodeDispatch m_dispatch;
     CH264Decoder m_h264;
     CH264DecodePath m_h264Path;
+    CMpeg4Decoders m_mpeg4;
     CMjpegDecoder m_mjpeg;
     CMjpegDecodePath m_mjpegPath{m_mjpeg};
 };

@@ -9,33 +9,12 @@
 #include <string>
 
 #include "tests/clipfiles/small_clips.h"
+#include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-CliRun Cli(const std::string& args)
-{
-    TempPath errFile(".err");
-    CliRun r;
-    const std::string cmd = std::string(QUORVEX_CLI) + " " + args + " 2>" + errFile.str();
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = ReadRawFile(errFile.str());
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
+CliRun Cli(const std::string& args) { return RunCli(args); }
 
 // The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
 std::string Field(const std::string& json, const std::string& key)
@@ -74,7 +53,7 @@ TEST(Cli, InfoAndVerifyOnEveryModel)
         bool named;
         int family, codec, audioCodec, checkedDelta;
     } cases[] = {
-        {"KVRT900", false, 2, 2, -1, 0}, {"VM3300", false, 4, 4, 4, 18},
+        {"KVRT900", false, 2, 2, 2, 0}, {"VM3300", false, 4, 4, 4, 18},
         {"VM3308R", false, 4, 4, 4, 18}, {"QM2070", false, 5, 5, 5, 18},
         {"QM2080", true, 5, 6, 12, 18},  {"QM2010", false, 4, 4, 4, 18},
     };

@@ -18,44 +18,21 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include "tests/support/cli_run.h"
+#include "tests/support/md5_hex.h"
+
 namespace {
 
-struct CliRun {
+struct FramemdRun {
     int code = -1;
     std::vector<std::string> lines;
     std::string err;
 };
 
-CliRun Cli(const std::string& args)
+FramemdRun Cli(const std::string& args)
 {
-    const std::string errPath = "/tmp/qv_framemd5_" + std::to_string(getpid()) + ".err";
-    CliRun r;
-    std::FILE* p = popen((std::string(QUORVEX_CLI) + " " + args + " 2>" + errPath).c_str(), "r");
-    if (!p)
-        return r;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        r.lines.push_back(s);
-    }
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    std::remove(errPath.c_str());
-    return r;
-}
-
-std::string Md5Hex(const std::vector<uint8_t>& bytes)
-{
-    uint8_t d[16];
-    av_md5_sum(d, bytes.data(), static_cast<int>(bytes.size()));
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return hex;
+    const CliRun r = RunCli(args);
+    return FramemdRun{r.code, TextLines(r.out), r.err};
 }
 
 // The video payloads of a written clip, back as plain Annex B frames.
@@ -121,7 +98,7 @@ TEST(Framemd5, PlanarPicturesEqualLibavcodec)
         const auto indexes = VideoRecordIndexes(res);
         ASSERT_EQ(refs.size(), static_cast<size_t>(c.frames));
 
-        const CliRun run = Cli("framemd5 " + clip);
+        const FramemdRun run = Cli("framemd5 " + clip);
         std::remove(clip.c_str());
         ASSERT_EQ(run.code, 0) << run.err;
         ASSERT_EQ(run.lines.size(), refs.size()) << run.err;
@@ -147,8 +124,8 @@ TEST(Framemd5, PackedFormats)
     ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
     const auto refs = ReferenceDecode(VideoStream(clip, res, false));
 
-    const CliRun yuy2 = Cli("framemd5 " + clip + " --format yuy2");
-    const CliRun bgr = Cli("framemd5 --format=bgr24 " + clip);
+    const FramemdRun yuy2 = Cli("framemd5 " + clip + " --format yuy2");
+    const FramemdRun bgr = Cli("framemd5 --format=bgr24 " + clip);
     std::remove(clip.c_str());
     ASSERT_EQ(yuy2.code, 0);
     ASSERT_EQ(yuy2.lines.size(), refs.size());

@@ -19,34 +19,16 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_run.h"
+#include "tests/support/md5_hex.h"
+
 namespace {
 
 std::vector<std::string> CliLines(const std::string& args, int* code)
 {
-    std::vector<std::string> lines;
-    std::FILE* p = popen((std::string(QUORVEX_CLI) + " " + args + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return lines;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        lines.push_back(s);
-    }
-    const int status = pclose(p);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return lines;
-}
-
-std::string Md5Hex(const Bytes& bytes)
-{
-    uint8_t d[16];
-    av_md5_sum(d, bytes.data(), static_cast<int>(bytes.size()));
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return hex;
+    const CliRun r = RunCli(args);
+    *code = r.code;
+    return TextLines(r.out);
 }
 
 // libavcodec's picture as 4:2:0 planes of w/2 x h/2 chroma (4:2:2 rows averaged).

@@ -1,6 +1,8 @@
 // Test-clip audio encoders.
 #include "tools/clipwriter/audio_encoders.h"
 
+#include "app/audio/ima_block_decoder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -64,21 +66,11 @@ bool EncodeG726(const int16_t* samples, int count, int bitRate, bool lowNibbleFi
 
 namespace {
 
-const int kImaSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-const int kImaIndex[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
 // One 4-bit code for sample s; updates predictor and index as a decoder
 // using the exact-product difference would.
 uint8_t ImaCode(int s, ImaEncoderState& st)
 {
-    const int step = kImaSteps[st.index];
+    const int step = kImaStep[st.index];
     int diff = s - st.predictor;
     uint8_t code = 0;
     if (diff < 0) {
@@ -90,7 +82,7 @@ uint8_t ImaCode(int s, ImaEncoderState& st)
     const int delta = ((2 * mag + 1) * step) >> 3;
     st.predictor += (code & 8) ? -delta : delta;
     st.predictor = std::clamp(st.predictor, -32768, 32767);
-    st.index = std::clamp(st.index + kImaIndex[mag], 0, 88);
+    st.index = std::clamp(st.index + kImaIndexAdjust[mag], 0, 88);
     return code;
 }
 

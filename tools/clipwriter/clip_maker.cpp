@@ -10,6 +10,8 @@
 #include "app/clipfiles/model_codes.h"
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mpeg4_clip.h"
+#include "tools/clipwriter/mpeg4_family2_audio.h"
 #include "tools/clipwriter/mjpeg_encoder.h"
 #include "tools/clipwriter/test_pattern.h"
 
@@ -52,9 +54,16 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     const bool named = (spec.named || spec.mjpeg) && model->headerSize == 64;
     const int family = model->family;
 
+    // Family 2 sizes without a multi-stream layout keep H.264 stand-ins.
+    const bool mpeg4 = !spec.mjpeg && ((family == 2 && IsFamily2PictureSize(spec.width, spec.height)) ||
+                                       (named && spec.mpeg4));
     std::vector<EncodedFrame> frames;
     if (spec.mjpeg) {
         if (!EncodeMjpegFrames(spec.width, spec.height, fps, spec.frames, spec.mjpeg, frames, &res.error))
+            return false;
+    } else if (mpeg4) {
+        if (!EncodeMpeg4ClipFrames(family == 2, spec.width, spec.height, spec.frames, spec.gop, fps, frames,
+                                   &res.error))
             return false;
     } else {
         H264Encoder encoder;
@@ -79,8 +88,9 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         return false;
     }
 
-    const bool withAudio = spec.audio && family != 2;
+    const bool withAudio = spec.audio && (family != 2 || mpeg4);
     ImaEncoderState ima;
+    ADPCM8_ENCODER_STATE adpcm8;
     int audioNext = 0;
     std::vector<int16_t> pcm(kAudioRate * kAudioRecordMs / 1000);
     const int64_t frameUs = 1000000 / fps;
@@ -110,6 +120,8 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
                 r.audioRate = kAudioRate;
                 r.audioBits = 4;
                 EncodeG726(pcm.data(), int(pcm.size()), 32000, false, payload);
+            } else if (family == 2) {
+                payload = MakeFamily2AudioPayload(pcm.data(), int(pcm.size()), adpcm8);
             } else if (family == 4) {
                 EncodeImaBlocks(pcm.data(), int(pcm.size()), 16, ima, payload);
             } else {
@@ -134,8 +146,11 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         stampFields(r, frameTimeUs);
         std::vector<uint8_t> payload;
         if (named) {
-            r.codecName = spec.mjpeg ? "MJPEG" : "H264";
+            r.codecName = spec.mjpeg ? "MJPEG" : mpeg4 ? "MPEG4" : "H264";
             payload = frames[i].data;
+        } else if (family == 2 && mpeg4) {
+            payload = frames[i].data;
+            r.codedLength = int64_t(Family2CodedLength(payload.size(), r.standard));
         } else if (family == 4) {
             payload = AddLengthHeader(frames[i].data);
         } else {

@@ -17,6 +17,7 @@ struct CLIP_SPEC {
     int gop = 25;         // frames between key frames
     bool audio = true;
     bool named = false;   // 64-byte models: name the codecs ("H264", "G726")
+    bool mpeg4 = false;   // with named: "MPEG4" video frames instead of "H264"
     int mjpeg = 0;        // 420 or 422: "MJPEG" frames instead of H.264 (64-byte models)
     uint32_t startTime = 1767323045;  // 2026-01-02 03:04:05 UTC
     uint32_t camera = 0;
@@ -32,10 +33,12 @@ struct CLIP_RESULT {
 };
 
 // Video by family: H.264 with the 8-byte length header (family 4), plain
-// Annex B (family 5, and "H264"-named frames). Family 2 clips carry H.264
-// payloads as stand-ins until multi-stream frames can be written. Audio:
+// Annex B (family 5, and "H264"-named frames), MPEG-4 multi-stream frames
+// (family 2 at 352x240/288, 704x240/288 and 704x480/576; other sizes carry
+// H.264 stand-ins) and plain MPEG-4 ("MPEG4"-named frames with mpeg4). Audio:
 // IMA ADPCM 16-byte blocks (family 4), G.726 32 kbit/s low nibble first
-// (family 5), MSB-first G.726 named "G726"; family 2 clips have no audio.
+// (family 5), MSB-first G.726 named "G726", 8-bit ADPCM (family 2 with
+// multi-stream video; family 2 clips with H.264 stand-ins have no audio).
 bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result);
 
 // Wraps an Annex B frame in the 8-byte length header: the first word holds

@@ -13,7 +13,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: qv-clipwriter OUT.exp [--model KVRT900|VM3300|VM3308R|QM2070|QM2080|QM2010]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
-                 "         [--no-audio] [--named] [--mjpeg 420|422] [--version V] [--check-block N]\n"
+                 "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
                  "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n");
     return 2;
@@ -64,6 +64,8 @@ int main(int argc, char** argv)
             spec.audio = false;
         } else if (a == "--named") {
             spec.named = true;
+        } else if (a == "--mpeg4") {
+            spec.named = spec.mpeg4 = true;
         } else if (a == "--mjpeg") {
             intArg(&v), spec.mjpeg = int(v);
         } else if (a == "--version") {

@@ -1,0 +1,211 @@
+// The AVI step: one frame chunk and its interval's audio per clock tick,
+// checked, decoded and shown, the clock re-armed after the frame's
+// duration. Also the AVI open command and seeking the AVI reader.
+#include <algorithm>
+#include <cstring>
+
+#include "app/clipfiles/avi_frame.h"
+#include "app/playback/display_thread.h"
+#include "app/playback/letterbox.h"
+#include "app/playback/pacing.h"
+
+namespace {
+
+// The decoders may read a little past a picture: these bytes stay zero.
+constexpr size_t kVideoPadding = 64;
+// Audio gathering: a first delivery of this size or less is held back.
+constexpr size_t kHoldAudioBytes = 500;
+constexpr size_t kLargestAudioDelivery = 32000;
+
+}  // namespace
+
+uint32_t CDisplayThread::AviNextFrame()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    return m_avi.GetNextFrameIndex();
+}
+
+void CDisplayThread::SeekAvi(uint32_t frame)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    m_avi.SeekFrame(frame);
+}
+
+void CDisplayThread::OnOpenAvi()
+{
+    const std::string path = m_ctx.window->OpenPath();
+    CPlayerWindow& window = *m_ctx.window;
+    window.m_nTotalFrames = 0;
+    bool ok;
+    uint32_t frames = 0;
+    EXT1_RECORD ext;
+    uint32_t extLength = 0;
+    int variant = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        ok = m_avi.Open(path);
+        if (ok) {
+            variant = m_avi.GetVariant();
+            extLength = m_avi.GetExtension(&ext);
+            frames = m_avi.GetFrameCount();
+        }
+    }
+    if (!ok) {
+        window.SetClipPath("");
+        window.ShowFileName();
+        ReportInvalid();
+        return;
+    }
+    m_aviVariant = variant;
+    m_aviCheckBlockSize = 16;
+    window.m_nIpCamera = 0;
+    if (extLength) {
+        m_aviCheckBlockSize = ext.checkBlockSize;
+        if (std::memcmp(ext.infoTag, "IPCH", 4) == 0)
+            window.m_nIpCamera = int(ext.ipCamera);
+    }
+    window.m_nTotalFrames = int(std::min<uint32_t>(frames, INT32_MAX));
+    if (frames == 0) {
+        window.ShowFileName();
+        ReportInvalid();
+        return;
+    }
+    window.SetClipPath(path);
+    m_playing = 1;
+    m_clipMode = CLIP_AVI;
+    SeekAvi(0);
+    window.EnableWatermarkCheck(true);
+    m_ctx.clock->Restart(1);
+}
+
+void CDisplayThread::FlushAviAudio()
+{
+    // Called with the file lock held.
+    const int family = AviFamily(m_aviVariant.load());
+    AUDIO_FORMAT_WORDS format;
+    if (m_avi.IsPcmAddressed()) {
+        format.word[1] = family == 5 ? 8 : 16;
+        format.word[2] = family == 5 ? 16000 : 8000;
+        m_ctx.audio->PlayFrame(uint32_t(m_aviAssemblyLength), m_aviAssembly.get(), 9, format, 0);
+    } else {
+        m_ctx.audio->PlayFrame(uint32_t(m_aviAssemblyLength), m_aviAssembly.get(), family, format, 1);
+    }
+    m_aviAssemblyLength = 0;
+}
+
+int CDisplayThread::ShowAviPicture(const uint8_t* picture, size_t length, int codec)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    const bool fallback = m_ctx.window->m_bRenderFallback.load() == 1;
+    if (fallback)
+        std::memset(m_fallbackBuffer.get(), 0, PICTURE_BUFFER_SIZE);
+    PICTURE_SIZE size;
+    if (!m_video->DecodeVideoFrame(m_fallbackBuffer.get(), m_renderBuffer.get(), picture, length,
+                                   codec, &size, 0, 0))
+        return 2;
+    int w = int(size.width), h = int(size.height);
+    if (ClassifyResolution(size.width, size.height) & RESOLUTION_WIDE_MASK) {
+        h = fallback ? LetterboxToFourThree(m_fallbackBuffer.get(), PICTURE_BUFFER_SIZE,
+                                            PictureFormat::Bgr24, w, h)
+                     : LetterboxToFourThree(m_renderBuffer.get(), PICTURE_BUFFER_SIZE,
+                                            PictureFormat::Yuy2, w, h);
+    }
+    if (w < m_renderWidth.load() || h < m_renderHeight.load())
+        m_ctx.window->PaintIdlePicture();
+    m_renderWidth = w;
+    m_renderHeight = h;
+    m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
+    return 1;
+}
+
+int CDisplayThread::AviStep()
+{
+    m_trace = STEP_TRACE{};
+    auto finish = [&](int r) {
+        m_trace.result = r;
+        std::lock_guard<std::mutex> lk(m_observerMutex);
+        if (m_observer)
+            m_observer(m_trace);
+        return r;
+    };
+    if (!m_playing.load())
+        return finish(0);
+    CAudioSink& audio = *m_ctx.audio;
+    CPlayerWindow& window = *m_ctx.window;
+    if (m_audioPaused.exchange(0))
+        audio.Restart();
+    CStopwatch stopwatch;
+    stopwatch.Start();
+
+    const uint32_t idx = AviNextFrame();
+    m_trace.recordIndex = idx;
+    window.SetPlaybackPosition(int(std::min<uint32_t>(idx, INT32_MAX)));
+
+    size_t videoSize = AVI_VIDEO_BUFFER_SIZE - kVideoPadding;
+    size_t audioSize = AVI_AUDIO_BUFFER_SIZE;
+    uint32_t duration = 0;
+    bool read;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        read = m_avi.ReadFrame(m_aviVideo.get(), &videoSize, m_aviAudio.get(), &audioSize, &duration);
+    }
+    if (!read) {
+        audio.ResetOutput(8000, 16, true);
+        if (int64_t(idx) < int64_t(window.m_nTotalFrames.load()))
+            ReportInvalid();
+        return finish(0);
+    }
+    uint8_t* chunk = m_aviVideo.get();
+    std::memset(chunk + videoSize, 0, kVideoPadding);
+
+    const int variant = m_aviVariant.load();
+    AVI_FRAME_CHUNK parsed;
+    if (ParseAviFrameChunk(chunk, videoSize, variant, m_aviCheckBlockSize.load(), &parsed)) {
+        if (parsed.kind == 1) {
+            window.ShowFileName();
+            window.EnableWatermarkCheck(false);
+        }
+        if (m_integrityCheck.load() && CheckAviFrame(chunk, parsed) == FrameCheck::Fail) {
+            window.ShowPlaybackNotice(window.GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
+            return finish(0);
+        }
+        PrepareAviPicture(chunk, parsed);
+        if (parsed.hasInfo)
+            window.UpdateClipInfo(parsed.info);
+        m_trace.shown = ShowAviPicture(chunk + parsed.pictureOffset, parsed.pictureLength,
+                                       AviPictureCodec(parsed, variant));
+    }
+
+    if (audioSize > 1) {
+        m_hasAudio = 1;
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (m_aviAssemblyLength == 0) {
+            if (audioSize < kLargestAudioDelivery) {
+                std::memset(m_aviAssembly.get(), 0, AVI_AUDIO_BUFFER_SIZE);
+                std::memcpy(m_aviAssembly.get(), m_aviAudio.get(), audioSize);
+                m_aviAssemblyLength = audioSize;
+                if (m_aviAssemblyLength > kHoldAudioBytes)
+                    FlushAviAudio();
+            }
+        } else {
+            if (audioSize <= kLargestAudioDelivery) {
+                std::memcpy(m_aviAssembly.get() + m_aviAssemblyLength, m_aviAudio.get(), audioSize);
+                m_aviAssemblyLength += audioSize;
+            }
+            FlushAviAudio();
+        }
+    }
+
+    const int paced = int(std::min<uint32_t>(duration, INT32_MAX));
+    int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
+    const uint32_t queued = audio.QueuedBuffers();
+    m_trace.queuedBuffers = queued;
+    if (m_hasAudio.load() && queued <= 2)
+        delay = 1;
+    m_trace.pacedMs = m_hasAudio.load() && queued <= 2 ? 1 : paced;
+    if (m_playing.load() == 1) {
+        m_ctx.clock->Restart(uint32_t(delay));
+        m_trace.delayMs = delay;
+    }
+    return finish(1);
+}

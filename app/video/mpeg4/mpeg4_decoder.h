@@ -1,0 +1,94 @@
+// CMpeg4Decoder: MPEG-4 Part 2 pictures through the mervo bridge, in the
+// recorders' multi-stream form (codec 2) and as plain streams (codec 7).
+// The playback thread owns four; the first is the one the dispatch calls.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "app/video/picture.h"
+
+class CObjectLock;
+struct MERVO_DECODER;
+
+// Work memory of the multi-stream path: four 352 x 288 planar sub-pictures
+// and one 704 x 576 planar composite.
+inline constexpr size_t MPEG4_WORK_BUFFER_SIZE = 1216512;
+
+class CMpeg4Decoder {
+public:
+    CMpeg4Decoder();
+    ~CMpeg4Decoder();
+    CMpeg4Decoder(const CMpeg4Decoder&) = delete;
+    CMpeg4Decoder& operator=(const CMpeg4Decoder&) = delete;
+
+    bool Create();
+    void Destroy();
+    // Sub-stream decoders 1 to 3; sub-stream 2 inherits the deblock flag,
+    // 1 and 3 get 0 (the high bands are not filtered).
+    void LinkSubStreams(CMpeg4Decoder* d1, CMpeg4Decoder* d2, CMpeg4Decoder* d3);
+    // Switches the deblocking post-filter, handed on to the links as by
+    // LinkSubStreams.
+    void SetDeblock(int value);
+    // 0 Yuy2, 1 Bgr24, 2 Planar420. A plain store.
+    void SetOutputFormat(int number) { m_outputFormat = number; }
+
+    // One multi-stream frame into out (a picture buffer of
+    // PICTURE_BUFFER_SIZE bytes); work holds MPEG4_WORK_BUFFER_SIZE bytes,
+    // 16-byte aligned. Status in the thread's last-error value.
+    bool DecodeMultiStream(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work, bool multi);
+    int CompositeWidth() const { return m_layout > 0 ? 704 : 352; }
+    int CompositeHeight() const { return (m_standard > 0 ? 288 : 240) * (m_layout == 2 ? 2 : 1); }
+
+    // One frame of a plain stream into out; size receives width and height
+    // (0, 0 when nothing was decoded). Hints of 0 mean "not announced". A
+    // picture that would not fit outCapacity bytes is rejected (-2).
+    bool DecodePlain(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
+                     int hintWidth, int hintHeight, size_t outCapacity = PICTURE_BUFFER_SIZE);
+
+    static bool IsIntraVop(const uint8_t* data, size_t length);
+    static bool HasVop(const uint8_t* data, size_t length);
+    // Byte 2 of a multi-stream frame, or -1 when it is 4 or more (or the
+    // frame is shorter than its 4-byte head).
+    static int MultiStreamFrameType(const uint8_t* data, size_t length);
+
+    // Makes the plain stream wait for an intra VOP; forgetSize also drops
+    // the stored VOL size. Takes no lock.
+    void Resync(bool forgetSize);
+
+    // For tests.
+    int Deblock() const { return m_deblock; }
+    int Layout() const { return m_layout; }
+
+private:
+    void Reset();
+    void PassDeblock(int value, int depth);
+    bool RecreateBridge();
+    // Decodes one sub-stream record into dst; returns the record length
+    // (8 + L) or a negative status (or 8).
+    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard);
+    void ComposeAndConvert(uint8_t* out, uint8_t* work, int count, int h);
+    int DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work, bool multi);
+    int DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
+                          int hintWidth, int hintHeight, size_t outCapacity);
+    void ConvertPlain(uint8_t* out);
+
+    std::unique_ptr<CObjectLock> m_lock;
+    MERVO_DECODER* m_bridge = nullptr;
+    std::atomic<int> m_outputFormat{0};
+    std::atomic<int> m_deblock{1};
+    int m_standard = 2;
+    bool m_templateDecoded = false;
+    int m_layout = 3;
+    int m_lastSequence = -1;
+    int m_sse2 = 1;
+    std::atomic<int> m_volWidth{0};
+    std::atomic<int> m_volHeight{0};
+    std::atomic<int> m_resync{1};
+    CMpeg4Decoder* m_subStreams[4] = {};
+    PICTURE_PLANES m_picture;
+    std::unique_ptr<uint8_t[]> m_scratch;  // de-interlaced luma of the plain path
+    size_t m_scratchSize = 0;
+};

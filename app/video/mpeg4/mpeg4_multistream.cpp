@@ -1,0 +1,200 @@
+// The recorders' multi-stream form: one, two or four 352-wide sub-pictures
+// per frame, decoded each on its own sub-stream decoder, then band-composed,
+// de-interlaced and converted into the output picture.
+#include <cstring>
+
+#include "app/playback/object_lock.h"
+#include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "app/video/mpeg4/mpeg4_decoder.h"
+#include "app/video/kernels/kernels.h"
+#include "libs/mervo/mervo.h"
+#include "platform/last_error.h"
+
+namespace {
+
+constexpr int kSubWidth = 352;
+
+uint32_t ReadLe32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int ReadLe16(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+void CopyPlane(uint8_t* dst, const uint8_t* src, int stride, int width, int rows)
+{
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + static_cast<size_t>(r) * width, src + static_cast<ptrdiff_t>(r) * stride, width);
+}
+
+}  // namespace
+
+bool CMpeg4Decoder::DecodeMultiStream(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work, bool multi)
+{
+    if (!m_lock) {
+        SetLastError(DECODE_NO_DECODER);
+        return false;
+    }
+    int status;
+    {
+        ObjectLockGuard guard(*m_lock);
+        status = DecodeMultiStreamLocked(out, data, length, work, multi);
+    }
+    SetLastError(status);
+    return status == DECODE_OK;
+}
+
+int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work,
+                                           bool multi)
+{
+    if (!data || length < 4)
+        return DECODE_MALFORMED;
+    const int standard = data[0];
+    const int n = data[1];
+    if (standard > 2 || n > 2)
+        return DECODE_MALFORMED;
+    int count = multi ? 1 << n : 1;
+    const int h = standard > 0 ? 288 : 240;
+    const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
+
+    const uint8_t* cur = data;
+    size_t remaining = length;
+    size_t p = 4;
+    for (int i = 0; i < count; ++i) {
+        p = (p + 3) & ~static_cast<size_t>(3);
+        if (remaining <= p)
+            return DECODE_MALFORMED;
+        cur += p;
+        remaining -= p;
+        const int type = i < data[3] ? data[2] : 0;
+        CMpeg4Decoder* sub = m_subStreams[i] ? m_subStreams[i] : (i == 0 ? this : nullptr);
+        if (!sub)
+            return DECODE_NO_DECODER;
+        const int r = sub->DecodeSubStream(work + i * subSize, type, cur, remaining, standard);
+        if (r > 0) {
+            p = static_cast<size_t>(r);
+            continue;
+        }
+        if (i > 0 && r == DECODE_OUT_OF_SYNC) {
+            count = i;  // compose from the sub-pictures before it
+            break;
+        }
+        return r;
+    }
+    if (count == 3)
+        count = 2;
+    ComposeAndConvert(out, work, count, h);
+    m_layout = count == 4 ? 2 : count == 2 ? 1 : 0;
+    return DECODE_OK;
+}
+
+int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard)
+{
+    if (!m_lock)
+        return DECODE_NO_DECODER;
+    ObjectLockGuard guard(*m_lock);
+    if (length <= 8)
+        return DECODE_MALFORMED;
+    const uint32_t codedLength = ReadLe32(data);
+    if (codedLength == 0 || static_cast<uint64_t>(codedLength) + 8 > length ||
+        codedLength > 0x7FFFFFF0u)
+        return DECODE_MALFORMED;
+    const int sequence = ReadLe16(data + 4);
+    const int reference = ReadLe16(data + 6);
+    if (type != 0 && m_lastSequence != reference)
+        return DECODE_OUT_OF_SYNC;
+
+    const int h = standard > 0 ? 288 : 240;
+    if (standard != m_standard || !m_templateDecoded) {
+        m_volWidth = 0;
+        m_volHeight = 0;
+        // A new codec holds no reference picture.
+        m_lastSequence = -1;
+        if (!RecreateBridge()) {
+            m_templateDecoded = false;
+            return DECODE_NO_DECODER;
+        }
+        uint8_t vol[VOL_TEMPLATE_SIZE];
+        BuildVolTemplate(vol, kSubWidth, h);
+        PICTURE_PLANES unused;
+        ffmpeg4_decode_frame(m_bridge, &unused, vol, VOL_TEMPLATE_SIZE);
+        m_standard = standard;
+        m_templateDecoded = true;
+        if (type != 0)
+            return DECODE_OUT_OF_SYNC;
+    }
+    if (!m_bridge)
+        return DECODE_NO_DECODER;
+
+    if (ffmpeg4_decode_frame(m_bridge, &m_picture, data + 8, static_cast<int>(codedLength)) <= 0)
+        return DECODE_REJECTED;
+    if (m_picture.width != kSubWidth || m_picture.height != h) {
+        // The VOP carried a VOL of its own: start over with the template.
+        m_templateDecoded = false;
+        return DECODE_MALFORMED;
+    }
+
+    uint8_t* y = dst;
+    uint8_t* u = y + kSubWidth * h;
+    uint8_t* v = u + kSubWidth * h / 4;
+    CopyPlane(y, m_picture.y, m_picture.strideY, kSubWidth, h);
+    CopyPlane(u, m_picture.u, m_picture.strideU, kSubWidth / 2, h / 2);
+    CopyPlane(v, m_picture.v, m_picture.strideV, kSubWidth / 2, h / 2);
+    if (type == 0 || type == 1)
+        m_lastSequence = sequence;
+    if (m_deblock)
+        DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
+    return static_cast<int>(8 + codedLength);
+}
+
+void CMpeg4Decoder::ComposeAndConvert(uint8_t* out, uint8_t* work, int count, int h)
+{
+    const size_t subLuma = static_cast<size_t>(kSubWidth) * h;
+    const size_t subSize = subLuma * 3 / 2;
+    const uint8_t* y = work;
+    const uint8_t* u = work + subLuma;
+    const uint8_t* v = u + subLuma / 4;
+    int width = kSubWidth;
+    int height = h;
+    if (count > 1) {
+        uint8_t* comp = work + count * subSize;
+        const int pitch = count == 2 ? 704 : 1408;
+        height = count == 4 ? 2 * h : h;
+        const size_t lumaSize = static_cast<size_t>(704) * height;
+        uint8_t* cu = comp + lumaSize;
+        uint8_t* cv = cu + lumaSize / 4;
+        for (int field = 0; field < count / 2; ++field) {
+            const uint8_t* low = work + 2 * field * subSize;
+            const uint8_t* high = low + subSize;
+            CombineBands(comp + 704 * field, low, high, 704, h, pitch);
+            CombineBands(cu + 352 * field, low + subLuma, high + subLuma, 352, h / 2, pitch / 2);
+            CombineBands(cv + 352 * field, low + subLuma * 5 / 4, high + subLuma * 5 / 4, 352, h / 2,
+                              pitch / 2);
+        }
+        if (count == 4)
+            MedianDeinterlace(comp, 704, 704, height);
+        y = comp;
+        u = cu;
+        v = cv;
+        width = 704;
+    }
+
+    const int format = m_outputFormat;
+    if (format == 2) {
+        std::memcpy(out, y, static_cast<size_t>(width) * height * 3 / 2);
+        return;
+    }
+    const int bpp = format == 1 ? 3 : 2;
+    auto convert = format == 1 ? ConvertToBgr24 : ConvertToYuy2;
+    if (count == 4) {
+        // Field by field, so that each field's chroma serves only its rows.
+        const int pitch = 2 * width * bpp;
+        convert(out, pitch, y, u, v, 1408, 704, width, h);
+        convert(out + width * bpp, pitch, y + 704, u + 352, v + 352, 1408, 704, width, h);
+    } else {
+        convert(out, width * bpp, y, u, v, width, width / 2, width, height);
+    }
+}

@@ -1,0 +1,124 @@
+// The mervo bridge against libavcodec's own decode of the same stream:
+// pictures, quantisers, results, and the S-VOP reference roll-back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "libs/mervo/mervo.h"
+#include "tests/mpeg4/mpeg4_test_support.h"
+#include "tools/clipwriter/mpeg4_encode.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> EncodePlain(int w, int h, int frames, int qscale = 4)
+{
+    CMpeg4StreamEncoder enc;
+    MPEG4_ENCODE_OPTIONS o;
+    o.width = w;
+    o.height = h;
+    o.qscale = qscale;
+    o.gopSize = 100;
+    EXPECT_TRUE(enc.Open(o));
+    std::vector<std::vector<uint8_t>> packets(frames);
+    for (int i = 0; i < frames; ++i)
+        EXPECT_TRUE(enc.Encode(MakePicture(w, h, i).data(), &packets[i]));
+    return packets;
+}
+
+std::vector<uint8_t> PackPlanes(const PICTURE_PLANES& p)
+{
+    std::vector<uint8_t> out;
+    for (int r = 0; r < p.height; ++r)
+        out.insert(out.end(), p.y + r * p.strideY, p.y + r * p.strideY + p.width);
+    for (int r = 0; r < p.height / 2; ++r)
+        out.insert(out.end(), p.u + r * p.strideU, p.u + r * p.strideU + p.width / 2);
+    for (int r = 0; r < p.height / 2; ++r)
+        out.insert(out.end(), p.v + r * p.strideV, p.v + r * p.strideV + p.width / 2);
+    return out;
+}
+
+struct Bridge {
+    MERVO_DECODER* d = ffmpeg4_create_decoder();
+    ~Bridge() { ffmpeg4_delete_decoder(d); }
+};
+
+TEST(Mervo, PicturesAndQuantisersMatchLibavcodec)
+{
+    const auto packets = EncodePlain(352, 288, 8, 6);
+    Bridge bridge;
+    ASSERT_NE(bridge.d, nullptr);
+    RefDecoder ref;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        PICTURE_PLANES pic;
+        ASSERT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, packets[i].data(), static_cast<int>(packets[i].size())), 1);
+        RefPicture expected;
+        ASSERT_TRUE(ref.Decode(packets[i], &expected));
+        EXPECT_EQ(pic.width, 352);
+        EXPECT_EQ(pic.height, 288);
+        EXPECT_EQ(PackPlanes(pic), expected.planar) << "frame " << i;
+        const uint8_t* q = ffmpeg4_get_quants(bridge.d);
+        for (int mb = 0; mb < 22 * 18; ++mb)
+            ASSERT_EQ(q[mb], 6) << "frame " << i << " macroblock " << mb;
+    }
+}
+
+TEST(Mervo, ResultsForHeadersAndBadCalls)
+{
+    Bridge bridge;
+    PICTURE_PLANES pic;
+    std::vector<uint8_t> vol(VOL_TEMPLATE_SIZE);
+    BuildVolTemplate(vol.data(), 352, 288);
+    EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, vol.data(), static_cast<int>(vol.size())), 0);
+    EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, vol.data(), 0), -1);
+    EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, nullptr, 4), -1);
+    EXPECT_EQ(ffmpeg4_decode_frame(nullptr, &pic, vol.data(), 4), -1);
+    EXPECT_EQ(ffmpeg4_get_quants(nullptr), nullptr);
+    EXPECT_EQ(ffmpeg4_workaround(bridge.d, 1), 1);
+    ffmpeg4_delete_decoder(nullptr);
+}
+
+TEST(Mervo, CpuFlagsHaveMmxOnX86)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_TRUE(ffmpeg4_mm_support() & 0x01);
+#endif
+}
+
+// An S-VOP decodes as a P-VOP, and the next P-VOP predicts from the picture
+// before it.
+TEST(Mervo, SVopIsShownButNotPredictedFrom)
+{
+    auto packets = EncodePlain(176, 144, 3);
+    std::vector<uint8_t> svop = packets[1];
+    size_t pos = 0;
+    for (size_t i = 0; i + 4 < svop.size(); ++i)
+        if (svop[i] == 0 && svop[i + 1] == 0 && svop[i + 2] == 1 && svop[i + 3] == 0xB6)
+            pos = i + 4;
+    ASSERT_GT(pos, 0u);
+    ASSERT_EQ(svop[pos] >> 6, 1);
+    svop[pos] |= 0xC0;
+    const std::vector<uint8_t> svopCopy = svop;
+
+    Bridge bridge;
+    PICTURE_PLANES pic;
+    std::vector<uint8_t> got[3];
+    const std::vector<uint8_t>* sent[3] = {&packets[0], &svop, &packets[2]};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, sent[i]->data(), static_cast<int>(sent[i]->size())), 1);
+        got[i] = PackPlanes(pic);
+    }
+    EXPECT_EQ(svop, svopCopy) << "the caller's buffer is left as it was";
+
+    RefDecoder asP;
+    RefPicture r0, r1, r2;
+    ASSERT_TRUE(asP.Decode(packets[0], &r0));
+    ASSERT_TRUE(asP.Decode(packets[1], &r1));
+    EXPECT_EQ(got[1], r1.planar);
+    RefDecoder skipping;
+    ASSERT_TRUE(skipping.Decode(packets[0], &r0));
+    ASSERT_TRUE(skipping.Decode(packets[2], &r2));
+    EXPECT_EQ(got[2], r2.planar);
+}
+
+}  // namespace

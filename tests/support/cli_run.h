@@ -1,0 +1,61 @@
+// Runs the headless tool for tests and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs quorvex-cli (the QUORVEX_CLI compile definition) with args; stdout
+// and stderr are kept apart.
+inline CliRun RunCli(const std::string& args)
+{
+    char errName[] = "/tmp/qvcliXXXXXX";
+    const int fd = mkstemp(errName);
+    if (fd >= 0)
+        close(fd);
+    CliRun r;
+    const std::string cmd = std::string(QUORVEX_CLI) + " " + args + " 2>" + errName;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        const int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::FILE* f = std::fopen(errName, "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            r.err.push_back(char(c));
+        std::fclose(f);
+    }
+    std::remove(errName);
+    return r;
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,38 @@
+// MakeAviClip: a whole recorder AVI clip from the test pattern and tone:
+// H.264 pictures in the variant's framing, frame chunks of the chosen kind
+// with check values, empty samples, and audio for the chosen handler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/clipwriter/avi_writer.h"
+
+struct AVI_CLIP_SPEC {
+    int variant = 3;
+    int width = 352, height = 288;
+    int fps = 25;
+    int frames = 25;
+    int gop = 25;
+    uint32_t kind = 2;          // chunk kind of every frame (0 to 4)
+    uint32_t audio = 0;         // 0 none, AVI_AUDIO_QA, AVI_AUDIO_QB or AVI_AUDIO_PCM
+    bool check = true;          // digests on key frames; CRCs on variant-3 delta frames
+    bool ext1 = true;
+    uint32_t checkBlockSize = 16;
+    int ipCamera = -1;          // >= 0: "IPCH" with this number
+    int emptyEvery = 0;         // > 0: every n-th frame (from n - 1) is an empty sample
+    uint32_t startTime = 1767323045;
+    uint8_t camera = 0, mode = 1;
+};
+
+struct AVI_CLIP_RESULT {
+    int videoFrames = 0;        // samples of the video stream, empty ones included
+    int emptyFrames = 0;
+    int keyFrames = 0;
+    uint64_t audioBytes = 0;
+    std::vector<uint64_t> videoOffsets;  // file offsets of the video chunks' data
+    std::string error;
+};
+
+bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RESULT* result);

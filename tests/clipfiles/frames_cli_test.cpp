@@ -126,7 +126,8 @@ TEST(FramesCli, EveryClipExportsAsJpegOfTheSnapshotSize)
         int jpegW, jpegH;
         const char* tag;
     } cases[] = {
-        {"VM3300", 352, 288, false, 0, 0, 0, 352, 286, "[CH01]"},    // 2 top lines skipped
+        {"KVRT900", 352, 288, false, 0, 0, 0, 352, 286, "[CH01]"},   // 2 top lines skipped
+        {"KVRT900", 704, 576, false, 0, 1, 0, 704, 572, "[CH02]"},   // 4 top lines skipped
         {"VM3300", 704, 288, false, 0, 2, 0, 704, 572, "[CH03]"},    // field: doubled, 4 skipped
         {"VM3308R", 704, 576, false, 0, 0, 0, 704, 572, "[CH01]"},
         {"QM2070", 704, 480, false, 0, 0, 2, 704, 480, "[IP02]"},
@@ -135,17 +136,6 @@ TEST(FramesCli, EveryClipExportsAsJpegOfTheSnapshotSize)
         {"QM2080", 320, 240, false, 422, 0, 5, 320, 240, "[CH01]"},  // the reader takes IP 1 and 2 only
         {"QM2010", 704, 240, false, 0, 0, 0, 704, 480, "[CH01]"},    // NTSC field: doubled
     };
-    {
-        // Family 2 clips carry stand-in payloads that no decoder takes: the
-        // export writes nothing and succeeds.
-        TempPath clip;
-        TempDir out;
-        CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), Spec("KVRT900", 352, 288), &res)) << res.error;
-        const CliRun r = Cli("frames " + clip.str() + " --out " + out.str());
-        EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_TRUE(out.Names().empty());
-    }
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         TempPath clip;

@@ -53,9 +53,9 @@ struct FastBits {
     inline void Put(uint32_t value, int n)
     {
         acc = (acc << n) | value;
-        count += n;
-        const int spill = count & 32;
-        count -= spill;
+        const int total = count + n;  // below 64
+        const int spill = total & 32;
+        count = total & 31;
         const uint32_t be = __builtin_bswap32(static_cast<uint32_t>(acc >> count));
         std::memcpy(pos, &be, 4);
         pos += spill >> 3;

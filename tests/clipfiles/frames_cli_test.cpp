@@ -17,36 +17,15 @@
 #include "app/clipfiles/md5.h"
 #include "tests/still/still_test_util.h"
 #include "tests/clipfiles/small_clips.h"
+#include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
 // Runs quorvex-cli in UTC so that names made from the recording time are fixed.
-CliRun Cli(const std::string& args)
-{
-    TempPath errFile(".err");
-    CliRun r;
-    const std::string cmd = "TZ=UTC " + std::string(QUORVEX_CLI) + " " + args + " 2>" + errFile.str();
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = ReadRawFile(errFile.str());
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
+CliRun Cli(const std::string& args) { return RunCli(args, "TZ=UTC"); }
 
 // A temporary folder removed with its contents when the object goes.
 class TempDir {

@@ -15,15 +15,16 @@ struct CliRun {
 };
 
 // Runs quorvex-cli (the QUORVEX_CLI compile definition) with args; stdout
-// and stderr are kept apart.
-inline CliRun RunCli(const std::string& args)
+// and stderr are kept apart. env: VAR=value words put before the command.
+inline CliRun RunCli(const std::string& args, const std::string& env = "")
 {
     char errName[] = "/tmp/qvcliXXXXXX";
     const int fd = mkstemp(errName);
     if (fd >= 0)
         close(fd);
     CliRun r;
-    const std::string cmd = std::string(QUORVEX_CLI) + " " + args + " 2>" + errName;
+    const std::string cmd =
+        (env.empty() ? "" : env + " ") + std::string(QUORVEX_CLI) + " " + args + " 2>" + errName;
     if (std::FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
         size_t n;

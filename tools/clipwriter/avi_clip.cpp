@@ -4,6 +4,7 @@
 #include "tools/clipwriter/avi_clip.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/clipfiles/avi_reader.h"
 #include "tools/clipwriter/audio_encoders.h"
@@ -96,6 +97,8 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
         if (empty) {
             writer.AddVideo({});
             ++res.emptyFrames;
+            res.videoSizes.push_back(0);
+            res.pictures.emplace_back();
         } else {
             AVI_FRAME_SPEC f;
             f.kind = spec.kind;
@@ -112,7 +115,10 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
                 f.trailing = 8;  // cut off again by the length word
             const std::vector<uint8_t> picture =
                 spec.variant == 2 ? AddLengthHeader(frames[i].data) : frames[i].data;
-            writer.AddVideo(BuildAviFrameChunk(f, spec.variant, checkBlock, picture));
+            const std::vector<uint8_t> chunk = BuildAviFrameChunk(f, spec.variant, checkBlock, picture);
+            writer.AddVideo(chunk);
+            res.videoSizes.push_back(uint32_t(chunk.size()));
+            res.pictures.push_back(frames[i].data);
             res.keyFrames += frames[i].key ? 1 : 0;
         }
         ++res.videoFrames;
@@ -129,4 +135,19 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
     res.audioBytes = audioDone;
     res.videoOffsets = writer.VideoOffsets();
     return true;
+}
+
+bool FlipAviFrameByte(const std::string& path, const AVI_CLIP_RESULT& clip, size_t frame, uint32_t offset)
+{
+    if (frame >= clip.videoOffsets.size() || frame >= clip.videoSizes.size() || offset >= clip.videoSizes[frame])
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    const long pos = long(clip.videoOffsets[frame] + offset);
+    int c = EOF;
+    bool ok = std::fseek(f, pos, SEEK_SET) == 0 && (c = std::fgetc(f)) != EOF &&
+              std::fseek(f, pos, SEEK_SET) == 0 && std::fputc(c ^ 0xFF, f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
 }

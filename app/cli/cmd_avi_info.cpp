@@ -38,12 +38,12 @@ int RunAviInfo(const std::string& path, bool json)
     av_log_set_level(AV_LOG_FATAL);
     CAviClipWalker walker;
     CFrameDecodeLoop loop(PictureFormat::Planar420);
-    int64_t chunks = 0, infoBlocks = 0;
+    int64_t pictureChunks = 0, infoBlocks = 0;
     uint32_t firstTime = 0, lastTime = 0, width = 0, height = 0;
     int pal = -1, codec = -1;
     bool sized = false;
     const bool complete = walker.Run(path, [&](const AVI_WALK_FRAME& f) {
-        ++chunks;
+        pictureChunks += f.size > 4 ? 1 : 0;  // an empty sample holds at most 4 bytes
         AVI_FRAME_CHUNK c;
         if (!ParseAviFrameChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize(), &c))
             return;
@@ -69,7 +69,7 @@ int RunAviInfo(const std::string& path, bool json)
     const uint32_t handler = rd.GetAudioHandler();
     const bool audio = rd.HasAudio();
     const std::string standard = StandardName(pal, width, height);
-    const int64_t empty = int64_t(walker.FrameCount()) - chunks;
+    const int64_t empty = int64_t(walker.FrameCount()) - pictureChunks;
     if (json) {
         JsonWriter j;
         j.Field("kind", std::string("avi"))

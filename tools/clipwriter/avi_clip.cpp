@@ -10,6 +10,7 @@
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mpeg4_clip.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -54,21 +55,28 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
         res.error = "unknown AVI variant";
         return false;
     }
-    H264Encoder encoder;
-    if (!encoder.Open(spec.width, spec.height, spec.fps, spec.gop)) {
-        res.error = "libx264 encoder unavailable";
-        return false;
-    }
+    // Variant-1 frames are family-2 multi-stream MPEG-4 where the size has a
+    // layout; everything else is H.264.
     std::vector<EncodedFrame> frames;
-    PlanarPicture pic;
-    for (int i = 0; i < spec.frames; ++i) {
-        DrawTestPicture(pic, spec.width, spec.height, i, spec.fps);
-        if (!encoder.Encode(pic, frames)) {
-            res.error = "encoding failed";
+    if (spec.variant == 1 && IsFamily2PictureSize(spec.width, spec.height)) {
+        if (!EncodeFamily2Frames(spec.width, spec.height, spec.frames, spec.gop, spec.fps, frames, &res.error))
+            return false;
+    } else {
+        H264Encoder encoder;
+        if (!encoder.Open(spec.width, spec.height, spec.fps, spec.gop)) {
+            res.error = "libx264 encoder unavailable";
             return false;
         }
+        PlanarPicture pic;
+        for (int i = 0; i < spec.frames; ++i) {
+            DrawTestPicture(pic, spec.width, spec.height, i, spec.fps);
+            if (!encoder.Encode(pic, frames)) {
+                res.error = "encoding failed";
+                return false;
+            }
+        }
+        encoder.Flush(frames);
     }
-    encoder.Flush(frames);
 
     AVI_WRITER_OPTIONS opt;
     opt.variant = spec.variant;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -293,4 +296,30 @@ TEST(AviCli, PlayRunsToTheEndOrStopsWithTheRightCode)
     WriteRawFile(cut.str(), {whole.begin(), whole.begin() + long(res.videoOffsets[8] + 5)});
     r = RunCli("play " + cut.str() + " --no-audio");
     EXPECT_EQ(r.code, 2) << r.err;
+}
+
+TEST(AviCli, ClipWriterCommandWritesAviClips)
+{
+    TempPath clip(".avi");
+    const std::string writer = QV_CLIPWRITER;
+    auto run = [](const std::string& cmd) {
+        const int status = std::system((cmd + " 2>/dev/null").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run(writer + " " + clip.str() +
+                  " --avi 2 --ipch 5 --size 352x288 --frames 10 --gop 5 --audio qb --flip-frame 5"),
+              0);
+    const CliRun info = RunCli("info --json " + clip.str());
+    EXPECT_EQ(Field(info.out, "variant"), "2");
+    EXPECT_EQ(Field(info.out, "video_frames"), "10");
+    EXPECT_EQ(Field(info.out, "audio"), "\"QB\"");
+    EXPECT_EQ(Field(info.out, "ext1"), "true");
+    EXPECT_EQ(Field(info.out, "ip_camera"), "5");
+    EXPECT_EQ(Field(RunCli("verify --json " + clip.str()).out, "failures"), "[5]");
+
+    EXPECT_EQ(run(writer + " " + clip.str() + " --avi 3 --frames 4 --no-audio --kind 1 --no-check"), 0);
+    EXPECT_EQ(Field(RunCli("verify --json " + clip.str()).out, "unchecked"), "4");
+    EXPECT_EQ(run(writer + " " + clip.str() + " --avi 4"), 1);
+    EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --model QM2070"), 2);
+    EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --kind 7"), 2);
 }

@@ -174,11 +174,13 @@ int CDisplayThread::AviStep()
             FlushAviAudio();
     }
 
-    int delay = FinalDelayMs(int(std::min<uint32_t>(duration, INT32_MAX)), stopwatch.ElapsedSeconds());
+    const int paced = int(std::min<uint32_t>(duration, INT32_MAX));
+    int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
     const uint32_t queued = audio.QueuedBuffers();
     m_trace.queuedBuffers = queued;
     if (m_hasAudio.load() && queued <= 2)
         delay = 1;
+    m_trace.pacedMs = m_hasAudio.load() && queued <= 2 ? 1 : paced;
     if (m_playing.load() == 1) {
         m_ctx.clock->Restart(uint32_t(delay));
         m_trace.delayMs = delay;

@@ -42,6 +42,7 @@ struct DISPLAY_CONTEXT {
 struct STEP_TRACE {
     uint32_t recordIndex = 0;
     TIME_STAMP stamp;
+    int pacedMs = -1;    // the delay before the step's own time was subtracted
     int delayMs = -1;    // the delay armed, -1 when none
     int driftMs = 0;
     uint32_t queuedBuffers = 0;

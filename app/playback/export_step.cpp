@@ -136,6 +136,7 @@ int CDisplayThread::ExportStep()
     const int paced = PacedDelayMs(stampDelay, hasAudio, drift, queued,
                                    m_audioPrefeedDepth > m_audioTargetDepth);
     const int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
+    m_trace.pacedMs = paced;
     m_previousStamp = current;
     m_lastStamp = current;
     m_trace.driftMs = drift;

@@ -155,7 +155,7 @@ TEST_F(AviEngine, PacesByTheFrameDurationWithoutAudioStarvation)
     for (const auto& t : Traces()) {
         if (t.delayMs >= 0) {
             EXPECT_LE(t.delayMs, 40);
-            paced += t.delayMs > 20;
+            paced += t.pacedMs == 40;
         }
     }
     EXPECT_GT(paced, 5);

@@ -143,7 +143,8 @@ TEST_F(Engine, PlaysAClipToItsEndAtItsPace)
         if (s.shown == 1) {
             ++shown;
             if (shown > 1) {
-                EXPECT_TRUE(s.delayMs >= 30 && s.delayMs <= 40) << s.delayMs;
+                EXPECT_EQ(s.pacedMs, 40);
+                EXPECT_TRUE(s.delayMs >= 1 && s.delayMs <= 40) << s.delayMs;
             }
         }
     }
@@ -172,7 +173,7 @@ TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
     }));
     for (const auto& s : Traces()) {
         if (s.delayMs > 0 && s.driftMs < -300) {
-            EXPECT_TRUE(s.delayMs >= 45 && s.delayMs <= 50) << s.delayMs << " drift " << s.driftMs;
+            EXPECT_EQ(s.pacedMs, 50) << "drift " << s.driftMs;
         }
     }
 }

@@ -174,8 +174,9 @@ TEST(AviCli, DamagedAndTruncatedFilesExitWithTwo)
             const CliRun r = RunCli(cmd + bad.str());
             EXPECT_EQ(r.code, 2) << what << ": " << cmd;
             EXPECT_NE(r.err.find(bad.str()), std::string::npos) << what << ": " << r.err;
-            if (cmd[0] == 'v')
+            if (cmd[0] == 'v') {
                 EXPECT_EQ(LineCount(r.err), 1) << what << ": " << r.err;
+            }
         }
         EXPECT_EQ(RunCli("audio " + bad.str() + " --out " + bad.str() + ".wav").code, 2) << what;
         std::remove((bad.str() + ".wav").c_str());

@@ -1,9 +1,12 @@
 // quorvex-cli framemd5: decodes every video frame of a clip as playback
-// does and prints one MD5 per picture, the check of the decoder glue.
+// does and prints one MD5 per picture, the check of the decoder glue. AVI
+// clips are decoded as the AVI step takes their chunks.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/cli/avi_clip_walk.h"
+#include "app/cli/avi_commands.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/frame_decode_loop.h"
@@ -26,6 +29,17 @@ bool ParseFormat(const char* name, PictureFormat& format)
     else
         return false;
     return true;
+}
+
+// "<n> <index> <w>x<h> <md5>" for the loop's last picture.
+void PrintPicture(long long n, uint32_t index, const CFrameDecodeLoop& loop)
+{
+    uint8_t digest[16];
+    ComputeMd5(loop.Picture(), loop.PictureSize(), digest);
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    std::printf("%lld %u %ux%u %s\n", n, index, loop.Width(), loop.Height(), hex);
 }
 
 }  // namespace
@@ -51,6 +65,8 @@ int RunFramemd5(int argc, char** argv)
         return 2;
     }
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    if (IsAviClip(path))
+        return RunAviFramemd5(path, format);
 
     CFrameDecodeLoop loop(format);
     long long pictures = 0, waiting = 0, failed = 0, video = 0;
@@ -64,18 +80,13 @@ int RunFramemd5(int argc, char** argv)
                 ++waiting;
                 return;
             case FrameOutcome::Failed:
+            case FrameOutcome::NoPicture:
                 ++failed;
                 return;
             case FrameOutcome::Decoded:
                 break;
             }
-            uint8_t digest[16];
-            ComputeMd5(loop.Picture(), loop.PictureSize(), digest);
-            char hex[33];
-            for (int i = 0; i < 16; ++i)
-                std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-            std::printf("%lld %u %ux%u %s\n", pictures, r.recordIndex, loop.Width(), loop.Height(), hex);
-            ++pictures;
+            PrintPicture(pictures++, r.recordIndex, loop);
         },
         {});
 
@@ -85,6 +96,36 @@ int RunFramemd5(int argc, char** argv)
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
                      walker.Opened() ? walker.Error().c_str()
                                      : ("invalid clip: " + walker.Error()).c_str());
+        return 2;
+    }
+    return 0;
+}
+
+int RunAviFramemd5(const std::string& path, PictureFormat format)
+{
+    CFrameDecodeLoop loop(format);
+    long long pictures = 0, empty = 0, failed = 0, video = 0;
+    CAviClipWalker walker;
+    const bool complete = walker.Run(path, [&](const AVI_WALK_FRAME& f) {
+        ++video;
+        switch (loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize())) {
+        case FrameOutcome::NoPicture:
+            ++empty;
+            return;
+        case FrameOutcome::Failed:
+        case FrameOutcome::Waiting:
+            ++failed;
+            return;
+        case FrameOutcome::Decoded:
+            break;
+        }
+        PrintPicture(pictures++, f.index, loop);
+    });
+    std::fprintf(stderr, "framemd5: %lld pictures from %lld frame chunks (%lld without a picture, %lld failed)\n",
+                 pictures, video, empty, failed);
+    if (!complete) {
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
+                     walker.Opened() ? walker.Error().c_str() : ("invalid clip: " + walker.Error()).c_str());
         return 2;
     }
     return 0;

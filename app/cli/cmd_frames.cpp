@@ -240,6 +240,8 @@ int RunFrames(int argc, char** argv)
             case FrameOutcome::Failed:
                 ++failed;
                 return;
+            case FrameOutcome::NoPicture:  // AVI chunks only
+                return;
             case FrameOutcome::Decoded:
                 break;
             }

@@ -1,8 +1,11 @@
-// quorvex-cli info: what an export clip holds, as a table or one JSON object.
+// quorvex-cli info: what an export clip holds, as a table or one JSON object
+// (AVI clips: cmd_avi_info.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/cli/avi_clip_walk.h"
+#include "app/cli/avi_commands.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/json_writer.h"
@@ -54,6 +57,8 @@ int RunInfo(int argc, char** argv)
         std::fprintf(stderr, "usage: quorvex-cli info CLIP [--json]\n");
         return 2;
     }
+    if (IsAviClip(path))
+        return RunAviInfo(path, json);
 
     ClipInfo c;
     CClipWalker walker;

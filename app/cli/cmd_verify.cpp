@@ -1,11 +1,13 @@
 // quorvex-cli verify: checks every video frame that carries a check value
 // (key frames by MD5, delta frames by CRC-16), as playback does with the
-// check switched on.
+// check switched on (AVI clips: cmd_avi_verify.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/cli/avi_clip_walk.h"
+#include "app/cli/avi_commands.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/json_writer.h"
@@ -28,6 +30,8 @@ int RunVerify(int argc, char** argv)
         std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json]\n");
         return 2;
     }
+    if (IsAviClip(path))
+        return RunAviVerify(path, json);
 
     int64_t checkedKey = 0, checkedDelta = 0, unchecked = 0;
     std::vector<uint32_t> failures;

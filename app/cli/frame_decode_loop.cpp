@@ -1,10 +1,11 @@
-// The export step's frame preparation and decode, without pacing, audio or
-// rendering, for the headless tool.
+// The export and AVI steps' frame preparation and decode, without pacing,
+// audio or rendering, for the headless tool.
 #include "app/cli/frame_decode_loop.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 
 CFrameDecodeLoop::CFrameDecodeLoop(PictureFormat format)
@@ -52,6 +53,19 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
         m_started = false;
         return FrameOutcome::Failed;
     }
+    return FrameOutcome::Decoded;
+}
+
+FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int variant,
+                                              uint32_t checkBlockSize)
+{
+    AVI_PREPARED_FRAME frame;
+    if (PrepareAviFrame(chunk, size, variant, checkBlockSize, false, &frame) != AviFramePrep::Ready)
+        return FrameOutcome::NoPicture;
+    m_size = PICTURE_SIZE{};
+    if (m_decoders.DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.picture, frame.length,
+                                    frame.codec, &m_size, 0, 0) == 0)
+        return FrameOutcome::Failed;
     return FrameOutcome::Decoded;
 }
 

@@ -1,7 +1,9 @@
 // CFrameDecodeLoop: decodes the video records of a clip in file order the
 // way the export step prepares them: codec from the header's name or the
 // family, the H.264 stuffing switch, waiting for the first key frame, then
-// DecodeVideoFrame in the chosen format. Used by framemd5 and frames.
+// DecodeVideoFrame in the chosen format. AVI frame chunks go as the AVI
+// step takes them (every chunk decoded, no key-frame wait). Used by
+// framemd5 and info.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ enum class FrameOutcome {
     Decoded,   // a picture is in Picture()
     Waiting,   // no key frame yet since the start or the last failure
     Failed,    // DecodeVideoFrame returned 0
+    NoPicture, // an AVI chunk with nothing to decode
 };
 
 class CFrameDecodeLoop {
@@ -28,6 +31,9 @@ public:
     CFrameDecodeLoop& operator=(const CFrameDecodeLoop&) = delete;
 
     FrameOutcome DecodeRecord(const FRAME_RECORD& record);
+    // chunk holds size bytes and 64 zero bytes after them; it is prepared
+    // in place. No check values are compared (the check is off by default).
+    FrameOutcome DecodeAviChunk(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize);
 
     // The last decoded picture: PictureBytes(format, width, height) bytes.
     const uint8_t* Picture() const;

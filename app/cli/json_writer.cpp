@@ -51,6 +51,12 @@ JsonWriter& JsonWriter::Null()
     return *this;
 }
 
+JsonWriter& JsonWriter::Bool(bool value)
+{
+    m_body += value ? "true" : "false";
+    return *this;
+}
+
 JsonWriter& JsonWriter::IntArray(const std::vector<uint32_t>& values)
 {
     m_body += "[";

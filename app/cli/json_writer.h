@@ -12,6 +12,7 @@ public:
     JsonWriter& String(const std::string& value);
     JsonWriter& Int(int64_t value);
     JsonWriter& Null();
+    JsonWriter& Bool(bool value);
     JsonWriter& IntArray(const std::vector<uint32_t>& values);
 
     JsonWriter& Field(const std::string& key, const std::string& value) { return Key(key).String(value); }

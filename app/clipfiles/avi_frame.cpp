@@ -117,6 +117,21 @@ void PrepareAviPicture(uint8_t* chunk, const AVI_FRAME_CHUNK& c)
     }
 }
 
+AviFramePrep PrepareAviFrame(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize,
+                             bool check, AVI_PREPARED_FRAME* out)
+{
+    *out = AVI_PREPARED_FRAME{};
+    if (!ParseAviFrameChunk(chunk, size, variant, checkBlockSize, &out->parsed))
+        return AviFramePrep::NoPicture;
+    if (check && CheckAviFrame(chunk, out->parsed) == FrameCheck::Fail)
+        return AviFramePrep::CheckFailed;
+    PrepareAviPicture(chunk, out->parsed);
+    out->picture = chunk + out->parsed.pictureOffset;
+    out->length = out->parsed.pictureLength;
+    out->codec = AviPictureCodec(out->parsed, variant);
+    return AviFramePrep::Ready;
+}
+
 int AviFamily(int variant) { return variant == 1 ? 2 : variant == 2 ? 4 : 5; }
 
 int AviPictureCodec(const AVI_FRAME_CHUNK& c, int variant)

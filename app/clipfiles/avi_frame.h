@@ -56,6 +56,24 @@ FrameCheck CheckAviFrame(const uint8_t* chunk, const AVI_FRAME_CHUNK& parsed);
 // chunk asks for it (after the check, before decoding).
 void PrepareAviPicture(uint8_t* chunk, const AVI_FRAME_CHUNK& parsed);
 
+// A chunk as the AVI step takes it: located, checked when check is set,
+// prepared (variant-1 word reversal) and its picture's codec chosen.
+enum class AviFramePrep {
+    NoPicture,    // nothing to decode (empty, unknown kind or too short)
+    CheckFailed,  // the stored value did not match: neither decode nor show
+    Ready,        // picture/length/codec are set
+};
+struct AVI_PREPARED_FRAME {
+    AVI_FRAME_CHUNK parsed;
+    const uint8_t* picture = nullptr;
+    size_t length = 0;
+    int codec = 0;
+};
+// The chunk is changed in place (words of a variant-1 picture reversed).
+// parsed is filled whenever the chunk could be located, also on CheckFailed.
+AviFramePrep PrepareAviFrame(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize,
+                             bool check, AVI_PREPARED_FRAME* out);
+
 // The recorder family of a variant's frames (1 -> 2, 2 -> 4, 3 -> 5).
 int AviFamily(int variant);
 // The codec id of a chunk's picture: its codec word in family 5, else the family.

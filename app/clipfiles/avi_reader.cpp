@@ -48,6 +48,7 @@ void CAviReader::Close()
     m_bytesPerSecond = m_block = 0;
     m_alignment = 1;
     m_pcm = false;
+    m_audioHandler = 0;
     m_audioBytes = m_audioMs = 0;
     m_frames = 0;
     m_next = 0;
@@ -119,6 +120,7 @@ bool CAviReader::Open(const std::string& path)
         }
         if (audio.start != 0)
             return refuse(ERROR_INVALID_DATA);
+        m_audioHandler = audio.handler;
         if (audio.length > 0) {
             // The length counts blocks: the last one gives the total.
             const bool halve = m_pcm && m_variant->variant != 3;
@@ -172,6 +174,18 @@ bool CAviReader::HasAudio()
 {
     ObjectLockGuard g(m_lock);
     return m_audio >= 0;
+}
+
+uint32_t CAviReader::GetAudioHandler()
+{
+    ObjectLockGuard g(m_lock);
+    return m_audio >= 0 ? m_audioHandler : 0;
+}
+
+uint32_t CAviReader::AudioBytesPerSecond()
+{
+    ObjectLockGuard g(m_lock);
+    return m_audio >= 0 ? m_bytesPerSecond : 0;
 }
 
 uint64_t CAviReader::AudioTotalBytes()

@@ -57,6 +57,9 @@ public:
     uint32_t GetExtension(EXT1_RECORD* record);
     bool IsPcmAddressed();
     bool HasAudio();
+    // The audio stream's handler code (AVI_AUDIO_*), 0 without audio.
+    uint32_t GetAudioHandler();
+    uint32_t AudioBytesPerSecond();
     // Bytes and length in ms of the audio stream.
     uint64_t AudioTotalBytes();
     uint64_t AudioDurationMs();
@@ -84,6 +87,7 @@ private:
     EXT1_RECORD m_ext;
     uint32_t m_bytesPerSecond = 0, m_block = 0, m_alignment = 1;
     bool m_pcm = false;
+    uint32_t m_audioHandler = 0;
     uint64_t m_audioBytes = 0, m_audioMs = 0;
     uint32_t m_frames = 0;
     uint32_t m_next = 0;

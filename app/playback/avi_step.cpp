@@ -13,9 +13,6 @@ namespace {
 
 // The decoders may read a little past a picture: these bytes stay zero.
 constexpr size_t kVideoPadding = 64;
-// Audio gathering: a first delivery of this size or less is held back.
-constexpr size_t kHoldAudioBytes = 500;
-constexpr size_t kLargestAudioDelivery = 32000;
 
 }  // namespace
 
@@ -81,16 +78,10 @@ void CDisplayThread::OnOpenAvi()
 void CDisplayThread::FlushAviAudio()
 {
     // Called with the file lock held.
-    const int family = AviFamily(m_aviVariant.load());
-    AUDIO_FORMAT_WORDS format;
-    if (m_avi.IsPcmAddressed()) {
-        format.word[1] = family == 5 ? 8 : 16;
-        format.word[2] = family == 5 ? 16000 : 8000;
-        m_ctx.audio->PlayFrame(uint32_t(m_aviAssemblyLength), m_aviAssembly.get(), 9, format, 0);
-    } else {
-        m_ctx.audio->PlayFrame(uint32_t(m_aviAssemblyLength), m_aviAssembly.get(), family, format, 1);
-    }
-    m_aviAssemblyLength = 0;
+    const AVI_AUDIO_PLAY play = AviAudioPlay(m_avi.IsPcmAddressed(), AviFamily(m_aviVariant.load()));
+    m_ctx.audio->PlayFrame(uint32_t(m_aviAssembly.Length()), m_aviAssembly.Data(), play.codec,
+                           play.format, play.trimPcmUnits);
+    m_aviAssembly.Clear();
 }
 
 int CDisplayThread::ShowAviPicture(const uint8_t* picture, size_t length, int codec)
@@ -158,42 +149,29 @@ int CDisplayThread::AviStep()
     uint8_t* chunk = m_aviVideo.get();
     std::memset(chunk + videoSize, 0, kVideoPadding);
 
-    const int variant = m_aviVariant.load();
-    AVI_FRAME_CHUNK parsed;
-    if (ParseAviFrameChunk(chunk, videoSize, variant, m_aviCheckBlockSize.load(), &parsed)) {
-        if (parsed.kind == 1) {
-            window.ShowFileName();
-            window.EnableWatermarkCheck(false);
-        }
-        if (m_integrityCheck.load() && CheckAviFrame(chunk, parsed) == FrameCheck::Fail) {
-            window.ShowPlaybackNotice(window.GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
-            return finish(0);
-        }
-        PrepareAviPicture(chunk, parsed);
-        if (parsed.hasInfo)
-            window.UpdateClipInfo(parsed.info);
-        m_trace.shown = ShowAviPicture(chunk + parsed.pictureOffset, parsed.pictureLength,
-                                       AviPictureCodec(parsed, variant));
+    AVI_PREPARED_FRAME frame;
+    const AviFramePrep prep = PrepareAviFrame(chunk, videoSize, m_aviVariant.load(),
+                                              m_aviCheckBlockSize.load(), m_integrityCheck.load() != 0,
+                                              &frame);
+    if (prep != AviFramePrep::NoPicture && frame.parsed.kind == 1) {
+        window.ShowFileName();
+        window.EnableWatermarkCheck(false);
+    }
+    if (prep == AviFramePrep::CheckFailed) {
+        window.ShowPlaybackNotice(window.GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
+        return finish(0);
+    }
+    if (prep == AviFramePrep::Ready) {
+        if (frame.parsed.hasInfo)
+            window.UpdateClipInfo(frame.parsed.info);
+        m_trace.shown = ShowAviPicture(frame.picture, frame.length, frame.codec);
     }
 
     if (audioSize > 1) {
         m_hasAudio = 1;
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
-        if (m_aviAssemblyLength == 0) {
-            if (audioSize < kLargestAudioDelivery) {
-                std::memset(m_aviAssembly.get(), 0, AVI_AUDIO_BUFFER_SIZE);
-                std::memcpy(m_aviAssembly.get(), m_aviAudio.get(), audioSize);
-                m_aviAssemblyLength = audioSize;
-                if (m_aviAssemblyLength > kHoldAudioBytes)
-                    FlushAviAudio();
-            }
-        } else {
-            if (audioSize <= kLargestAudioDelivery) {
-                std::memcpy(m_aviAssembly.get() + m_aviAssemblyLength, m_aviAudio.get(), audioSize);
-                m_aviAssemblyLength += audioSize;
-            }
+        if (m_aviAssembly.Add(m_aviAudio.get(), audioSize))
             FlushAviAudio();
-        }
     }
 
     const int paced = int(std::min<uint32_t>(duration, INT32_MAX));

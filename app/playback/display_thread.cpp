@@ -17,8 +17,7 @@ CDisplayThread::CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video)
       m_payloadBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
       m_fallbackBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
       m_aviVideo(new uint8_t[AVI_VIDEO_BUFFER_SIZE]()),
-      m_aviAudio(new uint8_t[AVI_AUDIO_BUFFER_SIZE]()),
-      m_aviAssembly(new uint8_t[AVI_AUDIO_BUFFER_SIZE]())
+      m_aviAudio(new uint8_t[AVI_AUDIO_BUFFER_SIZE]())
 {
 }
 
@@ -211,7 +210,7 @@ void CDisplayThread::ResetPlayback()
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Reset();
-        m_aviAssemblyLength = 0;
+        m_aviAssembly.Clear();
     }
     m_decodingStarted = 0;
     m_video->Resync(0);

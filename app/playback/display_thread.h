@@ -17,6 +17,7 @@
 #include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/playback/audio_sink.h"
+#include "app/playback/avi_audio.h"
 #include "app/playback/frame_queue.h"
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_window.h"
@@ -128,8 +129,8 @@ private:
     // The AVI clip: reader, its frame and audio buffers, the step's audio
     // assembly (touched under the file lock), variant and check block size.
     CAviReader m_avi;
-    std::unique_ptr<uint8_t[]> m_aviVideo, m_aviAudio, m_aviAssembly;
-    size_t m_aviAssemblyLength = 0;
+    std::unique_ptr<uint8_t[]> m_aviVideo, m_aviAudio;
+    CAviAudioAssembly m_aviAssembly;
     std::atomic<int> m_aviVariant{0};
     std::atomic<uint32_t> m_aviCheckBlockSize{16};
 

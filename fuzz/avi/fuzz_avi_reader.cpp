@@ -32,11 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             uint32_t duration;
             if (!reader.ReadFrame(video.data(), &vs, audio.data(), &as, &duration))
                 break;
-            AVI_FRAME_CHUNK c;
-            if (ParseAviFrameChunk(video.data(), vs, reader.GetVariant(), block, &c)) {
-                CheckAviFrame(video.data(), c);
-                PrepareAviPicture(video.data(), c);
-            }
+            AVI_PREPARED_FRAME p;
+            PrepareAviFrame(video.data(), vs, reader.GetVariant(), block, n % 2 == 0, &p);
         }
     }
     std::remove(path.c_str());

@@ -7,6 +7,7 @@
 #include "tools/clipwriter/clip_maker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -27,7 +28,8 @@ Bytes ReadAt(const std::string& path, uint64_t offset, size_t n)
 TEST(MjpegClip, WriterFramesDecode)
 {
     for (int sampling : {420, 422}) {
-        const std::string path = ::testing::TempDir() + "mjpeg_" + std::to_string(sampling) + ".exp";
+        const std::string path = ::testing::TempDir() + "mjpeg_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(sampling) + ".exp";
         CLIP_SPEC spec;
         spec.file.model = "QM2070";
         spec.width = 96;

@@ -69,7 +69,8 @@ Bytes Yuy2(const PLANES_COPY& p)
 TEST(MjpegFramemd5, ClipPicturesMatchLibavcodec)
 {
     for (int sampling : {420, 422}) {
-        const std::string path = ::testing::TempDir() + "framemd5_mjpeg_" + std::to_string(sampling) + ".exp";
+        const std::string path = ::testing::TempDir() + "framemd5_mjpeg_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(sampling) + ".exp";
         CLIP_SPEC spec;
         spec.file.model = "QM2080";
         spec.width = 176;

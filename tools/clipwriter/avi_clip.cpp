@@ -4,11 +4,13 @@
 #include "tools/clipwriter/avi_clip.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/clipfiles/avi_reader.h"
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mpeg4_clip.h"
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
@@ -53,21 +55,28 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
         res.error = "unknown AVI variant";
         return false;
     }
-    H264Encoder encoder;
-    if (!encoder.Open(spec.width, spec.height, spec.fps, spec.gop)) {
-        res.error = "libx264 encoder unavailable";
-        return false;
-    }
+    // Variant-1 frames are family-2 multi-stream MPEG-4 where the size has a
+    // layout; everything else is H.264.
     std::vector<EncodedFrame> frames;
-    PlanarPicture pic;
-    for (int i = 0; i < spec.frames; ++i) {
-        DrawTestPicture(pic, spec.width, spec.height, i, spec.fps);
-        if (!encoder.Encode(pic, frames)) {
-            res.error = "encoding failed";
+    if (spec.variant == 1 && IsFamily2PictureSize(spec.width, spec.height)) {
+        if (!EncodeFamily2Frames(spec.width, spec.height, spec.frames, spec.gop, spec.fps, frames, &res.error))
+            return false;
+    } else {
+        H264Encoder encoder;
+        if (!encoder.Open(spec.width, spec.height, spec.fps, spec.gop)) {
+            res.error = "libx264 encoder unavailable";
             return false;
         }
+        PlanarPicture pic;
+        for (int i = 0; i < spec.frames; ++i) {
+            DrawTestPicture(pic, spec.width, spec.height, i, spec.fps);
+            if (!encoder.Encode(pic, frames)) {
+                res.error = "encoding failed";
+                return false;
+            }
+        }
+        encoder.Flush(frames);
     }
-    encoder.Flush(frames);
 
     AVI_WRITER_OPTIONS opt;
     opt.variant = spec.variant;
@@ -96,6 +105,8 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
         if (empty) {
             writer.AddVideo({});
             ++res.emptyFrames;
+            res.videoSizes.push_back(0);
+            res.pictures.emplace_back();
         } else {
             AVI_FRAME_SPEC f;
             f.kind = spec.kind;
@@ -112,7 +123,10 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
                 f.trailing = 8;  // cut off again by the length word
             const std::vector<uint8_t> picture =
                 spec.variant == 2 ? AddLengthHeader(frames[i].data) : frames[i].data;
-            writer.AddVideo(BuildAviFrameChunk(f, spec.variant, checkBlock, picture));
+            const std::vector<uint8_t> chunk = BuildAviFrameChunk(f, spec.variant, checkBlock, picture);
+            writer.AddVideo(chunk);
+            res.videoSizes.push_back(uint32_t(chunk.size()));
+            res.pictures.push_back(frames[i].data);
             res.keyFrames += frames[i].key ? 1 : 0;
         }
         ++res.videoFrames;
@@ -129,4 +143,19 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RE
     res.audioBytes = audioDone;
     res.videoOffsets = writer.VideoOffsets();
     return true;
+}
+
+bool FlipAviFrameByte(const std::string& path, const AVI_CLIP_RESULT& clip, size_t frame, uint32_t offset)
+{
+    if (frame >= clip.videoOffsets.size() || frame >= clip.videoSizes.size() || offset >= clip.videoSizes[frame])
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    const long pos = long(clip.videoOffsets[frame] + offset);
+    int c = EOF;
+    bool ok = std::fseek(f, pos, SEEK_SET) == 0 && (c = std::fgetc(f)) != EOF &&
+              std::fseek(f, pos, SEEK_SET) == 0 && std::fputc(c ^ 0xFF, f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
 }

@@ -1,5 +1,6 @@
 // MakeAviClip: a whole recorder AVI clip from the test pattern and tone:
-// H.264 pictures in the variant's framing, frame chunks of the chosen kind
+// H.264 pictures (variant 1: family-2 MPEG-4 where the size allows) in the
+// variant's framing, frame chunks of the chosen kind
 // with check values, empty samples, and audio for the chosen handler.
 #pragma once
 
@@ -32,7 +33,13 @@ struct AVI_CLIP_RESULT {
     int keyFrames = 0;
     uint64_t audioBytes = 0;
     std::vector<uint64_t> videoOffsets;  // file offsets of the video chunks' data
+    std::vector<uint32_t> videoSizes;    // bytes of each video chunk (0: empty sample)
+    std::vector<std::vector<uint8_t>> pictures;  // each sample's coded picture as encoded
     std::string error;
 };
 
 bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RESULT* result);
+
+// Inverts byte offset of video frame chunk frame (0-based) in the file;
+// false when the frame or the offset is not there.
+bool FlipAviFrameByte(const std::string& path, const AVI_CLIP_RESULT& clip, size_t frame, uint32_t offset);

@@ -1,9 +1,11 @@
-// qv-clipwriter: writes an export test clip, optionally damaged.
+// qv-clipwriter: writes an export or AVI test clip, optionally damaged.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/clipfiles/avi_reader.h"
+#include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace {
@@ -15,7 +17,11 @@ int Usage()
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
-                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n");
+                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n"
+                 "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
+                 "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
+                 "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
+                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n");
     return 2;
 }
 
@@ -24,6 +30,42 @@ bool ParseInt(const char* s, long long* v)
     char* end = nullptr;
     *v = std::strtoll(s, &end, 10);
     return end && *end == 0 && end != s;
+}
+
+// The AVI clip: picture settings from the shared options.
+int WriteAvi(const std::string& out, AVI_CLIP_SPEC avi, const CLIP_SPEC& spec, long long flipFrame,
+             long long flipOffset, long long truncateAt)
+{
+    avi.width = spec.width, avi.height = spec.height;
+    avi.frames = spec.frames;
+    avi.gop = spec.gop;
+    avi.camera = uint8_t(spec.camera), avi.mode = uint8_t(spec.mode);
+    if (spec.fps > 0)
+        avi.fps = spec.fps;
+    else
+        avi.fps = spec.height == 288 || spec.height == 576 ? 25 : 30;
+    AVI_CLIP_RESULT res;
+    if (!MakeAviClip(out, avi, &res)) {
+        std::fprintf(stderr, "qv-clipwriter: %s\n", res.error.c_str());
+        return 1;
+    }
+    if (flipFrame >= 0) {
+        const size_t n = size_t(flipFrame);
+        const uint32_t size = n < res.videoSizes.size() ? res.videoSizes[n] : 0;
+        const uint32_t offset = flipOffset >= 0 ? uint32_t(flipOffset) : size ? size - 1 : 0;
+        if (!FlipAviFrameByte(out, res, n, offset)) {
+            std::fprintf(stderr, "qv-clipwriter: cannot damage video frame %lld\n", flipFrame);
+            return 1;
+        }
+    }
+    if (truncateAt >= 0 && !TruncateFile(out, uint64_t(truncateAt))) {
+        std::fprintf(stderr, "qv-clipwriter: cannot truncate\n");
+        return 1;
+    }
+    std::fprintf(stderr, "qv-clipwriter: %s: %d video frames (%d key, %d empty), %llu audio bytes\n",
+                 out.c_str(), res.videoFrames, res.keyFrames, res.emptyFrames,
+                 (unsigned long long)res.audioBytes);
+    return 0;
 }
 
 }  // namespace
@@ -35,7 +77,11 @@ int main(int argc, char** argv)
     CLIP_SPEC spec;
     std::string out;
     int seconds = -1;
-    long long flipRecord = 0, flipOffset = -1, truncateAt = -1;
+    long long flipRecord = 0, flipOffset = -1, truncateAt = -1, flipFrame = -1;
+    AVI_CLIP_SPEC avi;
+    avi.ext1 = false;
+    avi.audio = AVI_AUDIO_QA;
+    bool aviMode = false, exportOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -46,8 +92,32 @@ int main(int argc, char** argv)
                 std::exit(2);
             }
         };
-        if (a == "--model" && hasValue) {
-            spec.file.model = argv[++i];
+        if (a == "--avi") {
+            intArg(&v), aviMode = true, avi.variant = int(v);
+        } else if (a == "--ext1") {
+            avi.ext1 = true;
+        } else if (a == "--audio" && hasValue) {
+            const std::string h = argv[++i];
+            if (h == "qa")
+                avi.audio = AVI_AUDIO_QA;
+            else if (h == "qb")
+                avi.audio = AVI_AUDIO_QB;
+            else if (h == "pcm")
+                avi.audio = AVI_AUDIO_PCM;
+            else
+                return Usage();
+        } else if (a == "--kind") {
+            intArg(&v), avi.kind = uint32_t(v);
+            if (v < 0 || v > 4)
+                return Usage();
+        } else if (a == "--no-check") {
+            avi.check = false;
+        } else if (a == "--empty-every") {
+            intArg(&v), avi.emptyEvery = int(v);
+        } else if (a == "--flip-frame") {
+            intArg(&flipFrame);
+        } else if (a == "--model" && hasValue) {
+            spec.file.model = argv[++i], exportOnly = true;
         } else if (a == "--size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &spec.width, &spec.height) != 2 ||
                 spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2)
@@ -61,29 +131,31 @@ int main(int argc, char** argv)
         } else if (a == "--gop") {
             intArg(&v), spec.gop = int(v);
         } else if (a == "--no-audio") {
-            spec.audio = false;
+            spec.audio = false, avi.audio = 0;
         } else if (a == "--named") {
-            spec.named = true;
+            spec.named = true, exportOnly = true;
         } else if (a == "--mpeg4") {
-            spec.named = spec.mpeg4 = true;
+            spec.named = spec.mpeg4 = true, exportOnly = true;
         } else if (a == "--mjpeg") {
-            intArg(&v), spec.mjpeg = int(v);
+            intArg(&v), spec.mjpeg = int(v), exportOnly = true;
         } else if (a == "--version") {
-            intArg(&v), spec.file.formatVersion = uint32_t(v);
+            intArg(&v), spec.file.formatVersion = uint32_t(v), exportOnly = true;
         } else if (a == "--check-block") {
             intArg(&v), spec.file.keyCheckBlockSize = uint32_t(v);
+            avi.checkBlockSize = uint32_t(v), avi.ext1 = true;
         } else if (a == "--ipch") {
             intArg(&v), spec.file.infoTag = "IPCH", spec.file.ipCamera = uint32_t(v);
+            avi.ipCamera = int(v), avi.ext1 = true;
         } else if (a == "--bank" && hasValue) {
-            spec.file.infoTag = "BANK", spec.file.bank = argv[++i];
+            spec.file.infoTag = "BANK", spec.file.bank = argv[++i], exportOnly = true;
         } else if (a == "--total") {
-            intArg(&v), spec.file.totalRecords = v;
+            intArg(&v), spec.file.totalRecords = v, exportOnly = true;
         } else if (a == "--camera") {
             intArg(&v), spec.camera = uint32_t(v);
         } else if (a == "--mode") {
             intArg(&v), spec.mode = uint32_t(v);
         } else if (a == "--flip-record") {
-            intArg(&flipRecord);
+            intArg(&flipRecord), exportOnly = true;
         } else if (a == "--flip-offset") {
             intArg(&flipOffset);
         } else if (a == "--truncate") {
@@ -100,6 +172,13 @@ int main(int argc, char** argv)
         const bool pal = spec.height == 288 || spec.height == 576;
         spec.frames = seconds * (spec.fps > 0 ? spec.fps : pal ? 25 : 30);
     }
+    if (aviMode) {
+        if (exportOnly)
+            return Usage();
+        return WriteAvi(out, avi, spec, flipFrame, flipOffset, truncateAt);
+    }
+    if (flipFrame >= 0)
+        return Usage();
 
     CLIP_RESULT res;
     if (!MakeExportClip(out, spec, &res)) {

@@ -24,29 +24,43 @@ int SubStreamCount(int width, int height, int* standard)
 
 }  // namespace
 
+bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, std::vector<EncodedFrame>& out,
+                         std::string* error, int* standardOut)
+{
+    PlanarPicture pic;
+    int standard = 0;
+    const int count = SubStreamCount(width, height, &standard);
+    CMultiStreamEncoder enc;
+    if (count == 0 || !enc.Open(standard, count, gop, 5)) {
+        *error = count == 0 ? "family 2 takes 352x240/288, 704x240/288 or 704x480/576"
+                            : "mpeg4 encoder unavailable";
+        return false;
+    }
+    for (int i = 0; i < frames; ++i) {
+        DrawTestPicture(pic, width, height, i, fps);
+        EncodedFrame f;
+        if (!enc.EncodeFrame(pic.data.data(), &f.data, &f.key)) {
+            *error = "mpeg4 encoding failed";
+            return false;
+        }
+        out.push_back(std::move(f));
+    }
+    if (standardOut)
+        *standardOut = standard;
+    return true;
+}
+
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
                            std::vector<EncodedFrame>& out, std::string* error)
 {
     PlanarPicture pic;
     if (family2) {
         int standard = 0;
-        const int count = SubStreamCount(width, height, &standard);
-        CMultiStreamEncoder enc;
-        if (count == 0 || !enc.Open(standard, count, gop, 5)) {
-            *error = count == 0 ? "family 2 takes 352x240/288, 704x240/288 or 704x480/576"
-                                : "mpeg4 encoder unavailable";
+        const size_t first = out.size();
+        if (!EncodeFamily2Frames(width, height, frames, gop, fps, out, error, &standard))
             return false;
-        }
-        for (int i = 0; i < frames; ++i) {
-            DrawTestPicture(pic, width, height, i, fps);
-            std::vector<uint8_t> frame;
-            bool key = false;
-            if (!enc.EncodeFrame(pic.data.data(), &frame, &key)) {
-                *error = "mpeg4 encoding failed";
-                return false;
-            }
-            out.push_back(EncodedFrame{MakeFamily2Payload(frame, standard), key});
-        }
+        for (size_t i = first; i < out.size(); ++i)
+            out[i].data = MakeFamily2Payload(out[i].data, standard);
         return true;
     }
     CMpeg4StreamEncoder enc;

@@ -15,6 +15,11 @@
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
                            std::vector<EncodedFrame>& out, std::string* error);
 
+// Family-2 multi-stream frames as the encoder gives them, without the
+// export payload's prefix and word reversal; *standard gets 1 for 288 lines.
+bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, std::vector<EncodedFrame>& out,
+                         std::string* error, int* standard = nullptr);
+
 // Whether a picture size has a multi-stream layout (family 2).
 bool IsFamily2PictureSize(int width, int height);
 

@@ -1,0 +1,12 @@
+// The commands of quorvex-cli on a recorder's AVI clip; each Run* command
+// hands over to these when IsAviClip says the file is one.
+#pragma once
+
+#include <string>
+
+#include "app/video/picture.h"
+
+int RunAviInfo(const std::string& path, bool json);
+int RunAviVerify(const std::string& path, bool json);
+int RunAviFramemd5(const std::string& path, PictureFormat format);
+int RunAviAudio(const std::string& clip, const std::string& out);

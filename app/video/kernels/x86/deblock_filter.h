@@ -134,8 +134,13 @@ inline FILTERED FilterLines(typename O::V s[10], int qpValue) {
         if (n < 8)
             acc = O::Sub(O::Add(acc, O::Add(P(n + 5), P(n + 3))), O::Add(P(n - 4), P(n - 2)));
     }
-    for (int n = 1; n <= 8; ++n)
-        s[n] = O::Select(flatOn, smooth[n], s[n]);
+    if (O::Bits(flatOn) == O::kAll) {
+        for (int n = 1; n <= 8; ++n)
+            s[n] = smooth[n];
+    } else {
+        for (int n = 1; n <= 8; ++n)
+            s[n] = O::Select(flatOn, smooth[n], s[n]);
+    }
     return FILTERED_ALL;
 }
 

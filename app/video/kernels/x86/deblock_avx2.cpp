@@ -139,11 +139,17 @@ void DeblockPicture_AVX2(uint8_t* y, uint8_t* u, uint8_t* v, int width, int heig
         }
     // Luma vertical edges: the two block rows of a macroblock row at once,
     // left to right as each row needs.
-    for (int my = 0; my < mbH; ++my)
-        for (int bx = 1; bx < 2 * mbW; ++bx) {
-            uint8_t* at = y + 16 * my * strideY + 8 * bx;
-            VerticalEdge16(at, at + 8 * strideY, strideY, quants[my * mbW + bx / 2]);
-        }
+    // Each edge needs the one left of it; macroblock rows do not depend on
+    // each other, so a few rows go side by side and their steps overlap.
+    constexpr int kRowsAtOnce = 4;
+    for (int my0 = 0; my0 < mbH; my0 += kRowsAtOnce) {
+        const int my1 = my0 + kRowsAtOnce < mbH ? my0 + kRowsAtOnce : mbH;
+        for (int bx = 1; bx < 2 * mbW; ++bx)
+            for (int my = my0; my < my1; ++my) {
+                uint8_t* at = y + 16 * my * strideY + 8 * bx;
+                VerticalEdge16(at, at + 8 * strideY, strideY, quants[my * mbW + bx / 2]);
+            }
+    }
 
     // Chroma: U and V are filtered alike and apart, so the same edge of both
     // planes goes in one step.
@@ -153,9 +159,12 @@ void DeblockPicture_AVX2(uint8_t* y, uint8_t* u, uint8_t* v, int width, int heig
             const ptrdiff_t at = 8 * cy * strideC + 8 * cx;
             HorizontalEdge16<false>(u + at, v + at, strideC, quants[cy * mbW + cx]);
         }
-    for (int cy = 0; cy < mbH; ++cy)
-        for (int cx = 1; cx < mbW; ++cx) {
-            const ptrdiff_t at = 8 * cy * strideC + 8 * cx;
-            VerticalEdge16(u + at, v + at, strideC, quants[cy * mbW + cx]);
-        }
+    for (int cy0 = 0; cy0 < mbH; cy0 += kRowsAtOnce) {
+        const int cy1 = cy0 + kRowsAtOnce < mbH ? cy0 + kRowsAtOnce : mbH;
+        for (int cx = 1; cx < mbW; ++cx)
+            for (int cy = cy0; cy < cy1; ++cy) {
+                const ptrdiff_t at = 8 * cy * strideC + 8 * cx;
+                VerticalEdge16(u + at, v + at, strideC, quants[cy * mbW + cx]);
+            }
+    }
 }

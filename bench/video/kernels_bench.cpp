@@ -119,14 +119,18 @@ void Median(benchmark::State& state, MedianKernel fn) {
     SetBytes(state, pic.y.size());
 }
 
-void Deblock(benchmark::State& state, DeblockKernel fn) {
+// smooth: gentle gradients with small block offsets, as decoded video
+// mostly is (most edges take the flat mode); else block steps with noise,
+// which mixes both modes within most edges.
+void Deblock(benchmark::State& state, DeblockKernel fn, bool smooth) {
     const int w = 704, h = 576;
-    // A smooth picture with block steps, so both filter modes work.
     PICTURE_420 pic(w, h);
     std::mt19937 rng(3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            pic.y[y * w + x] = static_cast<uint8_t>(((x / 8) * 7 + (y / 8) * 13) % 200 + rng() % 3);
+            pic.y[y * w + x] = static_cast<uint8_t>(
+                smooth ? (x + 2 * y) / 8 + ((x / 8) * 3 + (y / 8)) % 3 + (rng() % 16 == 0)
+                       : ((x / 8) * 7 + (y / 8) * 13) % 200 + rng() % 3);
     for (size_t i = 0; i < pic.u.size(); ++i)
         pic.u[i] = pic.v[i] = static_cast<uint8_t>(120 + (i / 8) % 9 + rng() % 2);
     std::vector<uint8_t> quants(w / 16 * (h / 16));
@@ -176,7 +180,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark((std::string("MedianDeinterlace/704x576/") + isa).c_str(), Median, fn);
     });
     ForEachVariant<DeblockKernel>(&VIDEO_KERNEL_SET::deblockPicture, [](const char* isa, DeblockKernel fn) {
-        benchmark::RegisterBenchmark((std::string("DeblockPicture/704x576/") + isa).c_str(), Deblock, fn);
+        benchmark::RegisterBenchmark((std::string("DeblockPicture/704x576/") + isa).c_str(), Deblock, fn, false);
+        benchmark::RegisterBenchmark((std::string("DeblockPicture/704x576/smooth/") + isa).c_str(), Deblock, fn, true);
     });
 }
 

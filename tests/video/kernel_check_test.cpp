@@ -176,6 +176,18 @@ void FillBlocky(uint8_t* p, int stride, int w, int h, std::mt19937& rng) {
         }
 }
 
+// Gentle gradients with small steps at the 8-pixel block edges and rare
+// single-pixel noise, as decoded video mostly is.
+void FillSmooth(uint8_t* p, int stride, int w, int h, std::mt19937& rng) {
+    const int dx = static_cast<int>(rng() % 3), dy = static_cast<int>(rng() % 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int step = static_cast<int>(((x / 8) * 5 + (y / 8) * 3) % 7);
+            const int value = 40 + (dx * x + dy * y) / 8 + step + (rng() % 32 == 0 ? 9 : 0);
+            p[static_cast<ptrdiff_t>(y) * stride + x] = static_cast<uint8_t>(value > 255 ? 255 : value);
+        }
+}
+
 void CheckEdge(const char* name, EdgeKernel VIDEO_KERNEL_SET::*member, bool vertical) {
     const EdgeKernel reference = ScalarKernelSet().*member;
     const auto variants = Variants(member);
@@ -218,16 +230,26 @@ TEST(KernelCheck, DeblockPicture) {
         GTEST_SKIP();
     std::mt19937 rng(kSeed);
     const std::pair<int, int> sizes[] = {{16, 16}, {32, 48}, {48, 32}, {176, 144}, {352, 288}, {40, 24}};
+    // Blocky planes mix the modes within an edge; smooth ones (gentle
+    // gradients, small block offsets, some zero quantisers) give whole edges
+    // of one mode, which the vector variants take by shorter paths.
+    for (bool smooth : {false, true})
     for (auto [w, h] : sizes) {
         const size_t lumaSize = static_cast<size_t>(w) * h;
         const size_t chromaSize = static_cast<size_t>(w / 2) * (h / 2);
         GUARDED y(lumaSize, rng() % 16, rng), u(chromaSize, rng() % 16, rng), v(chromaSize, rng() % 16, rng);
-        FillBlocky(y.Region(), w, w, h, rng);
-        FillBlocky(u.Region(), w / 2, w / 2, h / 2, rng);
-        FillBlocky(v.Region(), w / 2, w / 2, h / 2, rng);
+        if (smooth) {
+            FillSmooth(y.Region(), w, w, h, rng);
+            FillSmooth(u.Region(), w / 2, w / 2, h / 2, rng);
+            FillSmooth(v.Region(), w / 2, w / 2, h / 2, rng);
+        } else {
+            FillBlocky(y.Region(), w, w, h, rng);
+            FillBlocky(u.Region(), w / 2, w / 2, h / 2, rng);
+            FillBlocky(v.Region(), w / 2, w / 2, h / 2, rng);
+        }
         std::vector<uint8_t> quants(static_cast<size_t>(w / 16) * (h / 16) + 1);
         for (auto& q : quants)
-            q = static_cast<uint8_t>(1 + rng() % 31);
+            q = static_cast<uint8_t>(smooth && rng() % 8 == 0 ? 0 : 1 + rng() % 31);
         const GUARDED ySaved = y, uSaved = u, vSaved = v;
         DeblockPicture_C(y.Region(), u.Region(), v.Region(), w, h, quants.data());
         EXPECT_NE(y.bytes, ySaved.bytes) << "the fixture should make the filter work";

@@ -154,47 +154,79 @@ void CMpeg4Decoder::ComposeAndConvert(uint8_t* out, uint8_t* work, int count, in
 {
     const size_t subLuma = static_cast<size_t>(kSubWidth) * h;
     const size_t subSize = subLuma * 3 / 2;
-    const uint8_t* y = work;
-    const uint8_t* u = work + subLuma;
-    const uint8_t* v = u + subLuma / 4;
-    int width = kSubWidth;
-    int height = h;
-    if (count > 1) {
-        uint8_t* comp = work + count * subSize;
-        const int pitch = count == 2 ? 704 : 1408;
-        height = count == 4 ? 2 * h : h;
-        const size_t lumaSize = static_cast<size_t>(704) * height;
-        uint8_t* cu = comp + lumaSize;
-        uint8_t* cv = cu + lumaSize / 4;
-        for (int field = 0; field < count / 2; ++field) {
-            const uint8_t* low = work + 2 * field * subSize;
-            const uint8_t* high = low + subSize;
-            CombineBands(comp + 704 * field, low, high, 704, h, pitch);
-            CombineBands(cu + 352 * field, low + subLuma, high + subLuma, 352, h / 2, pitch / 2);
-            CombineBands(cv + 352 * field, low + subLuma * 5 / 4, high + subLuma * 5 / 4, 352, h / 2,
-                              pitch / 2);
-        }
-        if (count == 4)
-            MedianDeinterlace(comp, 704, 704, height);
-        y = comp;
-        u = cu;
-        v = cv;
-        width = 704;
-    }
-
     const int format = m_outputFormat;
-    if (format == 2) {
-        std::memcpy(out, y, static_cast<size_t>(width) * height * 3 / 2);
-        return;
-    }
     const int bpp = format == 1 ? 3 : 2;
     auto convert = format == 1 ? ConvertToBgr24 : ConvertToYuy2;
-    if (count == 4) {
-        // Field by field, so that each field's chroma serves only its rows.
-        const int pitch = 2 * width * bpp;
-        convert(out, pitch, y, u, v, 1408, 704, width, h);
-        convert(out + width * bpp, pitch, y + 704, u + 352, v + 352, 1408, 704, width, h);
-    } else {
-        convert(out, width * bpp, y, u, v, width, width / 2, width, height);
+    if (count <= 1) {
+        const uint8_t* y = work;
+        const uint8_t* u = work + subLuma;
+        const uint8_t* v = u + subLuma / 4;
+        if (format == 2)
+            std::memcpy(out, y, subSize);
+        else
+            convert(out, kSubWidth * bpp, y, u, v, kSubWidth, kSubWidth / 2, kSubWidth, h);
+        return;
+    }
+
+    uint8_t* comp = work + count * subSize;
+    const int fields = count / 2;
+    const int pitch = fields * 704;
+    const int height = fields * h;
+    const size_t lumaSize = static_cast<size_t>(704) * height;
+    uint8_t* cu = comp + lumaSize;
+    uint8_t* cv = cu + lumaSize / 4;
+    // Field rows [r0, r1) of every field (r0, r1 even) into the composite.
+    auto compose = [&](int r0, int r1) {
+        for (int field = 0; field < fields; ++field) {
+            const uint8_t* low = work + 2 * field * subSize;
+            const uint8_t* high = low + subSize;
+            CombineBands(comp + 704 * field + static_cast<size_t>(r0) * pitch, low + r0 * kSubWidth,
+                         high + r0 * kSubWidth, 704, r1 - r0, pitch);
+            const int c0 = r0 / 2, rows = (r1 - r0) / 2;
+            const size_t at = static_cast<size_t>(c0) * pitch / 2 + 352 * field;
+            CombineBands(cu + at, low + subLuma + c0 * 176, high + subLuma + c0 * 176, 352, rows, pitch / 2);
+            CombineBands(cv + at, low + subLuma * 5 / 4 + c0 * 176, high + subLuma * 5 / 4 + c0 * 176, 352, rows,
+                         pitch / 2);
+        }
+    };
+    // The odd field's rows [j0, j1) (composite rows 2j + 1), de-interlaced
+    // from the even rows around them, which de-interlacing never changes.
+    auto deinterlace = [&](int j0, int j1) {
+        if (j1 > j0)
+            MedianDeinterlace(comp + static_cast<size_t>(2 * j0) * 704, 704, 704, 2 * (j1 - j0) + 2);
+    };
+    // Field rows [r0, r1) of one field (r0, r1 even) into the output; for
+    // four sub-streams field by field, so that each field's chroma serves
+    // only its rows.
+    auto output = [&](int field, int r0, int r1) {
+        if (r1 <= r0)
+            return;
+        const size_t rowBytes = static_cast<size_t>(704) * bpp;
+        convert(out + r0 * fields * rowBytes + field * rowBytes, static_cast<int>(fields * rowBytes),
+                comp + static_cast<size_t>(r0) * pitch + 704 * field,
+                cu + static_cast<size_t>(r0 / 2) * pitch / 2 + 352 * field,
+                cv + static_cast<size_t>(r0 / 2) * pitch / 2 + 352 * field, pitch, pitch / 2, 704, r1 - r0);
+    };
+
+    if (format == 2) {
+        compose(0, h);
+        if (count == 4)
+            deinterlace(0, h - 1);
+        std::memcpy(out, comp, lumaSize * 3 / 2);
+        return;
+    }
+    // In bands of rows, so that the composite is still in cache when it is
+    // de-interlaced and converted. The odd field lags two rows behind: its
+    // row j needs the even field's row j + 1.
+    constexpr int kBand = 16;
+    for (int r0 = 0; r0 < h; r0 += kBand) {
+        const int r1 = r0 + kBand < h ? r0 + kBand : h;
+        compose(r0, r1);
+        output(0, r0, r1);
+        if (count == 4) {
+            const int j1 = r1 < h ? r1 - 2 : h;
+            deinterlace(r0 == 0 ? 0 : r0 - 2, j1 < h ? j1 : h - 1);
+            output(1, r0 == 0 ? 0 : r0 - 2, j1);
+        }
     }
 }

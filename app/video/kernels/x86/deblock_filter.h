@@ -20,6 +20,11 @@ struct Sse2Ops {
     static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V Abs(V a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }
+    // mask ? a : b
+    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static int Bits(V mask) { return _mm_movemask_epi8(mask); }
+    static constexpr int kAll = 0xFFFF;
     template <int n> static V Shl(V a) { return _mm_slli_epi16(a, n); }
     template <int n> static V Shr(V a) { return _mm_srli_epi16(a, n); }
     template <int n> static V Sar(V a) { return _mm_srai_epi16(a, n); }
@@ -39,6 +44,10 @@ struct Avx2Ops {
     static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V Abs(V a) { return _mm256_abs_epi16(a); }
+    static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+    static int Bits(V mask) { return _mm256_movemask_epi8(mask); }
+    static constexpr int kAll = -1;
     template <int n> static V Shl(V a) { return _mm256_slli_epi16(a, n); }
     template <int n> static V Shr(V a) { return _mm256_srli_epi16(a, n); }
     template <int n> static V Sar(V a) { return _mm256_srai_epi16(a, n); }
@@ -48,14 +57,6 @@ struct Avx2Ops {
 // Every quantiser above 256 passes both thresholds like 256 does.
 inline int ClampQp(int qp) { return qp > 256 ? 256 : qp; }
 
-template <typename O>
-inline typename O::V Abs16(typename O::V a) { return O::Max(a, O::Sub(O::Zero(), a)); }
-
-template <typename O>
-inline typename O::V Select(typename O::V mask, typename O::V a, typename O::V b) {
-    return O::Or(O::And(mask, a), O::AndNot(mask, b));  // mask ? a : b
-}
-
 // 2a - 5b + 5c - 2d
 template <typename O>
 inline typename O::V EdgeEnergy(typename O::V a, typename O::V b, typename O::V c, typename O::V d) {
@@ -63,68 +64,84 @@ inline typename O::V EdgeEnergy(typename O::V a, typename O::V b, typename O::V 
     return O::Add(O::Add(O::template Shl<1>(O::Sub(a, d)), O::template Shl<2>(cb)), cb);
 }
 
+// What FilterLines changed.
+enum FILTERED { FILTERED_NONE = 0, FILTERED_EDGE = 1, FILTERED_ALL = 2 };
+
 // s[0..9]: the ten pixels of each line (values 0..255), qp in 1..256.
-// Replaces s[1..8] with the filtered values; a later unsigned pack
-// saturates the default mode's results.
+// Replaces s[1..8] with the filtered values (a later unsigned pack saturates
+// the default mode's results). Each mode is worked out only when some lane
+// takes it. Returns FILTERED_EDGE when only s[4] and s[5] may have changed.
 template <typename O>
-inline void FilterLines(typename O::V s[10], int qpValue) {
+inline FILTERED FilterLines(typename O::V s[10], int qpValue) {
     using V = typename O::V;
     const V qp = O::Set(static_cast<short>(qpValue));
     const V two = O::Set(2);
 
     V flatCount = O::Zero();  // minus the count of small steps
     for (int k = 0; k < 9; ++k)
-        flatCount = O::Add(flatCount, O::Less(Abs16<O>(O::Sub(s[k], s[k + 1])), two));
+        flatCount = O::Add(flatCount, O::Less(O::Abs(O::Sub(s[k], s[k + 1])), two));
     const V flat = O::Less(flatCount, O::Set(-5));
+    const int flatBits = O::Bits(flat);
 
-    // Flat mode.
+    FILTERED result = FILTERED_NONE;
+    if (flatBits != O::kAll) {
+        // Default mode.
+        const V e0 = EdgeEnergy<O>(s[3], s[4], s[5], s[6]);
+        const V a0 = O::Abs(e0);
+        const V defOn = O::AndNot(flat, O::Less(O::template Sar<3>(a0), qp));
+        if (O::Bits(defOn) != 0) {
+            const V a1 = O::Abs(EdgeEnergy<O>(s[1], s[2], s[3], s[4]));
+            const V a2 = O::Abs(EdgeEnergy<O>(s[5], s[6], s[7], s[8]));
+            const V diff = O::Sub(a0, O::Min(a0, O::Min(a1, a2)));
+            V d = O::template Sar<6>(O::Add(O::template Shl<2>(diff), diff));
+            const V e0NonNeg = O::Less(O::Set(-1), e0);
+            d = O::Sub(O::Xor(d, e0NonNeg), e0NonNeg);  // negated where E0 >= 0
+            const V step = O::Sub(s[4], s[5]);
+            const V q = O::template Sar<1>(O::Add(step, O::template Shr<15>(step)));  // toward zero
+            const V zero = O::Zero();
+            d = O::Min(O::Max(d, O::Min(q, zero)), O::Max(q, zero));
+            d = O::And(d, defOn);
+            s[4] = O::Sub(s[4], d);
+            s[5] = O::Add(s[5], d);
+            result = FILTERED_EDGE;
+        }
+    }
+    if (flatBits == 0)
+        return result;
+
+    // Flat mode; its lanes are not those the default mode changed.
     V mx = s[1], mn = s[1];
     for (int k = 2; k <= 8; ++k) {
         mx = O::Max(mx, s[k]);
         mn = O::Min(mn, s[k]);
     }
     const V flatOn = O::And(flat, O::Less(O::Sub(mx, mn), O::Add(qp, qp)));
-    const V pm = Select<O>(O::Less(Abs16<O>(O::Sub(s[0], s[1])), qp), s[0], s[1]);
-    const V pM = Select<O>(O::Less(Abs16<O>(O::Sub(s[8], s[9])), qp), s[9], s[8]);
-    V ext[16];  // P[-3 .. 12]
-    for (int k = 0; k < 4; ++k) {
-        ext[k] = pm;
-        ext[12 + k] = pM;
-    }
-    for (int k = 1; k <= 8; ++k)
-        ext[k + 3] = s[k];
-    const V* P = ext + 3;
+    if (O::Bits(flatOn) == 0)
+        return result;
+    const V pm = O::Select(O::Less(O::Abs(O::Sub(s[0], s[1])), qp), s[0], s[1]);
+    const V pM = O::Select(O::Less(O::Abs(O::Sub(s[8], s[9])), qp), s[9], s[8]);
+    // P[-3 .. 12]: pm four times, s1 .. s8, pM four times. The taps
+    // 1 1 2 2 4 2 2 1 1 are a 9-wide box, plus a 5-wide box, plus 2 P[n];
+    // both boxes slide along the line.
+    auto P = [&](int n) -> V { return n <= 0 ? pm : (n >= 9 ? pM : s[n]); };
+    const V s123 = O::Add(O::Add(s[1], s[2]), s[3]);
+    // box9(1) + box5(1) + 8 = 4 pm + s1..s5 + 2 pm + s1..s3 + 8
+    V acc = O::Add(O::Add(O::template Shl<1>(s123), O::Add(s[4], s[5])),
+                   O::Add(O::template Shl<1>(O::Add(O::template Shl<1>(pm), pm)), O::Set(8)));
     V smooth[9];
-    const V eight = O::Set(8);
     for (int n = 1; n <= 8; ++n) {
-        const V twice = O::Add(O::Add(P[n - 2], P[n - 1]), O::Add(P[n + 1], P[n + 2]));
-        V sum = O::Add(O::Add(P[n - 4], P[n - 3]), O::Add(P[n + 3], P[n + 4]));
-        sum = O::Add(sum, O::template Shl<1>(twice));
-        sum = O::Add(sum, O::template Shl<2>(P[n]));
-        smooth[n] = O::template Shr<4>(O::Add(sum, eight));
+        smooth[n] = O::template Shr<4>(O::Add(acc, O::Add(s[n], s[n])));
+        if (n < 8)
+            acc = O::Sub(O::Add(acc, O::Add(P(n + 5), P(n + 3))), O::Add(P(n - 4), P(n - 2)));
     }
-
-    // Default mode.
-    const V e0 = EdgeEnergy<O>(s[3], s[4], s[5], s[6]);
-    const V a0 = Abs16<O>(e0);
-    const V a1 = Abs16<O>(EdgeEnergy<O>(s[1], s[2], s[3], s[4]));
-    const V a2 = Abs16<O>(EdgeEnergy<O>(s[5], s[6], s[7], s[8]));
-    const V defOn = O::AndNot(flat, O::Less(O::template Sar<3>(a0), qp));
-    const V diff = O::Sub(a0, O::Min(a0, O::Min(a1, a2)));
-    V d = O::template Sar<6>(O::Add(O::template Shl<2>(diff), diff));
-    const V e0NonNeg = O::Less(O::Set(-1), e0);
-    d = O::Sub(O::Xor(d, e0NonNeg), e0NonNeg);  // negated where E0 >= 0
-    const V step = O::Sub(s[4], s[5]);
-    const V q = O::template Sar<1>(O::Add(step, O::template Shr<15>(step)));  // toward zero
-    const V zero = O::Zero();
-    d = O::Min(O::Max(d, O::Min(q, zero)), O::Max(q, zero));
-    const V s4 = O::Sub(s[4], d);
-    const V s5 = O::Add(s[5], d);
-
-    s[4] = Select<O>(defOn, s4, s[4]);
-    s[5] = Select<O>(defOn, s5, s[5]);
-    for (int n = 1; n <= 8; ++n)
-        s[n] = Select<O>(flatOn, smooth[n], s[n]);
+    if (O::Bits(flatOn) == O::kAll) {
+        for (int n = 1; n <= 8; ++n)
+            s[n] = smooth[n];
+    } else {
+        for (int n = 1; n <= 8; ++n)
+            s[n] = O::Select(flatOn, smooth[n], s[n]);
+    }
+    return FILTERED_ALL;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // SSE2 variant of the deblocking edge filters: eight lines across an edge at
-// once, one per 16-bit lane, both modes computed and chosen per lane.
+// once, one per 16-bit lane, each mode worked out when some lane takes it.
 // The picture driver is the shared one.
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "app/video/kernels/kernel_table.h"
 #include "app/video/kernels/x86/deblock_filter.h"
@@ -40,6 +41,14 @@ inline __m128i LoadRow8(const uint8_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
+// Word r of pairs (pixels left and right of the edge) into row r.
+inline void StoreEdgePairs(uint8_t* p, ptrdiff_t stride, __m128i pairs) {
+    alignas(16) uint16_t w[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), pairs);
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(p + r * stride - 1, &w[r], 2);
+}
+
 }  // namespace
 
 void DeblockHorizontalEdge_SSE2(uint8_t* p, int stride, int qp) {
@@ -49,8 +58,12 @@ void DeblockHorizontalEdge_SSE2(uint8_t* p, int stride, int qp) {
     __m128i s[10];
     for (int k = 0; k < 10; ++k)
         s[k] = Widen(LoadRow8(p + static_cast<ptrdiff_t>(k - 5) * stride));
-    FilterLines<Sse2Ops>(s, qp);
-    for (int k = 1; k <= 8; ++k)
+    const FILTERED filtered = FilterLines<Sse2Ops>(s, qp);
+    if (filtered == FILTERED_NONE)
+        return;
+    const int first = filtered == FILTERED_EDGE ? 4 : 1;
+    const int last = filtered == FILTERED_EDGE ? 5 : 8;
+    for (int k = first; k <= last; ++k)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + static_cast<ptrdiff_t>(k - 5) * stride),
                          _mm_packus_epi16(s[k], s[k]));
 }
@@ -73,7 +86,15 @@ void DeblockVerticalEdge_SSE2(uint8_t* p, int stride, int qp) {
         s[k] = Widen(cl[k]);
     s[8] = Widen(cr[6]);
     s[9] = Widen(cr[7]);
-    FilterLines<Sse2Ops>(s, qp);
+    const FILTERED filtered = FilterLines<Sse2Ops>(s, qp);
+    if (filtered == FILTERED_NONE)
+        return;
+    if (filtered == FILTERED_EDGE) {
+        // Only the two pixels at the edge: one 16-bit store per row.
+        const __m128i pairs = _mm_unpacklo_epi8(_mm_packus_epi16(s[4], s[4]), _mm_packus_epi16(s[5], s[5]));
+        StoreEdgePairs(p, stride, pairs);
+        return;
+    }
     __m128i cols[8], rows[8];
     for (int k = 0; k < 8; ++k)
         cols[k] = _mm_packus_epi16(s[k + 1], s[k + 1]);

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// kZigzag[k] is the natural (row-major) position of zigzag index k.
-extern const uint8_t kZigzag[64];
+#include "libs/jpegstd/annex_k.h"
 
 // The DHT segment FF C4 01 A2 ... with the four Annex K tables.
 inline constexpr size_t kStandardDhtSize = 420;

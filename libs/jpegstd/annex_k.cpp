@@ -1,6 +1,5 @@
-// Constant tables of the baseline JPEG encoder (ITU-T T.81 Annex K and
-// Figure A.6).
-#include "app/still/jpeg_tables.h"
+// Annex K tables and the zig-zag order.
+#include "libs/jpegstd/annex_k.h"
 
 const uint8_t kJpegLumQuantBase[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,

@@ -7,7 +7,7 @@
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
-#include "app/cli/json_writer.h"
+#include "app/cli/verify_report.h"
 #include "app/clipfiles/avi_frame.h"
 
 int RunAviVerify(const std::string& path, bool json)
@@ -28,38 +28,8 @@ int RunAviVerify(const std::string& path, bool json)
             failures.push_back(f.index);
     });
 
-    if (json) {
-        JsonWriter j;
-        j.Field("kind", std::string("avi"))
-            .Field("checked_digest", checkedDigest)
-            .Field("checked_crc", checkedCrc)
-            .Field("unchecked", unchecked);
-        j.Key("failures").IntArray(failures);
-        j.Key("error");
-        if (complete)
-            j.Null();
-        else
-            j.String(walker.Error());
-        std::fputs(j.Finish().c_str(), stdout);
-    } else if (walker.Opened()) {
-        std::printf("checked %lld digests and %lld CRCs; %lld unchecked; %zu failed\n",
-                    (long long)checkedDigest, (long long)checkedCrc, (long long)unchecked,
-                    failures.size());
-        for (const uint32_t index : failures)
-            std::printf("failed frame %u\n", index);
-    }
-
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
-                     walker.Opened() ? walker.Error().c_str()
-                                     : ("invalid clip: " + walker.Error()).c_str());
-        return 2;
-    }
-    if (!failures.empty()) {
-        std::fprintf(stderr, "quorvex-cli: %s: %zu frames failed their check\n", path.c_str(),
-                     failures.size());
-        return 1;
-    }
-    std::fprintf(stderr, "quorvex-cli: %s: every checked frame passed\n", path.c_str());
-    return 0;
+    VERIFY_RESULT r{"avi", "checked_digest", "checked_crc", "digests", "CRCs",
+                    checkedDigest, checkedCrc, unchecked, "frame", std::move(failures),
+                    walker.Opened(), complete, walker.Error()};
+    return ReportVerify(path, json, r);
 }

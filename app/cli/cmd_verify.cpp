@@ -10,7 +10,7 @@
 #include "app/cli/avi_commands.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
-#include "app/cli/json_writer.h"
+#include "app/cli/verify_report.h"
 #include "app/clipfiles/integrity.h"
 
 int RunVerify(int argc, char** argv)
@@ -54,37 +54,8 @@ int RunVerify(int argc, char** argv)
         },
         {});
 
-    if (json) {
-        JsonWriter j;
-        j.Field("checked_key", checkedKey)
-            .Field("checked_delta", checkedDelta)
-            .Field("unchecked", unchecked);
-        j.Key("failures").IntArray(failures);
-        j.Key("error");
-        if (complete)
-            j.Null();
-        else
-            j.String(walker.Error());
-        std::fputs(j.Finish().c_str(), stdout);
-    } else if (walker.Opened()) {
-        std::printf("checked %lld key frames and %lld delta frames; %lld unchecked; %zu failed\n",
-                    (long long)checkedKey, (long long)checkedDelta, (long long)unchecked,
-                    failures.size());
-        for (const uint32_t index : failures)
-            std::printf("failed record %u\n", index);
-    }
-
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
-                     walker.Opened() ? walker.Error().c_str()
-                                     : ("invalid clip: " + walker.Error()).c_str());
-        return 2;
-    }
-    if (!failures.empty()) {
-        std::fprintf(stderr, "quorvex-cli: %s: %zu frames failed their check\n", path.c_str(),
-                     failures.size());
-        return 1;
-    }
-    std::fprintf(stderr, "quorvex-cli: %s: every checked frame passed\n", path.c_str());
-    return 0;
+    VERIFY_RESULT r{nullptr, "checked_key", "checked_delta", "key frames", "delta frames",
+                    checkedKey, checkedDelta, unchecked, "record", std::move(failures),
+                    walker.Opened(), complete, walker.Error()};
+    return ReportVerify(path, json, r);
 }

@@ -6,7 +6,6 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/playback/display_thread.h"
-#include "app/playback/letterbox.h"
 #include "app/playback/pacing.h"
 
 namespace {
@@ -94,18 +93,7 @@ int CDisplayThread::ShowAviPicture(const uint8_t* picture, size_t length, int co
     if (!m_video->DecodeVideoFrame(m_fallbackBuffer.get(), m_renderBuffer.get(), picture, length,
                                    codec, &size, 0, 0))
         return 2;
-    int w = int(size.width), h = int(size.height);
-    if (ClassifyResolution(size.width, size.height) & RESOLUTION_WIDE_MASK) {
-        h = fallback ? LetterboxToFourThree(m_fallbackBuffer.get(), PICTURE_BUFFER_SIZE,
-                                            PictureFormat::Bgr24, w, h)
-                     : LetterboxToFourThree(m_renderBuffer.get(), PICTURE_BUFFER_SIZE,
-                                            PictureFormat::Yuy2, w, h);
-    }
-    if (w < m_renderWidth.load() || h < m_renderHeight.load())
-        m_ctx.window->PaintIdlePicture();
-    m_renderWidth = w;
-    m_renderHeight = h;
-    m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
+    PresentPicture(size, fallback);
     return 1;
 }
 

@@ -112,6 +112,10 @@ private:
     int FeedAudio(int n);
     int PlayAudioBlock(const FRAME_RECORD& record);
     int ShowVideoFrame(const FRAME_RECORD& record);
+    // A decoded picture to the pane: letterboxing of wide pictures, the idle
+    // picture before a smaller one, then the render path with keeping on.
+    // Called with the file lock held.
+    void PresentPicture(const PICTURE_SIZE& size, bool fallback);
 
     std::unique_ptr<CVideoFrameDecoder> m_video;
     DISPLAY_CONTEXT m_ctx;

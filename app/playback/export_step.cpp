@@ -194,6 +194,22 @@ int CDisplayThread::PlayAudioBlock(const FRAME_RECORD& record)
     return 1;
 }
 
+void CDisplayThread::PresentPicture(const PICTURE_SIZE& size, bool fallback)
+{
+    int w = int(size.width), h = int(size.height);
+    if (ClassifyResolution(size.width, size.height) & RESOLUTION_WIDE_MASK) {
+        h = fallback ? LetterboxToFourThree(m_fallbackBuffer.get(), PICTURE_BUFFER_SIZE,
+                                            PictureFormat::Bgr24, w, h)
+                     : LetterboxToFourThree(m_renderBuffer.get(), PICTURE_BUFFER_SIZE,
+                                            PictureFormat::Yuy2, w, h);
+    }
+    if (w < m_renderWidth.load() || h < m_renderHeight.load())
+        m_ctx.window->PaintIdlePicture();
+    m_renderWidth = w;
+    m_renderHeight = h;
+    m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
+}
+
 int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
 {
     FRAME_HEADER header = record.header;
@@ -237,17 +253,6 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
         m_decodingStarted = 0;
         return 2;
     }
-    int w = int(size.width), h = int(size.height);
-    if (ClassifyResolution(size.width, size.height) & RESOLUTION_WIDE_MASK) {
-        h = fallback ? LetterboxToFourThree(m_fallbackBuffer.get(), PICTURE_BUFFER_SIZE,
-                                            PictureFormat::Bgr24, w, h)
-                     : LetterboxToFourThree(m_renderBuffer.get(), PICTURE_BUFFER_SIZE,
-                                            PictureFormat::Yuy2, w, h);
-    }
-    if (w < m_renderWidth.load() || h < m_renderHeight.load())
-        m_ctx.window->PaintIdlePicture();
-    m_renderWidth = w;
-    m_renderHeight = h;
-    m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
+    PresentPicture(size, fallback);
     return 1;
 }

@@ -270,18 +270,7 @@ TEST(AviCli, PlayRunsToTheEndOrStopsWithTheRightCode)
     ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
     CliRun r = RunCli("play " + clip.str() + " --trace " + trace.str());
     EXPECT_EQ(r.code, 0) << r.err;
-    const auto bytes = ReadRawFile(trace.str());
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    int shown = 0;
-    while (std::getline(lines, line)) {
-        double ms;
-        unsigned idx, hi, lo, queued;
-        int delay, drift, shownFlag, result;
-        if (std::sscanf(line.c_str(), "%lf %u %u:%u %d %d %u %d %d", &ms, &idx, &hi, &lo, &delay,
-                        &drift, &queued, &shownFlag, &result) == 9)
-            shown += shownFlag == 1;
-    }
+    const int shown = ShownInTrace(trace.str());
     EXPECT_EQ(shown, 15);
 
     // A damaged key frame stops with 3 while the check is on.

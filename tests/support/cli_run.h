@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -59,4 +60,21 @@ inline std::vector<std::string> TextLines(const std::string& text)
     if (!line.empty())
         lines.push_back(line);
     return lines;
+}
+
+// Pictures shown in a `play --trace` file: lines whose shown field is 1.
+inline int ShownInTrace(const std::string& tracePath)
+{
+    std::ifstream in(tracePath);
+    std::string line;
+    int shown = 0;
+    while (std::getline(in, line)) {
+        double ms;
+        unsigned idx, hi, lo, queued;
+        int delay, drift, shownFlag, result;
+        if (std::sscanf(line.c_str(), "%lf %u %u:%u %d %d %u %d %d", &ms, &idx, &hi, &lo, &delay,
+                        &drift, &queued, &shownFlag, &result) == 9)
+            shown += shownFlag == 1;
+    }
+    return shown;
 }

@@ -12,7 +12,8 @@ PACKAGES=(
   libsdl2-dev
   libturbojpeg0-dev libjpeg-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  libcli11-dev nlohmann-json3-dev
+  xvfb xauth poppler-utils fonts-dejavu-core ccache
 )
 
 missing=()

@@ -6,7 +6,7 @@ find_package(Threads REQUIRED)
 
 # Warnings for our own code only.
 add_library(quorvex_warnings INTERFACE)
-target_compile_options(quorvex_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+target_compile_options(quorvex_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
 
 if(QUORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -24,21 +24,34 @@ if(QUORVEX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Adds every direct subfolder of each given folder that has a CMakeLists.txt,
-# in sorted order; the folder itself first when it has one.
+# Adds every direct subfolder of dir (relative to the current source folder)
+# that has a CMakeLists.txt, in sorted order.
+function(quorvex_add_subfolders)
+  # ARGV0 may leak in from a calling function's scope: trust ARGC only.
+  set(dir .)
+  if(ARGC GREATER 0)
+    set(dir ${ARGV0})
+  endif()
+  file(GLOB subs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT subs)
+  foreach(sub IN LISTS subs)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${sub}/CMakeLists.txt)
+      cmake_path(APPEND dir ${sub} OUTPUT_VARIABLE path)
+      cmake_path(NORMAL_PATH path)
+      add_subdirectory(${path})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds each given folder: the folder itself when it has a CMakeLists.txt,
+# else every subfolder of it that has one.
 function(quorvex_add_components)
   foreach(top IN LISTS ARGN)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/CMakeLists.txt)
       add_subdirectory(${top})
-      continue()
+    else()
+      quorvex_add_subfolders(${top})
     endif()
-    file(GLOB subs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${top} ${CMAKE_CURRENT_SOURCE_DIR}/${top}/*)
-    list(SORT subs)
-    foreach(sub IN LISTS subs)
-      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${top}/${sub}/CMakeLists.txt)
-        add_subdirectory(${top}/${sub})
-      endif()
-    endforeach()
   endforeach()
 endfunction()
 
@@ -66,7 +79,11 @@ function(quorvex_test name)
   # Test discovery splits an ENVIRONMENT list, so ENV takes one VAR=value;
   # paths of the build reach the tests as compile definitions.
   target_compile_definitions(${name} PRIVATE QUORVEX_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  set(props LABELS "${A_LABELS}")
+  # An empty LABELS value would vanish from the list and shift the pairs.
+  set(props "")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
   if(A_ENV)
     list(APPEND props ENVIRONMENT "${A_ENV}")
   endif()

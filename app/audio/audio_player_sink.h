@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/audio/audio_player.h"
-#include "app/playback/audio_sink.h"
+#include "app/audio/audio_sink.h"
 
 class CAudioPlayerSink : public CAudioSink {
 public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 int RunAviInfo(const std::string& path, bool json);
 int RunAviVerify(const std::string& path, bool json);

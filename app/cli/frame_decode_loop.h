@@ -12,7 +12,7 @@
 
 #include "app/clipfiles/frame_header.h"
 #include "app/video/decode_dispatch.h"
-#include "app/video/picture.h"
+#include "common/picture.h"
 #include "app/video/video_decoders.h"
 
 // What became of one video record.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/clipfiles/riff_reader.h"
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 
 // The file-level "EXT1" chunk, little-endian words.
 struct EXT1_RECORD {

@@ -7,8 +7,6 @@
 #include <new>
 
 #include "app/clipfiles/model_codes.h"
-#include "app/playback/frame_queue.h"
-#include "app/playback/player_window.h"
 #include "platform/last_error.h"
 
 namespace {
@@ -23,7 +21,7 @@ uint32_t Load32(const uint8_t* p, bool bigEndian)
 
 }  // namespace
 
-CExportReader::CExportReader(CPlayerWindow* window, CFrameQueue* queue)
+CExportReader::CExportReader(CClipReport* window, CRecordSink* queue)
     : m_window(window),
       m_queue(queue),
       m_assembly(new uint8_t[AUDIO_ASSEMBLY_SIZE]()),
@@ -96,7 +94,7 @@ bool CExportReader::Open(const std::string& path)
     m_errorDetail.clear();
     m_stats = Stats{};
     if (m_window)
-        m_window->m_nTotalFrames = 0;
+        m_window->ClearClipTotal();
 
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
@@ -114,10 +112,7 @@ bool CExportReader::Open(const std::string& path)
         return false;
     }
     if (m_window) {
-        m_window->m_nTotalFrames = int(m_totalRecords);
-        m_window->m_nIpCamera = m_ipCamera;
-        m_window->SetBankName(m_bankName);
-        m_window->SetClipPath(path);
+        m_window->SetClipFacts(int(m_totalRecords), m_ipCamera, m_bankName, path);
     }
     SetLastError(0);
     return true;

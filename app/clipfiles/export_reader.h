@@ -10,9 +10,7 @@
 #include <string>
 
 #include "app/clipfiles/frame_header.h"
-
-class CPlayerWindow;
-class CFrameQueue;
+#include "app/clipfiles/record_sink.h"
 
 // ReadRecords count and limit modes.
 enum : int {
@@ -30,7 +28,7 @@ inline constexpr size_t AUDIO_BLOCK_THRESHOLD = 512;
 
 class CExportReader {
 public:
-    CExportReader(CPlayerWindow* window, CFrameQueue* queue);
+    CExportReader(CClipReport* window, CRecordSink* queue);
     ~CExportReader();
     CExportReader(const CExportReader&) = delete;
     CExportReader& operator=(const CExportReader&) = delete;
@@ -101,8 +99,8 @@ private:
     bool ReadFileHeader();
     bool QueueAudioPiece(const FRAME_HEADER& h, bool* queued);
 
-    CPlayerWindow* m_window;
-    CFrameQueue* m_queue;
+    CClipReport* m_window;
+    CRecordSink* m_queue;
     std::FILE* m_file = nullptr;
     uint64_t m_fileSize = 0;
 

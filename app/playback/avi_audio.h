@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/playback/audio_sink.h"
+#include "app/audio/audio_sink.h"
 
 // What PlayFrame is given for a gathered run.
 struct AVI_AUDIO_PLAY {

@@ -16,7 +16,7 @@
 
 #include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
-#include "app/playback/audio_sink.h"
+#include "app/audio/audio_sink.h"
 #include "app/playback/avi_audio.h"
 #include "app/playback/frame_queue.h"
 #include "app/playback/playback_clock.h"
@@ -53,7 +53,7 @@ struct STEP_TRACE {
 class CDisplayThread {
 public:
     explicit CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video);
-    ~CDisplayThread();
+    virtual ~CDisplayThread();
     CDisplayThread(const CDisplayThread&) = delete;
     CDisplayThread& operator=(const CDisplayThread&) = delete;
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/clipfiles/frame_header.h"
+#include "app/clipfiles/record_sink.h"
 
 class CPlayerWindow;
 
@@ -23,7 +24,7 @@ struct QUEUED_RECORD {
 };
 using QueuedRecordPtr = std::unique_ptr<QUEUED_RECORD>;
 
-class CFrameQueue {
+class CFrameQueue : public CRecordSink {
 public:
     CFrameQueue() = default;
     virtual ~CFrameQueue();
@@ -36,14 +37,11 @@ public:
     // events (the window's thread passes its event pump).
     void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
-    // Copies everything into a new record; the payload length is the
-    // header's. Returns false when memory runs out.
     bool PushVideo(int family, int timeMode, const TIME_STAMP& stamp, const FRAME_HEADER& header,
                    const uint8_t checkBlock[16], uint16_t checkValue, uint32_t recordIndex,
-                   const uint8_t* payload);
-    // The header's payload length must be at most AUDIO_RECORD_MAX.
+                   const uint8_t* payload) override;
     bool PushAudio(int family, int timeMode, const TIME_STAMP& stamp, const FRAME_HEADER& header,
-                   const uint8_t* payload);
+                   const uint8_t* payload) override;
 
     int VideoCount() const;
     int AudioCount() const;

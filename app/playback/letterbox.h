@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 // Returns the new height, or h unchanged when the result would not fit
 // capacity bytes. Only Yuy2 and Bgr24 pictures are letterboxed.

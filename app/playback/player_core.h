@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/playback/audio_sink.h"
+#include "app/audio/audio_sink.h"
 #include "app/playback/display_thread.h"
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_view.h"

@@ -9,6 +9,7 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
+#include "app/clipfiles/record_sink.h"
 
 // ShowPlaybackNotice codes.
 enum : int {
@@ -16,9 +17,8 @@ enum : int {
     NOTICE_STOP = 4,   // stop playback, drop the picture
 };
 
-class CPlayerWindow {
+class CPlayerWindow : public CClipReport {
 public:
-    virtual ~CPlayerWindow() = default;
 
     // Text of the chosen language file, or def when the key is missing.
     virtual std::string GetString(const std::string& section, const std::string& key,
@@ -62,9 +62,18 @@ public:
     std::string BankName() const { return Get(m_strBankName); }
 
     // Reports an unreadable clip: "INVALIDE" with the stop action.
-    void ReportInvalidFile()
+    void ReportInvalidFile() override
     {
         ShowPlaybackNotice(GetString("MESSAGE", "INVALIDE", ""), NOTICE_STOP);
+    }
+    void ClearClipTotal() override { m_nTotalFrames = 0; }
+    void SetClipFacts(int totalRecords, int ipCamera, const std::string& bankName,
+                      const std::string& path) override
+    {
+        m_nTotalFrames = totalRecords;
+        m_nIpCamera = ipCamera;
+        SetBankName(bankName);
+        SetClipPath(path);
     }
 
 private:

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/clipfiles/frame_header.h"
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 CRenderPath::CRenderPath(CRenderSurface* surface, CPaneImage* pane, std::atomic<int>* renderFallback)
     : m_surface(surface),

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/still/jpeg_encoder.h"
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 // Sizes of the system whose pictures are single fields (704, 640 or 720
 // wide with 240 or 288 lines) and the wide sizes the preview letterboxes.

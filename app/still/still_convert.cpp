@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 namespace {
 

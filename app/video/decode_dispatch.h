@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 // Width then height of a decoded picture.
 struct PICTURE_SIZE {

@@ -3,7 +3,7 @@
 // into 4:2:0 pictures that stay owned by the decoder.
 #pragma once
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 #define MERVO_API extern "C" __attribute__((visibility("default")))
 

@@ -1,6 +1,6 @@
 // The hexavo bridge: one picture per frame with the slice's frame_num, and
 // no picture (never a crash) for parameter sets, garbage or a null handle.
-#include "platform/hexavo/hexavo.h"
+#include "libs/hexavo/hexavo.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/playback/audio_sink.h"
+#include "app/audio/audio_sink.h"
 #include "app/playback/player_view.h"
 #include "app/video/video_frame_decoder.h"
 

@@ -1,4 +1,4 @@
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 
 #include <gtest/gtest.h>
 

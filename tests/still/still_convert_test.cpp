@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/still/still_convert.h"
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/playback/object_lock.h"
-#include "app/video/picture.h"
-#include "platform/hexavo/hexavo.h"
+#include "platform/object_lock.h"
+#include "common/picture.h"
+#include "libs/hexavo/hexavo.h"
 
 class CH264Decoder {
 public:

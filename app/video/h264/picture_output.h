@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 // False when out is too small or the picture cannot be converted (packed
 // formats need an even width and height). scratch is grown as needed and

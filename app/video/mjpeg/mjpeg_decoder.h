@@ -3,8 +3,8 @@
 // the playback thread; reached through DecodeVideoFrame (codec 8).
 #pragma once
 
-#include "app/playback/object_lock.h"
-#include "app/video/picture.h"
+#include "platform/object_lock.h"
+#include "common/picture.h"
 
 #include <atomic>
 #include <cstdint>

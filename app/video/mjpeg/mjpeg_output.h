@@ -2,7 +2,7 @@
 // output buffer in the format chosen by CMjpegDecoder's format number.
 #pragma once
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 #include <cstdint>
 

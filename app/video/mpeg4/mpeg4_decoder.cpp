@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "libs/mervo/mervo.h"
 #include "platform/last_error.h"

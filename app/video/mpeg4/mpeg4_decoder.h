@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 class CObjectLock;
 struct MERVO_DECODER;

@@ -3,7 +3,7 @@
 // de-interlaced and converted into the output picture.
 #include <cstring>
 
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "app/video/kernels/kernels.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "app/video/kernels/kernels.h"

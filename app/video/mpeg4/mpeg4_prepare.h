@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/clipfiles/frame_header.h"
-#include "app/video/picture.h"
+#include "common/picture.h"
 #include "app/video/video_frame_decoder.h"
 
 // payload holds the frame's bytes and capacity bytes in all, zero after the

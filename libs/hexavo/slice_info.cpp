@@ -1,6 +1,6 @@
 // Parameter-set bookkeeping of the hexavo bridge. Reads the RBSP (emulation
 // prevention bytes removed) of SPS, PPS and slice headers, bounded by the NAL.
-#include "platform/hexavo/slice_info.h"
+#include "libs/hexavo/slice_info.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/video/picture.h"
+#include "common/picture.h"
 
 struct HEXAVO_DECODER;  // opaque
 using HEXAVO_HANDLE = HEXAVO_DECODER*;

@@ -1,5 +1,5 @@
 // CObjectLock: count-and-event re-entrant lock.
-#include "app/playback/object_lock.h"
+#include "platform/object_lock.h"
 
 #include "platform/last_error.h"
 

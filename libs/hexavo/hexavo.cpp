@@ -1,12 +1,12 @@
 // hexavo bridge over libavcodec's h264 decoder: one frame of NAL units per
 // call, no frame threading, low delay, so the picture out is the frame in.
-#include "platform/hexavo/hexavo.h"
+#include "libs/hexavo/hexavo.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform/hexavo/slice_info.h"
+#include "libs/hexavo/slice_info.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

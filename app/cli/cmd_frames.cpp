@@ -18,6 +18,7 @@
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/frame_decode_loop.h"
+#include "app/cli/info_texts.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -113,37 +114,14 @@ bool ParseOptions(int argc, char** argv, FRAMES_OPTIONS& o)
     return !o.clip.empty() && haveOut;
 }
 
-// The information panel's texts for a frame: " IP n" or " n" (camera + 1),
-// and the local recording time day first, " dd/mm/yyyy hh:mm:ss".
-std::string CameraText(int ipCamera, const FRAME_HEADER& h)
-{
-    char buf[32];
-    if (ipCamera >= 1 && ipCamera <= 8)
-        std::snprintf(buf, sizeof buf, " IP %d", ipCamera);
-    else
-        std::snprintf(buf, sizeof buf, " %lld", static_cast<long long>(h.camera) + 1);
-    return buf;
-}
-
-std::string TimeText(const FRAME_HEADER& h)
-{
-    const time_t t = static_cast<time_t>(h.time);
-    struct tm tm {};
-    if (!localtime_r(&t, &tm))
-        tm = {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
 // "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal and the
 // picture's index. Only brackets, letters, digits, '-' and '_' can appear.
 std::string BaseName(int ipCamera, const FRAME_HEADER& h, long long index)
 {
     char idx[32];
     std::snprintf(idx, sizeof idx, "_%06lld", index);
-    return SnapshotChannelTag(ipCamera, CameraText(ipCamera, h)) + SnapshotTimeStamp(TimeText(h)) + idx;
+    return SnapshotChannelTag(ipCamera, InfoCameraText(ipCamera, h.camera)) +
+           SnapshotTimeStamp(InfoTimeText(h.time, false)) + idx;
 }
 
 bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)

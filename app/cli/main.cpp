@@ -19,6 +19,8 @@ const Command kCommands[] = {
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--trace FILE] [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
+    {"snapshot", RunSnapshot, "snapshot CLIP --frame N --out DIR [--month-first] [--overwrite]"},
+    {"print", RunPrint, "print CLIP --frame N --out PAGE.pdf [--lang NAME] [--month-first]"},
 };
 
 int Usage()

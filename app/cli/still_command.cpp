@@ -1,0 +1,107 @@
+// The print and snapshot commands' shared options and input.
+#include "app/cli/still_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/cli/info_texts.h"
+#include "app/cli/lang_lookup.h"
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE"; advances i past the value.
+bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value)
+{
+    const size_t n = std::strlen(name);
+    if (std::strncmp(argv[i], name, n) != 0)
+        return false;
+    if (argv[i][n] == '=') {
+        value = argv[i] + n + 1;
+        return true;
+    }
+    if (argv[i][n] != 0)
+        return false;
+    value = i + 1 < argc ? argv[++i] : nullptr;
+    return true;
+}
+
+bool ParseIndex(const char* text, long long& value)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != 0 || v < 0)
+        return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o)
+{
+    for (int i = 0; i < argc; ++i) {
+        const char* v = nullptr;
+        bool ok = true;
+        if (OptionValue(argc, argv, i, "--frame", v)) {
+            ok = ParseIndex(v, o.frame);
+        } else if (OptionValue(argc, argv, i, "--out", v)) {
+            ok = v && *v;
+            if (ok)
+                o.out = v;
+        } else if (OptionValue(argc, argv, i, "--lang", v)) {
+            ok = v && *v;
+            if (ok)
+                o.lang = v;
+        } else if (std::strcmp(argv[i], "--month-first") == 0) {
+            o.monthFirst = true;
+        } else if (allowOverwrite && std::strcmp(argv[i], "--overwrite") == 0) {
+            o.overwrite = true;
+        } else if (o.clip.empty() && argv[i][0] != '-') {
+            o.clip = argv[i];
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    return !o.clip.empty() && o.frame >= 0 && !o.out.empty();
+}
+
+int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_FRAME& frame, STILL_INPUT& input,
+                   TextLookup& lookup)
+{
+    const std::string file = FindLanguageFile(o.lang.empty() ? "english" : o.lang);
+    if (file.empty() && !o.lang.empty()) {
+        std::fprintf(stderr, "quorvex-cli: %s: no language file '%s'\n", command, o.lang.c_str());
+        return 2;
+    }
+    lookup = LanguageLookup(file);
+
+    std::string error;
+    switch (PickFrame(o.clip, o.frame, PictureFormat::Yuy2, frame, error)) {
+    case PickResult::Found:
+        break;
+    case PickResult::TooFew:
+        std::fprintf(stderr, "quorvex-cli: %s: no picture %lld: %s\n", command, o.frame, error.c_str());
+        return 1;
+    case PickResult::BadClip:
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), error.c_str());
+        return 2;
+    }
+    tzset();  // the time text is local time
+    input.held = frame.picture.data();
+    input.width = frame.width;
+    input.height = frame.height;
+    input.format = frame.format;
+    input.ipCamera = frame.ipCamera;
+    input.timeText = InfoTimeText(frame.header.time, o.monthFirst);
+    input.cameraText = InfoCameraText(frame.ipCamera, frame.header.camera);
+    input.modeText = InfoModeText(lookup, frame.header.mode);
+    return 0;
+}

@@ -75,7 +75,8 @@ private:
     const CSnapshotPicture& m_picture;
 };
 
-CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* parent, const std::string& folder)
+CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* parent, const std::string& folder,
+                         const FOLDER_PROMPTS* prompts)
     : QDialog(parent), m_lookup(std::move(lookup)), m_picture(new (std::nothrow) CSnapshotPicture)
 {
     const auto T = [this](const char* key) { return Text(LookupText(m_lookup, "JPEGPREVIEW", key)); };
@@ -89,6 +90,10 @@ CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* p
     m_prompts.warn = [this](const std::string& message) {
         QMessageBox::warning(this, windowTitle(), Text(message));
     };
+    if (prompts) {
+        m_prompts = *prompts;
+        m_ownPrompts = true;
+    }
 
     if (m_picture && m_picture->Create())
         m_picture->Prepare(input.held, input.width, input.height, input.format);
@@ -156,6 +161,8 @@ void CJpegExport::OnChooseFolder()
 {
     CFolderPicker picker(TextOrKey(m_lookup, "TITLE"), TextOrKey(m_lookup, "SAVEPATH"), m_folder,
                          TextOrKey(m_lookup, "OK"), TextOrKey(m_lookup, "CANCEL"), this);
+    if (m_ownPrompts)
+        picker.SetPrompts(m_prompts);
     if (picker.Run() == 1)
         SetFolder(picker.GetPath());
 }

@@ -22,12 +22,10 @@ class CJpegExport : public QDialog {
 public:
     // folder: where to save; empty for the default folder in the home
     // folder (created when missing, the user told when it cannot be).
+    // prompts: the questions and warnings; message boxes when null.
     CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* parent = nullptr,
-                const std::string& folder = std::string());
+                const std::string& folder = std::string(), const FOLDER_PROMPTS* prompts = nullptr);
     ~CJpegExport() override;
-
-    // The questions and warnings; message boxes unless replaced (tests).
-    void SetPrompts(const FOLDER_PROMPTS& prompts) { m_prompts = prompts; }
 
     const std::string& Folder() const { return m_folder; }
     void SetFolder(const std::string& folder);
@@ -44,6 +42,7 @@ private:
     std::string m_folder;
     std::unique_ptr<CSnapshotPicture> m_picture;
     FOLDER_PROMPTS m_prompts;
+    bool m_ownPrompts = false;  // given by the caller: the folder picker uses them too
     CStillPreview* m_preview = nullptr;
     QLineEdit* m_folderEdit = nullptr;
     QLineEdit* m_name = nullptr;

@@ -46,6 +46,8 @@ CFolderPicker::CFolderPicker(const std::string& title, const std::string& prompt
     for (int column = 1; column < m_model->columnCount(); ++column)
         m_tree->hideColumn(column);
     m_tree->header()->hide();
+    m_tree->setSortingEnabled(true);
+    m_tree->sortByColumn(0, Qt::AscendingOrder);
     layout->addWidget(m_tree, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -104,6 +104,7 @@ CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* p
         auto* label = new QLabel(text, this);
         label->setObjectName(QString::fromLatin1(id));
         label->setGeometry(r);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // as static text: top line
     };
     const auto AddEdit = [this](const char* id, const QString& text, QRect r, bool enabled) {
         auto* edit = new QLineEdit(text, this);

@@ -1,6 +1,7 @@
 // The printed page's layout.
 #include "app/still/print_layout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/clipfiles/frame_header.h"
@@ -53,6 +54,7 @@ PRINT_PAGE_LAYOUT MakePrintPageLayout(int dpiX, int dpiY, const PRINT_TEXTS& tex
 
     p.headingFont = {Y(kHeadingFontHeight), X(kHeadingFontWidth)};
     p.textFont = {Y(kTextFontHeight), X(kTextFontWidth)};
+    p.penWidth = std::max(1, std::min(X(1), Y(1)));
 
     p.lines = {
         Line(1100, 730, 3600, 730),  // underlines of the heading

@@ -44,6 +44,7 @@ struct PRINT_TEXTS {
 struct PRINT_PAGE_LAYOUT {
     float sx = 1, sy = 1;      // device pixels per page unit
     PAGE_FONT headingFont, textFont;
+    int penWidth = 1;              // device pixels: one page unit, at least one pixel
     std::vector<PAGE_LINE> lines;  // two underlines, the frame's four sides, the bottom rule
     std::vector<PAGE_TEXT> texts;  // heading, time, camera, mode
     PAGE_RECT picture;             // where the picture is stretched to

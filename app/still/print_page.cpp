@@ -60,7 +60,7 @@ void PaintPrintPage(QPainter& painter, const PRINT_PAGE_LAYOUT& layout, const CS
     QPaintDevice* device = painter.device();
     const QFont headingFont = PageFont(layout.headingFont, device);
     const QFont textFont = PageFont(layout.textFont, device);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(Qt::black, layout.penWidth, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
     for (const PAGE_TEXT& t : layout.texts) {
         painter.save();

@@ -209,6 +209,7 @@ TEST(PrintLayout, PositionsScaleWithTheResolution)
         EXPECT_EQ(p.headingFont.width, c.headingFont.width);
         EXPECT_EQ(p.textFont.height, c.textFont.height);
         EXPECT_EQ(p.textFont.width, c.textFont.width);
+        EXPECT_EQ(p.penWidth, c.dpiX / 600 > 0 && c.dpiY / 600 > 0 ? std::min(c.dpiX, c.dpiY) / 600 : 1);
         EXPECT_EQ(p.texts[0].text, "Image Print");
         EXPECT_EQ(p.texts[2].text, "Channel  3");
     }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "app/still/print_layout.h"
@@ -119,7 +120,13 @@ bool PrintStillPageToPdf(const std::string& path, const STILL_INPUT& input, cons
                          std::string* error)
 {
     std::unique_ptr<QGuiApplication> app;
+    QtMessageHandler previous = nullptr;
     if (!QCoreApplication::instance()) {
+        // Headless: the platform's notices (no runtime folder, ...) are noise.
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -132,10 +139,10 @@ bool PrintStillPageToPdf(const std::string& path, const STILL_INPUT& input, cons
     printer.setOutputFileName(QString::fromStdString(path));
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter));
-    if (!PrintStillPage(printer, input, lookup)) {
-        if (error)
-            *error = "cannot print the picture into " + path;
-        return false;
-    }
-    return true;
+    const bool printed = PrintStillPage(printer, input, lookup);
+    if (app)
+        qInstallMessageHandler(previous);
+    if (!printed && error)
+        *error = "cannot print the picture into " + path;
+    return printed;
 }

@@ -223,7 +223,11 @@ TEST(LangTable, ResHoldsTheSixteenFilesAndTheBuildHasCopies) {
         ASSERT_TRUE(fs::exists(copies / name)) << name;
         EXPECT_TRUE(ReadBytes(copies / name) == ReadBytes(entry.path())) << name << " differs from its copy";
     }
-    EXPECT_FALSE(fs::exists(copies / "CMakeLists.txt"));
+    // Nothing else lands there: no CMakeLists.txt, no build files of the copy step.
+    for (const auto& entry : fs::directory_iterator(copies)) {
+        const auto name = entry.path().filename();
+        EXPECT_TRUE(name != "CMakeLists.txt" && fs::exists(ResDir() / name)) << name << " in " << copies;
+    }
 }
 
 TEST(LangTable, ParserFlagsWhatTheChecksRelyOn) {

@@ -129,17 +129,17 @@ class StillCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CLIP_SPEC spec;
-        spec.file.model = "KVRT900";
-        spec.width = 352;
-        spec.height = 288;
-        spec.frames = 6;
-        spec.gop = 3;
-        spec.audio = false;
-        spec.camera = 2;
-        spec.mode = 3;
+        CLIP_OPTIONS options;
+        options.file.model = "KVRT900";
+        options.width = 352;
+        options.height = 288;
+        options.frames = 6;
+        options.gop = 3;
+        options.audio = false;
+        options.camera = 2;
+        options.mode = 3;
         CLIP_RESULT result;
-        ASSERT_TRUE(MakeExportClip(m_clip, spec, &result)) << result.error;
+        ASSERT_TRUE(MakeExportClip(m_clip, options, &result)) << result.error;
         std::ofstream(m_lang) << "[MAIN]\nIMAGE_PRINT=Image Print\nRECODINGMODE=Mode:\n"
                                  "[JPEGPREVIEW]\nTIME=Time:\nCHANNEL=Camera:\n[MODE]\nMOTION=Motion\n";
     }

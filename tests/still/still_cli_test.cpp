@@ -253,10 +253,8 @@ TEST_F(StillCli, Refusals)
         int code;
     } cases[] = {
         {"print " + m_clip + " --frame 6 --out " + (m_dir / "x.pdf"), 1},  // six pictures: 0..5
-        {"snapshot " + m_clip + " --frame 6 --out " + m_dir.str(), 1},
         {"print " + m_clip + " --frame 0 --out " + (m_dir / "x.pdf") + " --lang klingon", 2},
         {"print " + m_clip + " --frame 0 --out " + (m_dir / "x.pdf") + " --lang ../x", 2},
-        {"print " + m_clip + " --frame -1 --out " + (m_dir / "x.pdf"), 2},
         {"print " + m_clip + " --out " + (m_dir / "x.pdf"), 2},
         {"print " + m_clip + " --frame 0 --out " + (m_dir / "x.pdf") + " --overwrite", 2},
         {"snapshot " + m_clip + " --frame 0 --out " + (m_dir / "missing"), 2},

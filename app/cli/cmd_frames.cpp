@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/cli/bmp_writer.h"
+#include "app/cli/cli_options.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/frame_decode_loop.h"
@@ -43,19 +44,6 @@ struct FRAMES_OPTIONS {
 const char kUsage[] =
     "usage: quorvex-cli frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]\n";
 
-bool ParseCount(const char* text, long long minimum, long long& value)
-{
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != 0 || v < minimum)
-        return false;
-    value = v;
-    return true;
-}
-
 bool ParseOutFormat(const char* name, OutFormat& format)
 {
     if (std::strcmp(name, "jpg") == 0)
@@ -66,22 +54,6 @@ bool ParseOutFormat(const char* name, OutFormat& format)
         format = OutFormat::Bmp;
     else
         return false;
-    return true;
-}
-
-// Takes "--name VALUE" or "--name=VALUE"; advances i past the value.
-bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value)
-{
-    const size_t n = std::strlen(name);
-    if (std::strncmp(argv[i], name, n) != 0)
-        return false;
-    if (argv[i][n] == '=') {
-        value = argv[i] + n + 1;
-        return true;
-    }
-    if (argv[i][n] != 0)
-        return false;
-    value = i + 1 < argc ? argv[++i] : nullptr;
     return true;
 }
 

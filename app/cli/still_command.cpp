@@ -1,47 +1,13 @@
 // The print and snapshot commands' shared options and input.
 #include "app/cli/still_command.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "app/cli/cli_options.h"
 #include "app/cli/info_texts.h"
 #include "app/cli/lang_lookup.h"
-
-namespace {
-
-// "--name VALUE" or "--name=VALUE"; advances i past the value.
-bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value)
-{
-    const size_t n = std::strlen(name);
-    if (std::strncmp(argv[i], name, n) != 0)
-        return false;
-    if (argv[i][n] == '=') {
-        value = argv[i] + n + 1;
-        return true;
-    }
-    if (argv[i][n] != 0)
-        return false;
-    value = i + 1 < argc ? argv[++i] : nullptr;
-    return true;
-}
-
-bool ParseIndex(const char* text, long long& value)
-{
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != 0 || v < 0)
-        return false;
-    value = v;
-    return true;
-}
-
-}  // namespace
 
 bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o)
 {
@@ -49,7 +15,7 @@ bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND
         const char* v = nullptr;
         bool ok = true;
         if (OptionValue(argc, argv, i, "--frame", v)) {
-            ok = ParseIndex(v, o.frame);
+            ok = ParseCount(v, 0, o.frame);
         } else if (OptionValue(argc, argv, i, "--out", v)) {
             ok = v && *v;
             if (ok)

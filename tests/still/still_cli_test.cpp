@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,40 +18,14 @@
 #include "app/cli/frame_decode_loop.h"
 #include "app/still/print_layout.h"
 #include "app/still/snapshot_picture.h"
+#include "tests/still/still_files.h"
 #include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 CliRun Cli(const std::string& args) { return RunCli(args, "TZ=UTC"); }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/qvprintXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
-    const std::string& str() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Shell(const std::string& cmd)
 {
@@ -184,8 +157,9 @@ TEST_F(StillCli, PrintMakesOnePageWithTextsAndPictureInPlace)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_GE(lines[i].front().yMin, Pt(tops[i]) - 0.5) << i;
         EXPECT_LE(lines[i].front().yMax, Pt(bottoms[i]) + 0.5) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(lines[i].back().xMax, Pt(4320), 1.5) << i;
+        }
     }
 
     // The picture fills the frame: compare it with the decoded picture.

@@ -13,56 +13,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
 #include "app/still/folder_picker.h"
 #include "app/still/jpeg_export_dialog.h"
 #include "app/still/snapshot_picture.h"
+#include "tests/still/still_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/qvdialogXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
-    const std::string& str() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RecordingPrompts {
-    bool answer = false;
-    std::vector<std::string> asked, warned;
-    FOLDER_PROMPTS Get()
-    {
-        return {[this](const std::string& q) {
-                    asked.push_back(q);
-                    return answer;
-                },
-                [this](const std::string& m) { warned.push_back(m); }};
-    }
-};
 
 // English texts as the language file has them.
 std::string English(const std::string& section, const std::string& key, const std::string& def)
@@ -148,7 +109,7 @@ TEST(JpegExportDialog, ProposesNameAndFolderAndShowsThePicture)
 TEST(JpegExportDialog, AsksBeforeReplacingAFile)
 {
     TempFolder tmp;
-    std::ofstream(tmp / "[IP02]130522_140507.jpg") << "precious";
+    WriteFile(tmp / "[IP02]130522_140507.jpg", "precious");
     RecordingPrompts prompts;
     const auto bgr = Bars(352, 288);
     const FOLDER_PROMPTS p = prompts.Get();

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,57 +11,9 @@
 #include "app/still/print_layout.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
+#include "tests/still/still_files.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/qvrulesXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
-    const std::string& str() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Prompts that answer with a fixed choice and record what they were shown.
-struct RecordingPrompts {
-    bool answer = false;
-    std::vector<std::string> asked, warned;
-    FOLDER_PROMPTS Get()
-    {
-        return {[this](const std::string& q) {
-                    asked.push_back(q);
-                    return answer;
-                },
-                [this](const std::string& m) { warned.push_back(m); }};
-    }
-};
-
-}  // namespace
 
 TEST(FolderRules, NamesAndPaths)
 {

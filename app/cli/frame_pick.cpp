@@ -4,19 +4,74 @@
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/frame_decode_loop.h"
+#include "app/clipfiles/avi_frame.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+void Keep(const CFrameDecodeLoop& loop, PictureFormat format, PICKED_FRAME& out)
+{
+    const uint8_t* p = loop.Picture();
+    out.picture.assign(p, p + loop.PictureSize());
+    out.width = static_cast<int>(loop.Width());
+    out.height = static_cast<int>(loop.Height());
+    out.format = format;
+}
+
+PickResult Outcome(bool found, bool complete, bool opened, const std::string& walkError, long long pictures,
+                   std::string& error)
+{
+    if (found)
+        return PickResult::Found;
+    if (!complete) {
+        error = opened ? walkError : "invalid clip: " + walkError;
+        return PickResult::BadClip;
+    }
+    error = "the clip has " + std::to_string(pictures) + " pictures";
+    return PickResult::TooFew;
+}
+
+PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat format, PICKED_FRAME& out,
+                        std::string& error)
+{
+    CFrameDecodeLoop loop(format);
+    long long pictures = 0;
+    bool found = false;
+    CAviClipWalker walker;
+    const bool complete = walker.Run(clip, [&](const AVI_WALK_FRAME& f) {
+        if (found)
+            return;
+        // The panel keeps the facts of the last frame that carried them.
+        AVI_FRAME_CHUNK parsed;
+        if (ParseAviFrameChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize(), &parsed) &&
+            parsed.hasInfo) {
+            out.hasInfo = true;
+            out.time = parsed.info.time;
+            out.camera = parsed.info.camera;
+            out.mode = parsed.info.mode;
+        }
+        if (loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize()) !=
+                FrameOutcome::Decoded ||
+            pictures++ != index)
+            return;
+        Keep(loop, format, out);
+        out.ipCamera = walker.IpCamera();
+        found = true;
+    });
+    return Outcome(found, complete, walker.Opened(), walker.Error(), pictures, error);
+}
+
+}  // namespace
+
 PickResult PickFrame(const std::string& clip, long long index, PictureFormat format, PICKED_FRAME& out,
                      std::string& error)
 {
-    if (IsAviClip(clip)) {
-        error = "AVI clips carry no frame headers for this command; export clips only";
-        return PickResult::BadClip;
-    }
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are passed over, not logged
+    if (IsAviClip(clip))
+        return PickAviFrame(clip, index, format, out, error);
     CFrameDecodeLoop loop(format);
     long long pictures = 0;
     bool found = false;
@@ -28,22 +83,14 @@ PickResult PickFrame(const std::string& clip, long long index, PictureFormat for
                 return;  // after the picture: read on without decoding
             if (pictures++ != index)
                 return;
-            const uint8_t* p = loop.Picture();
-            out.picture.assign(p, p + loop.PictureSize());
-            out.width = static_cast<int>(loop.Width());
-            out.height = static_cast<int>(loop.Height());
-            out.format = format;
-            out.header = r.header;
+            Keep(loop, format, out);
+            out.hasInfo = true;
+            out.time = r.header.time;
+            out.camera = r.header.camera;
+            out.mode = r.header.mode;
             out.ipCamera = walker.Reader().IpCamera();
             found = true;
         },
         {});
-    if (found)
-        return PickResult::Found;
-    if (!complete) {
-        error = walker.Opened() ? walker.Error() : "invalid clip: " + walker.Error();
-        return PickResult::BadClip;
-    }
-    error = "the clip has " + std::to_string(pictures) + " pictures";
-    return PickResult::TooFew;
+    return Outcome(found, complete, walker.Opened(), walker.Error(), pictures, error);
 }

@@ -66,8 +66,10 @@ int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_F
     input.height = frame.height;
     input.format = frame.format;
     input.ipCamera = frame.ipCamera;
-    input.timeText = InfoTimeText(frame.header.time, o.monthFirst);
-    input.cameraText = InfoCameraText(frame.ipCamera, frame.header.camera);
-    input.modeText = InfoModeText(lookup, frame.header.mode);
+    if (frame.hasInfo) {  // else the panel's fields are empty
+        input.timeText = InfoTimeText(frame.time, o.monthFirst);
+        input.cameraText = InfoCameraText(frame.ipCamera, frame.camera);
+        input.modeText = InfoModeText(lookup, frame.mode);
+    }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "app/still/snapshot_picture.h"
 #include "tests/still/still_files.h"
 #include "tests/support/cli_run.h"
+#include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
 
@@ -218,6 +219,27 @@ TEST_F(StillCli, SnapshotIsTheFramesJpegAndKeepsExistingFiles)
     EXPECT_EQ(ReadFile(saved), jpeg);
     r = Cli("snapshot " + m_clip + " --frame 3 --month-first --out " + snap.str());
     EXPECT_EQ(r.out, snap / "[CH03]260102_030405.jpg\n");
+}
+
+TEST_F(StillCli, AviClipsToo)
+{
+    AVI_CLIP_OPTIONS options;
+    options.frames = 4;
+    options.gop = 2;
+    options.ipCamera = 2;
+    options.mode = 2;
+    AVI_CLIP_RESULT result;
+    const std::string clip = m_dir / "clip.avi";
+    ASSERT_TRUE(MakeAviClip(clip, options, &result));
+    CliRun r = Cli("snapshot " + clip + " --frame 2 --out " + m_dir.str());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, m_dir / "[IP02]260201_030405.jpg\n");
+    const std::string pdf = m_dir / "avi.pdf";
+    r = Cli("print " + clip + " --frame 2 --out " + pdf + " --lang " + m_lang);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = Shell("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Camera: IP 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Mode:"), std::string::npos) << text;
 }
 
 TEST_F(StillCli, Refusals)

@@ -1,9 +1,11 @@
 // A reference decoder's picture for the video tests: planes packed row after
-// row, copied out of a libavcodec frame.
+// row, copied out of a libavcodec frame or a bridge's picture record.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "common/picture.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -31,4 +33,17 @@ inline void PackFramePlanes(const AVFrame& frame, RefPicture* out)
             out->planar.insert(out->planar.end(), row, row + pw);
         }
     }
+}
+
+// A bridge's 4:2:0 picture with its planes packed the same way.
+inline std::vector<uint8_t> PackPicturePlanes(const PICTURE_PLANES& p)
+{
+    std::vector<uint8_t> out;
+    for (int r = 0; r < p.height; ++r)
+        out.insert(out.end(), p.y + r * p.strideY, p.y + r * p.strideY + p.width);
+    for (int r = 0; r < p.height / 2; ++r)
+        out.insert(out.end(), p.u + r * p.strideU, p.u + r * p.strideU + p.width / 2);
+    for (int r = 0; r < p.height / 2; ++r)
+        out.insert(out.end(), p.v + r * p.strideV, p.v + r * p.strideV + p.width / 2);
+    return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/audio/audio_sink.h"
+#include "app/info/clip_info_panel.h"
 #include "app/playback/display_thread.h"
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_view.h"
@@ -41,6 +42,12 @@ public:
     // Slider released at percent p.
     void SeekPercent(int percent);
     void SetIntegrityCheck(bool on);
+    // Date order of the panel's time text (DATE_ORDER_DMY or _MDY); shown
+    // from the next frame on.
+    void SetDateFormat(int dateFormat) { m_panel.SetDateFormat(dateFormat); }
+    // After a language change: rewrites the recording-mode field in the new
+    // language once a frame has shown a mode.
+    void RelabelRecordingMode();
 
     // CPlayerWindow
     std::string GetString(const std::string& section, const std::string& key,
@@ -51,7 +58,7 @@ public:
     void ShowSearching(bool show) override;
     void ShowFileName() override;
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
-    void UpdateClipInfo(const AVI_FRAME_INFO& info) override { m_view.ShowAviFrameInfo(info); }
+    void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
 
     // CClockOwner: runs one step per current tick; a failed step posts pause.
@@ -62,13 +69,21 @@ public:
     CRenderPath& Render() { return m_render; }
     CPlaybackClock& Clock() { return m_clock; }
     CFrameQueue& Queue() { return m_queue; }
+    // The information panel's texts, for the snapshot dialog and printing.
+    const CClipInfoPanel& InfoPanel() const { return m_panel; }
     int SliderPercent() const { return m_sliderPercent.load(); }
 
 private:
     void PostControl(int code, int argument = 0) { m_thread.Post(MSG_CONTROL, code, argument); }
     bool OpenByExtension(const std::string& path);
+    // Hands the clip's path and IP camera to the panel before a refresh.
+    void SyncPanelClip() { m_panel.SetClip(ClipPath(), m_nIpCamera.load()); }
+    void ShowPanel(const PANEL_UPDATE& update);
 
     CPlayerView& m_view;
+    CClipInfoPanel m_panel{[this](const std::string& section, const std::string& key, const std::string& def) {
+        return m_view.GetString(section, key, def);
+    }};
     CAudioSink& m_audio;
     CPaneImage m_pane;
     std::unique_ptr<CRenderSurface> m_surface;

@@ -9,6 +9,7 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
+#include "app/info/clip_info_panel.h"
 
 enum class TransportState { Playing, Paused, Stopped };
 
@@ -28,6 +29,9 @@ public:
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
     // The frame on screen of an AVI clip, from its information block.
     virtual void ShowAviFrameInfo(const AVI_FRAME_INFO& info) {}
+    // Writes the information panel's fields marked in update.changed with
+    // update's texts, in the order camera, mode, standard, file name, time.
+    virtual void ShowPanelFields(const PANEL_UPDATE& update) {}
     // The pane image changed.
     virtual void PaneChanged() {}
 };

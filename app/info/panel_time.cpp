@@ -6,6 +6,8 @@
 
 namespace {
 
+const char* const kNoTime = " 00/00/0000 00:00:00";
+
 bool FitsTimeT(int64_t utc)
 {
     return utc >= std::numeric_limits<time_t>::min() && utc <= std::numeric_limits<time_t>::max();
@@ -36,14 +38,13 @@ bool UtcTimeOf(int64_t utc, struct tm* out)
     return gmtime_r(&t, out) != nullptr;
 }
 
-std::string FormatPanelTime(const struct tm& fields, int dateOrder)
+std::string FormatPanelTime(const struct tm& t, int dateOrder)
 {
-    struct tm t = fields;
     if (!YearFits(t))
-        t = {}, t.tm_mon = -1, t.tm_year = -1900;
+        return kNoTime;
     const int day = t.tm_mday, month = t.tm_mon + 1;
     const bool dayFirst = dateOrder == DATE_ORDER_DMY;
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, " %02d/%02d/%04d %02d:%02d:%02d", dayFirst ? day : month,
                   dayFirst ? month : day, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
@@ -52,9 +53,7 @@ std::string FormatPanelTime(const struct tm& fields, int dateOrder)
 std::string FormatRecordingTime(int64_t utc, int dateOrder)
 {
     struct tm t {};
-    if (!LocalTimeOf(utc, &t))
-        t.tm_year = -1901;  // out of range: zeros
-    return FormatPanelTime(t, dateOrder);
+    return LocalTimeOf(utc, &t) ? FormatPanelTime(t, dateOrder) : kNoTime;
 }
 
 std::string IsoUtcTime(int64_t utc)

@@ -21,7 +21,7 @@ struct TwoClips {
     TempPath exp{".exp"}, avi{".avi"};
     TwoClips(uint32_t startTime, uint32_t camera, uint32_t mode, int ipCamera, int frames = 30)
     {
-        CLIP_SPEC e;
+        CLIP_OPTIONS e;
         e.file.model = "QM2070";
         e.width = 352, e.height = 288, e.frames = frames, e.gop = 10;
         e.startTime = startTime, e.camera = camera, e.mode = mode;
@@ -29,7 +29,7 @@ struct TwoClips {
             e.file.infoTag = "IPCH", e.file.ipCamera = uint32_t(ipCamera);
         CLIP_RESULT er;
         EXPECT_TRUE(MakeExportClip(exp.str(), e, &er)) << er.error;
-        AVI_CLIP_SPEC a;
+        AVI_CLIP_OPTIONS a;
         a.variant = 3, a.frames = frames, a.gop = 10, a.startTime = startTime;
         a.camera = uint8_t(camera), a.mode = uint8_t(mode);
         a.ext1 = ipCamera != 0, a.ipCamera = ipCamera ? ipCamera : -1;

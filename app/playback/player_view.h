@@ -24,6 +24,9 @@ public:
     virtual void ShowSliderPosition(int percent) {}
     virtual void EnableWatermarkCheck(bool enable) {}
     virtual void ShowSearching(bool show) {}
+    // The raw facts behind the panel, each after ShowPanelFields has been
+    // given its texts: a view that draws the panel needs none of them.
+    // The clip's path (empty: a refused file).
     virtual void ShowFileName(const std::string& path) {}
     // The frame on screen: recording time, camera, mode, standard.
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
@@ -31,6 +34,7 @@ public:
     virtual void ShowAviFrameInfo(const AVI_FRAME_INFO& info) {}
     // Writes the information panel's fields marked in update.changed with
     // update's texts, in the order camera, mode, standard, file name, time.
+    // Called only when some field changed.
     virtual void ShowPanelFields(const PANEL_UPDATE& update) {}
     // The pane image changed.
     virtual void PaneChanged() {}

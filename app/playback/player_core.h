@@ -42,12 +42,6 @@ public:
     // Slider released at percent p.
     void SeekPercent(int percent);
     void SetIntegrityCheck(bool on);
-    // Date order of the panel's time text (DATE_ORDER_DMY or _MDY); shown
-    // from the next frame on.
-    void SetDateFormat(int dateFormat) { m_panel.SetDateFormat(dateFormat); }
-    // After a language change: rewrites the recording-mode field in the new
-    // language once a frame has shown a mode.
-    void RelabelRecordingMode();
 
     // CPlayerWindow
     std::string GetString(const std::string& section, const std::string& key,
@@ -61,6 +55,15 @@ public:
     void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
 
+    // The information panel. Date order of its time text (DATE_ORDER_DMY or _MDY); shown
+    // from the next frame on.
+    void SetDateFormat(int dateFormat) { m_panel.SetDateFormat(dateFormat); }
+    // After a language change: rewrites the recording-mode field in the new
+    // language once a frame has shown a mode.
+    void RelabelRecordingMode();
+    // The information panel's texts, for the snapshot dialog and printing.
+    const CClipInfoPanel& InfoPanel() const { return m_panel; }
+
     // CClockOwner: runs one step per current tick; a failed step posts pause.
     void OnClockTick(uint32_t timerId) override;
 
@@ -69,21 +72,13 @@ public:
     CRenderPath& Render() { return m_render; }
     CPlaybackClock& Clock() { return m_clock; }
     CFrameQueue& Queue() { return m_queue; }
-    // The information panel's texts, for the snapshot dialog and printing.
-    const CClipInfoPanel& InfoPanel() const { return m_panel; }
     int SliderPercent() const { return m_sliderPercent.load(); }
 
 private:
     void PostControl(int code, int argument = 0) { m_thread.Post(MSG_CONTROL, code, argument); }
     bool OpenByExtension(const std::string& path);
-    // Hands the clip's path and IP camera to the panel before a refresh.
-    void SyncPanelClip() { m_panel.SetClip(ClipPath(), m_nIpCamera.load()); }
-    void ShowPanel(const PANEL_UPDATE& update);
 
     CPlayerView& m_view;
-    CClipInfoPanel m_panel{[this](const std::string& section, const std::string& key, const std::string& def) {
-        return m_view.GetString(section, key, def);
-    }};
     CAudioSink& m_audio;
     CPaneImage m_pane;
     std::unique_ptr<CRenderSurface> m_surface;
@@ -94,4 +89,11 @@ private:
     std::atomic<int> m_sliderPercent{0};
     bool m_started = false;
     bool m_shutDown = false;
+
+    // Hands the clip's path and IP camera to the panel before a refresh.
+    void SyncPanelClip() { m_panel.SetClip(ClipPath(), m_nIpCamera.load()); }
+    void ShowPanel(const PANEL_UPDATE& update);
+    CClipInfoPanel m_panel{[this](const std::string& section, const std::string& key, const std::string& def) {
+        return m_view.GetString(section, key, def);
+    }};
 };

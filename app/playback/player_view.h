@@ -24,6 +24,10 @@ public:
     virtual void ShowSliderPosition(int percent) {}
     virtual void EnableWatermarkCheck(bool enable) {}
     virtual void ShowSearching(bool show) {}
+    // Writes the information panel's fields marked in update.changed with
+    // update's texts, in the order camera, mode, standard, file name, time.
+    // Called only when some field changed.
+    virtual void ShowPanelFields(const PANEL_UPDATE& update) {}
     // The raw facts behind the panel, each after ShowPanelFields has been
     // given its texts: a view that draws the panel needs none of them.
     // The clip's path (empty: a refused file).
@@ -32,10 +36,6 @@ public:
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
     // The frame on screen of an AVI clip, from its information block.
     virtual void ShowAviFrameInfo(const AVI_FRAME_INFO& info) {}
-    // Writes the information panel's fields marked in update.changed with
-    // update's texts, in the order camera, mode, standard, file name, time.
-    // Called only when some field changed.
-    virtual void ShowPanelFields(const PANEL_UPDATE& update) {}
     // The pane image changed.
     virtual void PaneChanged() {}
 };

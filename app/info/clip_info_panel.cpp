@@ -138,7 +138,10 @@ void CClipInfoPanel::Apply(PANEL_UPDATE* u, bool force)
 
 std::string CClipInfoPanel::RecordingModeText(uint32_t mode) const
 {
-    return " " + (m_lookup ? m_lookup("MODE", RecordingModeKey(mode), "") : std::string());
+    std::string text = " ";
+    if (m_lookup)
+        text += m_lookup("MODE", RecordingModeKey(mode), "");
+    return text;
 }
 
 PANEL_TEXTS CClipInfoPanel::Texts() const

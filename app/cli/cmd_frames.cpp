@@ -19,7 +19,7 @@
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/frame_decode_loop.h"
-#include "app/cli/info_texts.h"
+#include "app/info/clip_info_panel.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -86,14 +86,14 @@ bool ParseOptions(int argc, char** argv, FRAMES_OPTIONS& o)
     return !o.clip.empty() && haveOut;
 }
 
-// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal and the
-// picture's index. Only brackets, letters, digits, '-' and '_' can appear.
-std::string BaseName(int ipCamera, const FRAME_HEADER& h, long long index)
+// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal for the
+// panel's texts and the picture's index. Only brackets, letters, digits, '-'
+// and '_' can appear.
+std::string BaseName(int ipCamera, const PANEL_TEXTS& texts, long long index)
 {
     char idx[32];
     std::snprintf(idx, sizeof idx, "_%06lld", index);
-    return SnapshotChannelTag(ipCamera, InfoCameraText(ipCamera, h.camera)) +
-           SnapshotTimeStamp(InfoTimeText(h.time, false)) + idx;
+    return SnapshotChannelTag(ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
 }
 
 bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)
@@ -171,6 +171,7 @@ int RunFrames(int argc, char** argv)
     bool writeFailed = false;
     std::string failure;
     CClipWalker walker;
+    CClipInfoPanel panel;  // the texts the names are made from
     CWriteProgress progress;
     bool progressSet = false;
     const bool complete = walker.Run(
@@ -198,7 +199,10 @@ int RunFrames(int argc, char** argv)
             const long long index = pictures++;
             if (index < o.from || (index - o.from) % o.every != 0)
                 return;
-            const std::string base = BaseName(walker.Reader().IpCamera(), r.header, index);
+            FRAME_HEADER header = r.header;
+            panel.SetClip(o.clip, walker.Reader().IpCamera());
+            panel.FromFrameHeader(header);
+            const std::string base = BaseName(walker.Reader().IpCamera(), panel.Texts(), index);
             const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
             bool ok = false;
             std::string name;

@@ -25,7 +25,7 @@ int RunPrint(int argc, char** argv)
 {
     STILL_COMMAND_OPTIONS o;
     if (!ParseStillOptions(argc, argv, false, o)) {
-        std::fputs("usage: quorvex-cli print CLIP --frame N --out PAGE.pdf [--lang NAME] [--month-first]\n", stderr);
+        std::fputs("usage: quorvex-cli print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]\n", stderr);
         return 2;
     }
     return RunPrintCommand(o);

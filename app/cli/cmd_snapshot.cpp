@@ -44,7 +44,7 @@ int RunSnapshot(int argc, char** argv)
 {
     STILL_COMMAND_OPTIONS o;
     if (!ParseStillOptions(argc, argv, true, o)) {
-        std::fputs("usage: quorvex-cli snapshot CLIP --frame N --out DIR [--month-first] [--overwrite]\n", stderr);
+        std::fputs("usage: quorvex-cli snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]\n", stderr);
         return 2;
     }
     return RunSnapshotCommand(o);

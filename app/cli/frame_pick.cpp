@@ -34,8 +34,8 @@ PickResult Outcome(bool found, bool complete, bool opened, const std::string& wa
     return PickResult::TooFew;
 }
 
-PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat format, PICKED_FRAME& out,
-                        std::string& error)
+PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat format, CClipInfoPanel& panel,
+                        PICKED_FRAME& out, std::string& error)
 {
     CFrameDecodeLoop loop(format);
     long long pictures = 0;
@@ -44,15 +44,13 @@ PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat 
     const bool complete = walker.Run(clip, [&](const AVI_WALK_FRAME& f) {
         if (found)
             return;
-        // The panel keeps the facts of the last frame that carried them.
+        panel.SetClip(clip, walker.IpCamera());
         AVI_FRAME_CHUNK parsed;
         if (ParseAviFrameChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize(), &parsed) &&
-            parsed.hasInfo) {
-            out.hasInfo = true;
-            out.time = parsed.info.time;
-            out.camera = parsed.info.camera;
-            out.mode = parsed.info.mode;
-        }
+            parsed.hasInfo)
+            panel.FromAviInfo(parsed.info);
+        else
+            panel.ShowFileName();  // as the AVI step does for a frame without facts
         if (loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize()) !=
                 FrameOutcome::Decoded ||
             pictures++ != index)
@@ -66,12 +64,12 @@ PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat 
 
 }  // namespace
 
-PickResult PickFrame(const std::string& clip, long long index, PictureFormat format, PICKED_FRAME& out,
-                     std::string& error)
+PickResult PickFrame(const std::string& clip, long long index, PictureFormat format, CClipInfoPanel& panel,
+                     PICKED_FRAME& out, std::string& error)
 {
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are passed over, not logged
     if (IsAviClip(clip))
-        return PickAviFrame(clip, index, format, out, error);
+        return PickAviFrame(clip, index, format, panel, out, error);
     CFrameDecodeLoop loop(format);
     long long pictures = 0;
     bool found = false;
@@ -81,13 +79,12 @@ PickResult PickFrame(const std::string& clip, long long index, PictureFormat for
         [&](const FRAME_RECORD& r) {
             if (found || loop.DecodeRecord(r) != FrameOutcome::Decoded)
                 return;  // after the picture: read on without decoding
+            FRAME_HEADER header = r.header;
+            panel.SetClip(clip, walker.Reader().IpCamera());
+            panel.FromFrameHeader(header);
             if (pictures++ != index)
                 return;
             Keep(loop, format, out);
-            out.hasInfo = true;
-            out.time = r.header.time;
-            out.camera = r.header.camera;
-            out.mode = r.header.mode;
             out.ipCamera = walker.Reader().IpCamera();
             found = true;
         },

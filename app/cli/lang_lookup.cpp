@@ -1,51 +1,27 @@
-// Language files for the headless commands.
+// The language of the headless commands.
 #include "app/cli/lang_lookup.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "app/cli/language_file.h"
 #include "platform/ini_file.h"
 
-namespace {
-
-std::string ProgramFolder()
+std::string FindLanguage(const std::string& name)
 {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool IsFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-std::string FindLanguageFile(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return IsFile(name) ? name : std::string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+    if (name.find('/') != std::string::npos) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? name : std::string();
+    }
+    const auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (name.empty() || !std::all_of(name.begin(), name.end(), isLetter))
         return std::string();
     std::string file = name;
-    std::transform(file.begin(), file.end(), file.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    file += ".ini";
-    const std::string program = ProgramFolder();
-    for (const char* folder : {"/res/", "/Quorvex/res/", "/../../res/", "/../share/quorvex/res/"}) {
-        const std::string path = program + folder + file;
-        if (IsFile(path))
-            return path;
-    }
-    return std::string();
+    std::transform(file.begin(), file.end(), file.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return FindLanguageFile(file + ".ini");
 }
 
 TextLookup LanguageLookup(const std::string& file)

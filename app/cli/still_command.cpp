@@ -2,11 +2,10 @@
 #include "app/cli/still_command.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "app/cli/cli_options.h"
-#include "app/cli/info_texts.h"
 #include "app/cli/lang_lookup.h"
 
 bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o)
@@ -24,8 +23,8 @@ bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND
             ok = v && *v;
             if (ok)
                 o.lang = v;
-        } else if (std::strcmp(argv[i], "--month-first") == 0) {
-            o.monthFirst = true;
+        } else if (bool bad = false; TakeTimeOption(argc, argv, &i, &o.time, &bad)) {
+            ok = !bad;
         } else if (allowOverwrite && std::strcmp(argv[i], "--overwrite") == 0) {
             o.overwrite = true;
         } else if (o.clip.empty() && argv[i][0] != '-') {
@@ -42,15 +41,19 @@ bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND
 int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_FRAME& frame, STILL_INPUT& input,
                    TextLookup& lookup)
 {
-    const std::string file = FindLanguageFile(o.lang.empty() ? "english" : o.lang);
+    const std::string file = FindLanguage(o.lang.empty() ? "english" : o.lang);
     if (file.empty() && !o.lang.empty()) {
         std::fprintf(stderr, "quorvex-cli: %s: no language file '%s'\n", command, o.lang.c_str());
         return 2;
     }
     lookup = LanguageLookup(file);
 
+    CClipInfoPanel panel(lookup);
+    panel.SetDateFormat(o.time.dateOrder);
+    if (o.time.utc)
+        setenv("TZ", "UTC0", 1);  // the panel shows local time: make it UTC
     std::string error;
-    switch (PickFrame(o.clip, o.frame, PictureFormat::Yuy2, frame, error)) {
+    switch (PickFrame(o.clip, o.frame, PictureFormat::Yuy2, panel, frame, error)) {
     case PickResult::Found:
         break;
     case PickResult::TooFew:
@@ -60,16 +63,14 @@ int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_F
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), error.c_str());
         return 2;
     }
-    tzset();  // the time text is local time
     input.held = frame.picture.data();
     input.width = frame.width;
     input.height = frame.height;
     input.format = frame.format;
     input.ipCamera = frame.ipCamera;
-    if (frame.hasInfo) {  // else the panel's fields are empty
-        input.timeText = InfoTimeText(frame.time, o.monthFirst);
-        input.cameraText = InfoCameraText(frame.ipCamera, frame.camera);
-        input.modeText = InfoModeText(lookup, frame.mode);
-    }
+    const PANEL_TEXTS texts = panel.Texts();
+    input.timeText = texts.time;
+    input.cameraText = texts.camera;
+    input.modeText = texts.mode;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/cli/frame_pick.h"
+#include "app/cli/recording_times.h"
 #include "app/still/still_input.h"
 #include "app/still/text_lookup.h"
 
@@ -14,11 +15,11 @@ struct STILL_COMMAND_OPTIONS {
     long long frame = -1;     // 0-based picture index
     std::string out;          // print: the PDF file; snapshot: the folder
     std::string lang;         // language name or INI path; "" for english if present
-    bool monthFirst = false;  // date order of the time text
+    TIME_OPTIONS time;        // --date-order of the time text; --utc: times in UTC
     bool overwrite = false;   // snapshot: replace an existing file
 };
 
-// Parses "CLIP --frame N --out X [--lang NAME] [--month-first]" and, when
+// Parses "CLIP --frame N --out X [--lang NAME] [--date-order dmy|mdy] [--utc]" and, when
 // allowOverwrite, "[--overwrite]". False on a missing or unknown argument.
 bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o);
 

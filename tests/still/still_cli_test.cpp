@@ -217,7 +217,7 @@ TEST_F(StillCli, SnapshotIsTheFramesJpegAndKeepsExistingFiles)
     EXPECT_EQ(ReadFile(saved), "precious");
     EXPECT_EQ(Cli("snapshot " + m_clip + " --frame 3 --out " + snap.str() + " --overwrite").code, 0);
     EXPECT_EQ(ReadFile(saved), jpeg);
-    r = Cli("snapshot " + m_clip + " --frame 3 --month-first --out " + snap.str());
+    r = Cli("snapshot " + m_clip + " --frame 3 --date-order mdy --out " + snap.str());
     EXPECT_EQ(r.out, snap / "[CH03]260102_030405.jpg\n");
 }
 

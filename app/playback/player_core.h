@@ -53,6 +53,7 @@ public:
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
     void UpdateClipInfo(const AVI_FRAME_INFO& info) override { m_view.ShowAviFrameInfo(info); }
     void PaintIdlePicture() override;
+    void PictureShown() override { m_view.PaneChanged(); }
 
     // CClockOwner: runs one step per current tick; a failed step posts pause.
     void OnClockTick(uint32_t timerId) override;

@@ -170,18 +170,23 @@ void Bgr24RowPairToPlanar420_C(const uint8_t* s0, const uint8_t* s1, uint8_t* y0
     }
 }
 
+PLANAR420_ROW_PAIR Planar420RowPair(const uint8_t* src, uint8_t* dst, int w, int h, int j)
+{
+    const int cw = w / 2;
+    const size_t r0 = static_cast<size_t>(2 * j), c = static_cast<size_t>(j) * cw;
+    uint8_t* up = dst + static_cast<size_t>(w) * h;
+    uint8_t* vp = up + static_cast<size_t>(cw) * (h / 2);
+    return PLANAR420_ROW_PAIR{src + r0 * w * 3, src + (r0 + 1) * w * 3, dst + r0 * w, dst + (r0 + 1) * w,
+                              up + c, vp + c, cw};
+}
+
 void Bgr24ToPlanar420Scalar(const uint8_t* src, uint8_t* dst, int w, int h)
 {
     if (!StillPictureFits(w, h))
         return;
-    const int cw = w / 2;
-    uint8_t* yp = dst;
-    uint8_t* up = dst + static_cast<size_t>(w) * h;
-    uint8_t* vp = up + static_cast<size_t>(cw) * (h / 2);
     for (int j = 0; j < h / 2; ++j) {
-        const size_t r0 = static_cast<size_t>(2 * j), c = static_cast<size_t>(j) * cw;
-        Bgr24RowPairToPlanar420_C(src + r0 * w * 3, src + (r0 + 1) * w * 3, yp + r0 * w, yp + (r0 + 1) * w,
-                                  up + c, vp + c, cw);
+        const PLANAR420_ROW_PAIR r = Planar420RowPair(src, dst, w, h, j);
+        Bgr24RowPairToPlanar420_C(r.s0, r.s1, r.y0, r.y1, r.u, r.v, r.cw);
     }
 }
 

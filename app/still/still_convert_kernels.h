@@ -24,6 +24,19 @@ void Yuy2RowToBgr24_C(const uint8_t* s, uint8_t* d, int w);
 void Bgr24RowPairToPlanar420_C(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
                                uint8_t* u, uint8_t* v, int cw);
 
+// Row pair j of the Bgr24 to planar 4:2:0 conversion of a w x h picture:
+// source rows 2j and 2j + 1, their luma rows, chroma row j and its length.
+struct PLANAR420_ROW_PAIR {
+    const uint8_t* s0;
+    const uint8_t* s1;
+    uint8_t* y0;
+    uint8_t* y1;
+    uint8_t* u;
+    uint8_t* v;
+    int cw;
+};
+PLANAR420_ROW_PAIR Planar420RowPair(const uint8_t* src, uint8_t* dst, int w, int h, int j);
+
 #if defined(__x86_64__) || defined(__i386__)
 void Yuy2ToBgr24_SSSE3(const uint8_t* src, uint8_t* dst, int w, int h);
 void Bgr24ToPlanar420_SSSE3(const uint8_t* src, uint8_t* dst, int w, int h);

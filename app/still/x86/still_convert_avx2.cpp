@@ -136,25 +136,17 @@ void Bgr24ToPlanar420_AVX2(const uint8_t* src, uint8_t* dst, int w, int h)
     if (!StillPictureFits(w, h))
         return;
     const PLANAR_CONSTS k;
-    const int cw = w / 2;
-    uint8_t* yp = dst;
-    uint8_t* up = dst + static_cast<size_t>(w) * h;
-    uint8_t* vp = up + static_cast<size_t>(cw) * (h / 2);
     for (int j = 0; j < h / 2; ++j) {
-        const size_t r0 = static_cast<size_t>(2 * j), c = static_cast<size_t>(j) * cw;
-        const uint8_t* s0 = src + r0 * w * 3;
-        const uint8_t* s1 = s0 + static_cast<size_t>(w) * 3;
-        uint8_t* y0 = yp + r0 * w;
-        uint8_t* y1 = y0 + w;
+        const PLANAR420_ROW_PAIR r = Planar420RowPair(src, dst, w, h, j);
         int x = 0;
-        for (; x + 32 <= 2 * cw; x += 32) {
+        for (; x + 32 <= 2 * r.cw; x += 32) {
             __m256i u0, v0, u1, v1;
-            PlanarRow32(k, s0 + 3 * x, y0 + x, &u0, &v0);
-            PlanarRow32(k, s1 + 3 * x, y1 + x, &u1, &v1);
-            StoreChroma(k, up + c + x / 2, u0, u1);
-            StoreChroma(k, vp + c + x / 2, v0, v1);
+            PlanarRow32(k, r.s0 + 3 * x, r.y0 + x, &u0, &v0);
+            PlanarRow32(k, r.s1 + 3 * x, r.y1 + x, &u1, &v1);
+            StoreChroma(k, r.u + x / 2, u0, u1);
+            StoreChroma(k, r.v + x / 2, v0, v1);
         }
-        Bgr24RowPairToPlanar420_C(s0 + 3 * x, s1 + 3 * x, y0 + x, y1 + x, up + c + x / 2, vp + c + x / 2,
-                                  cw - x / 2);
+        Bgr24RowPairToPlanar420_C(r.s0 + 3 * x, r.s1 + 3 * x, r.y0 + x, r.y1 + x, r.u + x / 2, r.v + x / 2,
+                                  r.cw - x / 2);
     }
 }

@@ -223,9 +223,8 @@ int RunFrames(int argc, char** argv)
     CClipWalker walker;
     CWriteProgress progress;
     bool progressSet = false;
-    const bool complete = walker.Run(
-        o.clip,
-        [&](const FRAME_RECORD& r) {
+    // numbered: the picture number the range walk gives, -1 in a full walk.
+    auto onVideo = [&](const FRAME_RECORD& r, long long numbered) {
             if (!progressSet) {
                 progress.Enable(isatty(STDERR_FILENO) && walker.Reader().FileSize() <= (64u << 20));
                 progressSet = true;
@@ -245,7 +244,8 @@ int RunFrames(int argc, char** argv)
             case FrameOutcome::Decoded:
                 break;
             }
-            const long long index = pictures++;
+            const long long index = numbered >= 0 ? numbered : pictures;
+            ++pictures;
             if (index < o.from || (index - o.from) % o.every != 0)
                 return;
             const std::string base = BaseName(walker.Reader().IpCamera(), r.header, index);
@@ -277,8 +277,12 @@ int RunFrames(int argc, char** argv)
             }
             ++written;
             progress.Update(written);
-        },
-        {});
+        };
+    // A range decodes from the key frame before its first picture only.
+    const bool ranged = o.from > 0 || o.to != LLONG_MAX;
+    const bool complete =
+        ranged ? walker.RunPictures(o.clip, o.from, o.to, onVideo)
+               : walker.Run(o.clip, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
     progress.Finish();
 
     std::fprintf(stderr,

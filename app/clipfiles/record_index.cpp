@@ -205,6 +205,13 @@ int64_t CRecordIndex::KeyFrameAtOrBefore(uint64_t v) const
     return int64_t(*--it);
 }
 
+int64_t CRecordIndex::KeyFrameAtOrAfter(uint64_t v) const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), v);
+    return it == m_keys.end() ? -1 : int64_t(*it);
+}
+
 int64_t CRecordIndex::VideoFrameOfRecord(uint64_t r) const
 {
     std::lock_guard<std::mutex> lk(m_mutex);

@@ -69,6 +69,8 @@ public:
     bool Entry(uint64_t r, RECORD_ENTRY* entry) const;
     // The last key frame at or before video frame v, or -1 when none.
     int64_t KeyFrameAtOrBefore(uint64_t v) const;
+    // The first key frame at or after video frame v, or -1 when none.
+    int64_t KeyFrameAtOrAfter(uint64_t v) const;
     // The video frame of record r (0-based), or -1 when r is no video record.
     int64_t VideoFrameOfRecord(uint64_t r) const;
     // The first video frame recorded at or after time t, else the last one

@@ -48,7 +48,7 @@ class Navigation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CLIP_SPEC spec;
+        CLIP_OPTIONS spec;
         spec.width = 352, spec.height = 288;
         spec.frames = 14;
         spec.gop = 5;  // key frames 0, 5, 10

@@ -179,7 +179,8 @@ void CDisplayThread::OnControl(int code, int argument)
         // the record the header walk would reach, with no notice and no wait.
         uint64_t offset = 0;
         bool beyond = false;
-        const bool indexed = argument >= 0 && m_index.PositionAfter(uint64_t(argument), &offset, &beyond);
+        const bool indexed = argument >= 0 && m_seekUsesIndex.load() &&
+                             m_index.PositionAfter(uint64_t(argument), &offset, &beyond);
         bool ok = false;
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);

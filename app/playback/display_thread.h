@@ -94,6 +94,9 @@ public:
 
     // The record index of the open export clip (built in the background).
     const CRecordIndex& Index() const { return m_index; }
+    // Whether the slider's seek may use the record index (benchmarks turn it
+    // off to time the header walk).
+    void SetSeekUsesIndex(bool use) { m_seekUsesIndex = use ? 1 : 0; }
     // Playback speed in quarters (SPEED_NORMAL is 4).
     int SpeedQuarters() const { return m_speedQuarters.load(); }
     // Video frames of the clip as far as known: the index's count for an
@@ -135,7 +138,8 @@ private:
     void BeginNavigation();
     void EndNavigation();
     bool WaitForIndex(uint64_t videoFrames);
-    bool ExactSeekExport(int64_t frame, bool present);
+    // cache: keep the group's pictures (stepping back).
+    bool ExactSeekExport(int64_t frame, bool present, bool cache = false);
     void StepExport(int direction);
     void StepAvi(int direction);
     bool ExactSeekAvi(int64_t frame, bool present);
@@ -193,6 +197,7 @@ private:
     // elsewhere. The cache is used on the playback thread only.
     CRecordIndex m_index;
     std::atomic<int> m_speedQuarters{SPEED_NORMAL};
+    std::atomic<int> m_seekUsesIndex{1};
     std::atomic<uint32_t> m_shownRecord{0};
     std::atomic<int> m_cachedOnScreen{0};
     CPictureCache m_cache;

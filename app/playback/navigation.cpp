@@ -171,7 +171,7 @@ bool CDisplayThread::PresentCached(int64_t frame)
     return true;
 }
 
-bool CDisplayThread::ExactSeekExport(int64_t frame, bool present)
+bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
 {
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
@@ -212,7 +212,7 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present)
         if (!r)
             break;
         const bool last = v == frame;
-        shown = ShowVideoFrame(r->rec, present && last, v);
+        shown = ShowVideoFrame(r->rec, present && last, cache || last ? v : -1);
         stamp = r->rec.stamp;
         recordIndex = r->rec.recordIndex;
         if (shown == 0)
@@ -249,7 +249,7 @@ void CDisplayThread::StepExport(int direction)
         const bool cached = PresentCached(shown - 1);
         EndNavigation();
         if (!cached)
-            ExactSeekExport(shown - 1, true);
+            ExactSeekExport(shown - 1, true, true);
         return;
     }
     if (m_cachedOnScreen.load() && shown >= 0) {
@@ -259,7 +259,7 @@ void CDisplayThread::StepExport(int direction)
         const bool cached = PresentCached(shown + 1);
         EndNavigation();
         if (!cached)
-            ExactSeekExport(shown + 1, true);
+            ExactSeekExport(shown + 1, true, true);
         return;
     }
     // The decoder holds the frame on screen: decode the next one.

@@ -39,4 +39,7 @@ private:
     size_t m_bytes = 0;
     int64_t m_group = -1;
     std::deque<CACHED_PICTURE> m_pictures;
+    // Buffers of dropped pictures, reused so that filling a group again
+    // touches no fresh memory; together with the pictures within budget.
+    std::vector<std::vector<uint8_t>> m_spare;
 };

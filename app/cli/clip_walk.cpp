@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio)
+bool CClipWalker::Open(const std::string& path)
 {
     m_opened = false;
     m_error.clear();
@@ -53,6 +53,13 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
         m_error = m_reader.ErrorDetail();
         return false;
     }
+    return true;
+}
+
+bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio)
+{
+    if (!Open(path))
+        return false;
     m_opened = true;
     Progress progress(m_reader.FileSize());
     for (;;) {
@@ -89,13 +96,8 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
 bool CClipWalker::RunPictures(const std::string& path, long long from, long long to,
                               const NumberedFn& onVideo)
 {
-    m_opened = false;
-    m_error.clear();
-    m_reader.Reset();
-    if (!m_reader.Open(path)) {
-        m_error = m_reader.ErrorDetail();
+    if (!Open(path))
         return false;
-    }
     CRecordIndex index;
     index.Build(path, m_reader.Layout());
     const int64_t firstKey = index.KeyFrameAtOrAfter(0);

@@ -37,6 +37,9 @@ public:
     const CExportReader& Reader() const { return m_reader; }
 
 private:
+    // Opens the clip afresh; false with Error() set when it cannot.
+    bool Open(const std::string& path);
+
     CCliWindow m_window;
     CFrameQueue m_queue;
     CExportReader m_reader;

@@ -140,8 +140,8 @@ private:
     bool WaitForIndex(uint64_t videoFrames);
     // cache: keep the group's pictures (stepping back).
     bool ExactSeekExport(int64_t frame, bool present, bool cache = false);
-    void StepExport(int direction);
-    void StepAvi(int direction);
+    void StepFrame(int direction);
+    void StepExportForward();
     bool ExactSeekAvi(int64_t frame, bool present);
     int ShowAviFrame(bool present, int64_t cacheAs);
     QueuedRecordPtr NextVideoRecord();

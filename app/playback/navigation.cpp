@@ -233,51 +233,58 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
     return shown == 1;
 }
 
-void CDisplayThread::StepExport(int direction)
+void CDisplayThread::StepFrame(int direction)
 {
-    {
+    const int mode = m_clipMode.load();
+    if (mode == CLIP_EXPORT) {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         if (!m_reader->IsOpen())
             return;
+    } else if (mode != CLIP_AVI) {
+        return;
     }
     PauseForNavigation();
     const int64_t shown = ShownVideoFrame();
-    if (direction < 0) {
-        if (shown <= 0)
+    // Back, or forward while a cached picture is on screen (the decoder
+    // stands elsewhere): the picture from the cache, else an exact seek.
+    if (direction < 0 || (m_cachedOnScreen.load() && shown >= 0)) {
+        const int64_t target = shown + (direction < 0 ? -1 : 1);
+        if (target < 0)
             return;
         BeginNavigation();
-        const bool cached = PresentCached(shown - 1);
+        const bool cached = PresentCached(target);
         EndNavigation();
-        if (!cached)
-            ExactSeekExport(shown - 1, true, true);
-        return;
-    }
-    if (m_cachedOnScreen.load() && shown >= 0) {
-        // The decoder stands elsewhere: the next picture from the cache, or
-        // an exact seek to it.
-        BeginNavigation();
-        const bool cached = PresentCached(shown + 1);
-        EndNavigation();
-        if (!cached)
-            ExactSeekExport(shown + 1, true, true);
+        if (!cached && mode == CLIP_EXPORT)
+            ExactSeekExport(target, true, true);
+        else if (!cached)
+            ExactSeekAvi(target, true);
         return;
     }
     // The decoder holds the frame on screen: decode the next one.
     BeginNavigation();
+    if (mode == CLIP_EXPORT)
+        StepExportForward();
+    else if (ShowAviFrame(true, int64_t(AviNextFrame())) == 1)
+        m_ctx.window->SetPlaybackPosition(int(m_shownRecord.load() - 1));
+    EndNavigation();
+}
+
+void CDisplayThread::StepExportForward()
+{
     for (int i = 0; i < kReadAttempts; ++i) {
         const QueuedRecordPtr r = NextVideoRecord();
         if (!r)
-            break;
+            return;
         const uint32_t recordIndex = r->rec.recordIndex;
         int64_t v = -1;
         if (m_index.RecordCount() >= recordIndex)
             v = m_index.VideoFrameOfRecord(recordIndex - 1);
         if (v >= 0)
             m_cache.BeginGroup(m_index.KeyFrameAtOrBefore(uint64_t(v)));
-        const int r2 = ShowVideoFrame(r->rec, true, v);
-        if (r2 == 2)
+        const int shown = ShowVideoFrame(r->rec, true, v);
+        if (shown == 2)
             continue;  // no key frame yet
-        if (r2 == 1) {
+        if (shown == 1) {
             m_previousStamp = r->rec.stamp;
             m_lastStamp = r->rec.stamp;
             m_shownRecord = recordIndex;
@@ -285,9 +292,8 @@ void CDisplayThread::StepExport(int direction)
             m_ctx.window->SetPlaybackPosition(int(recordIndex));
             DropAudioBefore(r->rec.stamp);
         }
-        break;
+        return;
     }
-    EndNavigation();
 }
 
 int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
@@ -371,35 +377,6 @@ bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
     return lastPicture >= 0;
 }
 
-void CDisplayThread::StepAvi(int direction)
-{
-    PauseForNavigation();
-    const int64_t shown = ShownVideoFrame();
-    if (direction < 0) {
-        if (shown <= 0)
-            return;
-        BeginNavigation();
-        const bool cached = PresentCached(shown - 1);
-        EndNavigation();
-        if (!cached)
-            ExactSeekAvi(shown - 1, true);
-        return;
-    }
-    if (m_cachedOnScreen.load() && shown >= 0) {
-        BeginNavigation();
-        const bool cached = PresentCached(shown + 1);
-        EndNavigation();
-        if (!cached)
-            ExactSeekAvi(shown + 1, true);
-        return;
-    }
-    BeginNavigation();
-    const uint32_t idx = AviNextFrame();
-    if (ShowAviFrame(true, int64_t(idx)) == 1)
-        m_ctx.window->SetPlaybackPosition(int(idx));
-    EndNavigation();
-}
-
 void CDisplayThread::SetSpeed(int quarters)
 {
     if (!IsPlaybackSpeed(quarters) || quarters == m_speedQuarters.load())
@@ -437,10 +414,7 @@ void CDisplayThread::OnNavigation(int code, int argument)
     }
     case CONTROL_STEP_FORWARD:
     case CONTROL_STEP_BACK:
-        if (mode == CLIP_EXPORT)
-            StepExport(code == CONTROL_STEP_FORWARD ? 1 : -1);
-        else if (mode == CLIP_AVI)
-            StepAvi(code == CONTROL_STEP_FORWARD ? 1 : -1);
+        StepFrame(code == CONTROL_STEP_FORWARD ? 1 : -1);
         break;
     case CONTROL_SET_SPEED:
         SetSpeed(argument);

@@ -9,26 +9,17 @@
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/frame_decode_loop.h"
-#include "app/clipfiles/md5.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 #include "tests/avi/avi_test_util.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tests/playback/engine_fakes.h"
+#include "tests/support/md5_hex.h"
+#include "tests/support/wait_for.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Md5Hex(const uint8_t* p, size_t n)
-{
-    uint8_t d[16];
-    ComputeMd5(p, n, d);
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return hex;
-}
 
 struct READ {
     std::vector<uint8_t> video, audio;
@@ -46,18 +37,6 @@ READ ReadOne(CAviReader& r)
     out.audio.resize(a);
     out.next = r.GetNextFrameIndex();
     return out;
-}
-
-template <typename F>
-bool WaitFor(F done, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 }  // namespace

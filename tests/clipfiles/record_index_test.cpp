@@ -40,6 +40,16 @@ std::vector<WRITTEN_RECORD> WriteMixedClip(const std::string& path, const EXPORT
     return w.Records();
 }
 
+// The reader's layout of the clip, for the index.
+RECORD_LAYOUT LayoutOf(const std::string& path)
+{
+    RecordingWindow window;
+    CFrameQueue queue;
+    CExportReader reader(&window, &queue);
+    EXPECT_TRUE(reader.Open(path)) << path;
+    return reader.Layout();
+}
+
 void Truncate(const std::string& path, uint64_t size) { ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0); }
 
 // For every n up to two past the end: the walk and the index agree on where
@@ -117,12 +127,8 @@ TEST(RecordIndex, StopsWhereTheWalkFailsOnADamagedLength)
     ASSERT_TRUE(w.Finish());
     ExpectSameAsWalk(path.str(), "damaged length");
 
-    RecordingWindow window;
-    CFrameQueue queue;
-    CExportReader reader(&window, &queue);
-    ASSERT_TRUE(reader.Open(path.str()));
     CRecordIndex index;
-    index.Build(path.str(), reader.Layout());
+    index.Build(path.str(), LayoutOf(path.str()));
     EXPECT_TRUE(index.Damaged());
     EXPECT_EQ(index.RecordCount(), 6u);
 }
@@ -133,12 +139,8 @@ TEST(RecordIndex, VideoKeyFrameAndTimeTables)
     EXPORT_FILE_OPTIONS opt;
     opt.model = "VM3300";
     WriteMixedClip(path.str(), opt);  // 32 video records, key frames 0, 7, 14, 21, 28
-    RecordingWindow window;
-    CFrameQueue queue;
-    CExportReader reader(&window, &queue);
-    ASSERT_TRUE(reader.Open(path.str()));
     CRecordIndex index;
-    index.Build(path.str(), reader.Layout());
+    index.Build(path.str(), LayoutOf(path.str()));
     EXPECT_FALSE(index.Damaged());
     EXPECT_EQ(index.RecordCount(), 40u);
     ASSERT_EQ(index.VideoCount(), 32u);
@@ -164,12 +166,9 @@ TEST(RecordIndex, AnswersWhileItBuildsAndCancels)
     TempPath path;
     EXPORT_FILE_OPTIONS opt;
     WriteMixedClip(path.str(), opt, 20000);
-    RecordingWindow window;
-    CFrameQueue queue;
-    CExportReader reader(&window, &queue);
-    ASSERT_TRUE(reader.Open(path.str()));
+    const RECORD_LAYOUT layout = LayoutOf(path.str());
     CRecordIndex index;
-    index.Start(path.str(), reader.Layout());
+    index.Start(path.str(), layout);
     uint64_t last = 0;
     while (!index.Complete()) {
         const uint64_t n = index.RecordCount();
@@ -190,7 +189,7 @@ TEST(RecordIndex, AnswersWhileItBuildsAndCancels)
     EXPECT_EQ(end, uint64_t(st.st_size));
 
     // A new start drops the old index; a cancel leaves nothing.
-    index.Start(path.str(), reader.Layout());
+    index.Start(path.str(), layout);
     index.Cancel();
     EXPECT_EQ(index.RecordCount(), 0u);
     EXPECT_FALSE(index.Complete());

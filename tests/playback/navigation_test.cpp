@@ -10,39 +10,18 @@
 
 #include "app/cli/clip_walk.h"
 #include "app/cli/frame_decode_loop.h"
-#include "app/clipfiles/md5.h"
 #include "app/playback/pacing.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/playback/engine_fakes.h"
+#include "tests/support/md5_hex.h"
+#include "tests/support/wait_for.h"
 #include "tools/clipwriter/clip_maker.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-std::string Md5Hex(const uint8_t* p, size_t n)
-{
-    uint8_t d[16];
-    ComputeMd5(p, n, d);
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    return hex;
-}
 
 class Navigation : public ::testing::Test {
 protected:

@@ -46,6 +46,7 @@ void CRecordIndex::CancelLocked()
     if (m_thread.joinable())
         m_thread.join();
     m_cancel = false;
+    m_building = false;
     Reset();
 }
 
@@ -53,6 +54,7 @@ void CRecordIndex::Start(const std::string& path, const RECORD_LAYOUT& layout)
 {
     std::lock_guard<std::mutex> lk(m_control);
     CancelLocked();
+    m_building = true;
     m_thread = std::thread([this, path, layout] { Walk(path, layout); });
 }
 
@@ -72,6 +74,7 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
             ::close(fd);
         m_damaged = true;
         m_complete.store(true, std::memory_order_release);
+        m_building = false;
         return;
     }
     const uint64_t fileSize = uint64_t(st.st_size);
@@ -145,6 +148,7 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
     }
     m_damaged = damaged;
     m_complete.store(true, std::memory_order_release);
+    m_building = false;
 }
 
 bool CRecordIndex::PositionAfter(uint64_t n, uint64_t* offset, bool* beyond) const

@@ -51,6 +51,9 @@ public:
 
     // The walk has ended (end of file, or a record it cannot pass).
     bool Complete() const { return m_complete.load(std::memory_order_acquire); }
+    // A background build is under way (started, neither complete nor
+    // cancelled): a lookup that misses may be answered later.
+    bool Building() const { return m_building.load(std::memory_order_acquire); }
     // It ended on a record it cannot pass (truncated or damaged clip).
     bool Damaged() const { return m_damaged.load(std::memory_order_acquire); }
 
@@ -92,6 +95,6 @@ private:
     std::vector<uint32_t> m_video;         // record number of each video frame
     std::vector<uint32_t> m_keys;          // video frame number of each key frame
     uint64_t m_end = 0;                    // offset after the last record passed
-    std::atomic<bool> m_complete{false}, m_damaged{false}, m_cancel{false};
+    std::atomic<bool> m_complete{false}, m_damaged{false}, m_cancel{false}, m_building{false};
     std::thread m_thread;
 };

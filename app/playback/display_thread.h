@@ -147,7 +147,8 @@ private:
     QueuedRecordPtr NextVideoRecord();
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
-                      const FRAME_HEADER& header, uint32_t recordIndex);
+                      const FRAME_HEADER& header, uint32_t recordIndex,
+                      const AVI_FRAME_INFO* aviInfo = nullptr);
     bool PresentCached(int64_t frame);
     void SetSpeed(int quarters);
     void RestartIndex();

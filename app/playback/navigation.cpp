@@ -43,7 +43,7 @@ void CDisplayThread::RestartIndex()
 bool CDisplayThread::WaitForIndex(uint64_t videoFrames)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
-    while (m_index.VideoCount() < videoFrames && !m_index.Complete()) {
+    while (m_index.VideoCount() < videoFrames && m_index.Building()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -60,7 +60,7 @@ int64_t CDisplayThread::ShownVideoFrame()
         return int64_t(record) - 1;
     // The index may still be on its way to the record on screen.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
-    while (m_index.RecordCount() < record && !m_index.Complete()) {
+    while (m_index.RecordCount() < record && m_index.Building()) {
         if (std::chrono::steady_clock::now() > end)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -131,7 +131,8 @@ QueuedRecordPtr CDisplayThread::NextVideoRecord()
 }
 
 void CDisplayThread::CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
-                                  const FRAME_HEADER& header, uint32_t recordIndex)
+                                  const FRAME_HEADER& header, uint32_t recordIndex,
+                                  const AVI_FRAME_INFO* aviInfo)
 {
     // Called with the file lock held, after a decode and before any
     // letterboxing.
@@ -146,6 +147,9 @@ void CDisplayThread::CachePicture(int64_t frame, const PICTURE_SIZE& size, bool 
     meta.fallback = fallback;
     meta.header = header;
     meta.recordIndex = recordIndex;
+    meta.hasAviInfo = aviInfo != nullptr;
+    if (aviInfo)
+        meta.aviInfo = *aviInfo;
     m_cache.Put(meta, fallback ? m_fallbackBuffer.get() : m_renderBuffer.get(), bytes);
 }
 
@@ -158,6 +162,8 @@ bool CDisplayThread::PresentCached(int64_t frame)
     FRAME_HEADER header = p->header;
     if (m_clipMode.load() == CLIP_EXPORT)
         m_ctx.window->UpdateClipInfoFromRecord(header);
+    else if (p->hasAviInfo)
+        m_ctx.window->UpdateClipInfo(p->aviInfo);
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         std::memcpy(fallback ? m_fallbackBuffer.get() : m_renderBuffer.get(), p->bytes.data(),
@@ -334,7 +340,8 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
                                    frame.length, frame.codec, &size, 0, 0))
         return 2;
     if (cacheAs >= 0)
-        CachePicture(cacheAs, size, fallback, FRAME_HEADER{}, idx + 1);
+        CachePicture(cacheAs, size, fallback, FRAME_HEADER{}, idx + 1,
+                     frame.parsed.hasInfo ? &frame.parsed.info : nullptr);
     if (present) {
         PresentPicture(size, fallback);
         m_shownRecord = idx + 1;

@@ -9,13 +9,16 @@
 #include <deque>
 #include <vector>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 
 struct CACHED_PICTURE {
     int64_t frame = -1;         // video frame number in the clip
     uint32_t width = 0, height = 0;
     bool fallback = false;      // Bgr24 for the drawing fallback, else Yuy2
-    FRAME_HEADER header{};      // for the information panel
+    FRAME_HEADER header{};      // for the information panel (export clips)
+    bool hasAviInfo = false;    // an AVI frame's information block
+    AVI_FRAME_INFO aviInfo{};
     uint32_t recordIndex = 0;   // slider position of the frame
     std::vector<uint8_t> bytes;
 };

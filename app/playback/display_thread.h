@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/audio/audio_sink.h"
@@ -144,6 +145,8 @@ private:
     void StepExportForward();
     bool ExactSeekAvi(int64_t frame, bool present);
     int ShowAviFrame(bool present, int64_t cacheAs);
+    bool ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
+    int64_t AviKeyFrameAtOrBefore(int64_t frame);
     QueuedRecordPtr NextVideoRecord();
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,

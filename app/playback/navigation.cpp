@@ -9,6 +9,7 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/playback/display_thread.h"
+#include "app/playback/key_picture.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int kIndexWaitMs = 10000;
 // Records an exact seek or a step reads at most to find one video record.
 constexpr int kReadAttempts = 64;
+// AVI frames read back at most to find a key frame (a minute at 25/s);
+// beyond that the exact seek decodes from the first frame.
+constexpr int64_t kAviKeySearch = 1500;
 
 }  // namespace
 
@@ -302,26 +306,45 @@ void CDisplayThread::StepExportForward()
     }
 }
 
-int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
+bool CDisplayThread::ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep)
 {
     // One frame chunk at the reader's next index, without its audio.
-    const uint32_t idx = AviNextFrame();
     size_t videoSize = AVI_VIDEO_BUFFER_SIZE - 64;
     size_t audioSize = 0;
     uint32_t duration = 0;
-    bool read;
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
-        read = m_avi.ReadFrame(m_aviVideo.get(), &videoSize, nullptr, &audioSize, &duration);
+        if (!m_avi.ReadFrame(m_aviVideo.get(), &videoSize, nullptr, &audioSize, &duration))
+            return false;
     }
-    if (!read)
-        return -1;
     uint8_t* chunk = m_aviVideo.get();
     std::memset(chunk + videoSize, 0, 64);
+    *prep = PrepareAviFrame(chunk, videoSize, m_aviVariant.load(), m_aviCheckBlockSize.load(), check,
+                            frame);
+    return true;
+}
+
+int64_t CDisplayThread::AviKeyFrameAtOrBefore(int64_t frame)
+{
+    for (int64_t f = frame; f >= 0 && frame - f < kAviKeySearch; --f) {
+        SeekAvi(uint32_t(f));
+        AVI_PREPARED_FRAME chunk;
+        AviFramePrep prep;
+        if (!ReadAviChunk(false, &chunk, &prep))
+            continue;
+        if (prep == AviFramePrep::Ready && IsKeyPicture(chunk.codec, chunk.picture, chunk.length))
+            return f;
+    }
+    return 0;  // none near: decode from the start
+}
+
+int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
+{
+    const uint32_t idx = AviNextFrame();
     AVI_PREPARED_FRAME frame;
-    const bool check = present && m_integrityCheck.load() != 0;
-    const AviFramePrep prep = PrepareAviFrame(chunk, videoSize, m_aviVariant.load(),
-                                              m_aviCheckBlockSize.load(), check, &frame);
+    AviFramePrep prep;
+    if (!ReadAviChunk(present && m_integrityCheck.load() != 0, &frame, &prep))
+        return -1;
     if (prep == AviFramePrep::CheckFailed) {
         m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
                                          NOTICE_PAUSE);
@@ -352,8 +375,9 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
 
 bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
 {
-    // The AVI step decodes every chunk in order; without a key-frame table
-    // the exact picture comes from decoding the clip from its first frame.
+    // The AVI step decodes every chunk in order: decoding from the key frame
+    // found before the target (by reading back through the chunks) gives
+    // its exact picture.
     const int64_t total = m_ctx.window->m_nTotalFrames.load();
     if (m_clipMode.load() != CLIP_AVI || total <= 0)
         return false;
@@ -361,8 +385,9 @@ bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
     PauseForNavigation();
     ResetPlayback();
     BeginNavigation();
-    SeekAvi(0);
-    m_cache.BeginGroup(0);
+    const int64_t key = AviKeyFrameAtOrBefore(frame);
+    SeekAvi(uint32_t(key));
+    m_cache.BeginGroup(key);
     int64_t lastPicture = -1;
     while (int64_t(AviNextFrame()) <= frame) {
         // Empty chunks are passed over by the reader: a target without a

@@ -9,6 +9,8 @@
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/frame_decode_loop.h"
+#include "app/clipfiles/codec_id.h"
+#include "app/playback/key_picture.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 #include "tests/avi/avi_test_util.h"
@@ -135,4 +137,25 @@ TEST(AviNavigation, ExactSeekAndStepsShowTheFullDecodesPictures)
         EXPECT_TRUE(audio.played.empty());
         core.Shutdown();
     }
+}
+
+TEST(AviNavigation, KeyPicturesAreTheGroupStarts)
+{
+    for (const auto& [variant, codec] : {std::pair{2, CODEC_FAMILY4}, std::pair{3, CODEC_FAMILY5}}) {
+        TempPath path(".avi");
+        AVI_CLIP_OPTIONS o;
+        o.variant = variant;
+        o.frames = 12;
+        o.gop = 5;
+        AVI_CLIP_RESULT clip;
+        ASSERT_TRUE(MakeAviClip(path.str(), o, &clip)) << clip.error;
+        ASSERT_EQ(clip.pictures.size(), 12u);
+        for (size_t i = 0; i < clip.pictures.size(); ++i) {
+            EXPECT_EQ(IsKeyPicture(codec, clip.pictures[i].data(), clip.pictures[i].size()), i % 5 == 0)
+                << "variant " << variant << " picture " << i;
+        }
+    }
+    const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    EXPECT_TRUE(IsKeyPicture(CODEC_MJPEG, jpeg, sizeof jpeg));
+    EXPECT_FALSE(IsKeyPicture(CODEC_G726, jpeg, sizeof jpeg));
 }

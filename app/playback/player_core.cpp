@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/info/time_entry.h"
 #include "app/render/yuy2_surface.h"
 
 CPlayerCore::CPlayerCore(CPlayerView& view, CAudioSink& audio,
@@ -288,4 +289,13 @@ void CPlayerCore::GoToTime(time_t utc)
     if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0 || utc < 0 || utc > time_t(UINT32_MAX))
         return;
     PostControl(CONTROL_GO_TO_TIME, int(uint32_t(utc)));
+}
+
+bool CPlayerCore::GoToLocalTime(const std::string& text, int dateOrder)
+{
+    int64_t utc = 0;
+    if (!ParsePanelTime(text, dateOrder, &utc))
+        return false;
+    GoToTime(time_t(utc));
+    return true;
 }

@@ -55,6 +55,9 @@ public:
     // The first video frame recorded at or after t (seconds since 1970
     // UTC; the window converts the local time it was given).
     void GoToTime(time_t utc);
+    // The same from the "go to time" entry: local time in the panel's form
+    // and date order. False (nothing done) when the text is no time.
+    bool GoToLocalTime(const std::string& text, int dateOrder);
 
     // CPlayerWindow
     std::string GetString(const std::string& section, const std::string& key,

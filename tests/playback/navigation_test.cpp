@@ -10,10 +10,12 @@
 
 #include "app/cli/clip_walk.h"
 #include "app/cli/frame_decode_loop.h"
+#include "app/info/panel_time.h"
 #include "app/playback/pacing.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 #include "tests/clipfiles/small_clips.h"
+#include "tests/info/scoped_tz.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/wait_for.h"
@@ -155,6 +157,12 @@ TEST_F(Navigation, GoToTimeFindsTheFirstFrameOfThatSecond)
     Settle();
     EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 13);
     EXPECT_EQ(Held(), m_reference[13]);
+    // The entry's local text, day first, in the zone of the test.
+    ScopedTz tz("UTC");
+    EXPECT_FALSE(m_core->GoToLocalTime("32/01/2026", DATE_ORDER_DMY));
+    ASSERT_TRUE(m_core->GoToLocalTime("02/01/2026 03:04:05", DATE_ORDER_DMY));
+    Settle();
+    EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 0);
 }
 
 TEST(PlaybackSpeed, DelaysScaleByTheSpeed)

@@ -81,7 +81,7 @@ int RunFramemd5(int argc, char** argv)
     }
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
     if (IsAviClip(path))
-        return RunAviFramemd5(path, format);
+        return RunAviFramemd5(path, format, from, to);
 
     CFrameDecodeLoop loop(format);
     long long pictures = 0, waiting = 0, failed = 0, video = 0;
@@ -122,7 +122,7 @@ int RunFramemd5(int argc, char** argv)
     return 0;
 }
 
-int RunAviFramemd5(const std::string& path, PictureFormat format)
+int RunAviFramemd5(const std::string& path, PictureFormat format, long long from, long long to)
 {
     CFrameDecodeLoop loop(format);
     long long pictures = 0, empty = 0, failed = 0, video = 0;
@@ -140,7 +140,9 @@ int RunAviFramemd5(const std::string& path, PictureFormat format)
         case FrameOutcome::Decoded:
             break;
         }
-        PrintPicture(pictures++, f.index, loop);
+        const long long n = pictures++;
+        if (n >= from && n <= to)
+            PrintPicture(n, f.index, loop);
     });
     std::fprintf(stderr, "framemd5: %lld pictures from %lld frame chunks (%lld without a picture, %lld failed)\n",
                  pictures, video, empty, failed);

@@ -18,7 +18,7 @@ const Command kCommands[] = {
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
                         " [--snapshot-every N DIR]"},
-    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
+    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24] [--from I] [--to J]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
 };
 

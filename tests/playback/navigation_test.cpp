@@ -130,20 +130,44 @@ TEST_F(Navigation, SteppingForwardEqualsSeekingAndBackCrossesKeyFrames)
     EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 0);
 }
 
-TEST_F(Navigation, IndexedSlideSeekLandsWithoutTheSearchingNotice)
+TEST_F(Navigation, IndexedSlideSeekLandsWhereTheWalkDoesWithoutTheNotice)
 {
+    std::mutex m;
+    std::vector<uint32_t> first;  // record read first after each seek
+    bool fresh = false;
+    m_core->Thread().SetStepObserver([&](const STEP_TRACE& t) {
+        std::lock_guard<std::mutex> lk(m);
+        if (fresh && t.recordIndex) {
+            first.push_back(t.recordIndex);
+            fresh = false;
+        }
+    });
     const int total = m_core->m_nTotalFrames.load();
-    for (int percent : {0, 30, 75}) {
-        m_core->SeekPercent(percent);
-        Settle();
-        m_core->Pause();
-        Settle();
+    for (bool useIndex : {false, true}) {
+        m_core->Thread().SetSeekUsesIndex(useIndex);
+        for (int target : {0, 3, total / 2, total - 2}) {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                fresh = true;
+            }
+            m_core->Thread().Post(MSG_CONTROL, CONTROL_SEEK, target);
+            ASSERT_TRUE(WaitFor([&] {
+                std::lock_guard<std::mutex> lk(m);
+                return !fresh;
+            }));
+            m_core->Pause();
+            Settle();
+        }
     }
-    EXPECT_EQ(m_view.searching.load(), 0);
-    // Beyond the end the seek still fails as the header walk does.
+    ASSERT_EQ(first.size(), 8u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(first[i], first[i + 4]) << "seek " << i;
+    EXPECT_EQ(m_view.searching.load(), 4);  // the walk's seeks only
+
+    // Beyond the end the seek fails as the header walk does, at once.
     m_core->Thread().Post(MSG_CONTROL, CONTROL_SEEK, total + 3);
     ASSERT_TRUE(WaitFor([&] { return m_view.Count("MESSAGE/INVALIDE") == 1; }));
-    EXPECT_EQ(m_view.searching.load(), 0);
+    EXPECT_EQ(m_view.searching.load(), 4);
 }
 
 TEST_F(Navigation, GoToTimeFindsTheFirstFrameOfThatSecond)

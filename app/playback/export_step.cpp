@@ -40,15 +40,8 @@ int CDisplayThread::ExportStep()
 {
     int result = 0;
     m_trace = STEP_TRACE{};
-    auto finish = [&](int r) {
-        m_trace.result = r;
-        std::lock_guard<std::mutex> lk(m_observerMutex);
-        if (m_observer)
-            m_observer(m_trace);
-        return r;
-    };
     if (!m_playing.load())
-        return finish(0);
+        return FinishStep(0);
     CStopwatch stopwatch;
     stopwatch.Start();
     CFrameQueue& queue = *m_ctx.queue;
@@ -63,18 +56,17 @@ int CDisplayThread::ExportStep()
             n = m_reader->ReadRecords(2, COUNT_ALL, LIMIT_SECONDS);
         }
         if (n == 0)
-            return finish(0);
-        if (queue.AudioCount() > 0 && m_speedQuarters.load() != SPEED_NORMAL) {
-            m_hasAudio = 1;
-            m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
-            m_audioPrefeedDepth = m_audioTargetDepth.load();
-        } else if (queue.AudioCount() > 0) {
+            return FinishStep(0);
+        if (queue.AudioCount() > 0) {
             m_hasAudio = 1;
             m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
             m_audioPrefeedDepth =
                 queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth.load() : m_audioTargetDepth.load();
-            result = FeedAudio(m_audioPrefeedDepth);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Sound is pre-fed at the normal speed only.
+            if (m_speedQuarters.load() == SPEED_NORMAL) {
+                result = FeedAudio(m_audioPrefeedDepth);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
     }
     if (m_audioPaused.exchange(0))
@@ -97,7 +89,7 @@ int CDisplayThread::ExportStep()
         if (hasAudio && queue.AudioCount() > m_audioTargetDepth) {
             if (m_playing.load())
                 m_ctx.clock->Restart(100);
-            return finish(1);
+            return FinishStep(1);
         }
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
@@ -107,19 +99,19 @@ int CDisplayThread::ExportStep()
             if (hasAudio && queue.AudioCount() > 0) {
                 if (m_playing.load())
                     m_ctx.clock->Restart(10);
-                return finish(1);
+                return FinishStep(1);
             }
             const int total = m_ctx.window->m_nTotalFrames.load();
             if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
-            return finish(0);
+            return FinishStep(0);
         }
     }
 
     // The step owns the head record from here: a flush cannot free it.
     const QueuedRecordPtr taken = queue.TakeVideo();
     if (!taken)
-        return finish(result);
+        return FinishStep(result);
     const FRAME_RECORD& record = taken->rec;
     const int shown = ShowVideoFrame(record);
     m_trace.shown = shown;
@@ -136,7 +128,7 @@ int CDisplayThread::ExportStep()
     if (shown == 0) {
         m_lastStamp = current;
         m_previousStamp = current;
-        return finish(0);
+        return FinishStep(0);
     }
 
     const READER_STATE reader = ReaderState();
@@ -162,7 +154,7 @@ int CDisplayThread::ExportStep()
         m_trace.delayMs = delay;
         result = 1;
     }
-    return finish(result);
+    return FinishStep(result);
 }
 
 int CDisplayThread::FeedAudio(int n)

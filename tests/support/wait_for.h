@@ -1,11 +1,12 @@
-// Polls a condition every millisecond until it holds or the time is up.
+// Polls a condition that another thread makes true.
 #pragma once
 
 #include <chrono>
 #include <thread>
 
+// True once done() holds; false when ms milliseconds pass first.
 template <typename F>
-bool WaitFor(F done, int ms = 10000)
+bool WaitFor(F done, int ms = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

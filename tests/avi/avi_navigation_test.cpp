@@ -41,6 +41,16 @@ READ ReadOne(CAviReader& r)
     return out;
 }
 
+// 12 frames, key frames 0, 5 and 10.
+bool MakeGroupedClip(const std::string& path, int variant, AVI_CLIP_RESULT* clip)
+{
+    AVI_CLIP_OPTIONS o;
+    o.variant = variant;
+    o.frames = 12;
+    o.gop = 5;
+    return MakeAviClip(path, o, clip);
+}
+
 }  // namespace
 
 TEST(AviNavigation, SeekedReadsEqualReadsFromTheStart)
@@ -84,12 +94,8 @@ TEST(AviNavigation, ExactSeekAndStepsShowTheFullDecodesPictures)
 {
     for (int variant : {2, 3}) {
         TempPath path(".avi");
-        AVI_CLIP_OPTIONS o;
-        o.variant = variant;
-        o.frames = 12;
-        o.gop = 5;
         AVI_CLIP_RESULT clip;
-        ASSERT_TRUE(MakeAviClip(path.str(), o, &clip)) << clip.error;
+        ASSERT_TRUE(MakeGroupedClip(path.str(), variant, &clip)) << clip.error;
 
         std::vector<std::string> reference;
         CFrameDecodeLoop loop(PictureFormat::Yuy2);
@@ -143,12 +149,8 @@ TEST(AviNavigation, KeyPicturesAreTheGroupStarts)
 {
     for (const auto& [variant, codec] : {std::pair{2, CODEC_FAMILY4}, std::pair{3, CODEC_FAMILY5}}) {
         TempPath path(".avi");
-        AVI_CLIP_OPTIONS o;
-        o.variant = variant;
-        o.frames = 12;
-        o.gop = 5;
         AVI_CLIP_RESULT clip;
-        ASSERT_TRUE(MakeAviClip(path.str(), o, &clip)) << clip.error;
+        ASSERT_TRUE(MakeGroupedClip(path.str(), variant, &clip)) << clip.error;
         ASSERT_EQ(clip.pictures.size(), 12u);
         for (size_t i = 0; i < clip.pictures.size(); ++i) {
             EXPECT_EQ(IsKeyPicture(codec, clip.pictures[i].data(), clip.pictures[i].size()), i % 5 == 0)

@@ -17,6 +17,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The engine's threaded tests and the MPEG-4 deblocking worker under
 # ThreadSanitizer.
 bash scripts/build.sh tsan test_engine test_playback_core test_engine_stress test_avi_engine \
-  test_mpeg4_multistream
+  test_record_index test_navigation test_avi_navigation test_mpeg4_multistream
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L "engine|threads" --output-on-failure -j "$jobs" \
   --timeout 900

@@ -174,9 +174,8 @@ int RunFrames(int argc, char** argv)
     CClipInfoPanel panel;  // the texts the names are made from
     CWriteProgress progress;
     bool progressSet = false;
-    const bool complete = walker.Run(
-        o.clip,
-        [&](const FRAME_RECORD& r) {
+    // numbered: the picture number the range walk gives, -1 in a full walk.
+    auto onVideo = [&](const FRAME_RECORD& r, long long numbered) {
             if (!progressSet) {
                 progress.Enable(isatty(STDERR_FILENO) && walker.Reader().FileSize() <= (64u << 20));
                 progressSet = true;
@@ -196,7 +195,8 @@ int RunFrames(int argc, char** argv)
             case FrameOutcome::Decoded:
                 break;
             }
-            const long long index = pictures++;
+            const long long index = numbered >= 0 ? numbered : pictures;
+            ++pictures;
             if (index < o.from || (index - o.from) % o.every != 0)
                 return;
             FRAME_HEADER header = r.header;
@@ -231,8 +231,12 @@ int RunFrames(int argc, char** argv)
             }
             ++written;
             progress.Update(written);
-        },
-        {});
+        };
+    // A range decodes from the key frame before its first picture only.
+    const bool ranged = o.from > 0 || o.to != LLONG_MAX;
+    const bool complete =
+        ranged ? walker.RunPictures(o.clip, o.from, o.to, onVideo)
+               : walker.Run(o.clip, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
     progress.Finish();
 
     std::fprintf(stderr,

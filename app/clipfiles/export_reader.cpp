@@ -184,6 +184,24 @@ bool CExportReader::SeekToEnd()
     return fseeko(m_file, 0, SEEK_END) == 0;
 }
 
+bool CExportReader::SeekToOffset(uint64_t offset)
+{
+    if (!m_file || offset > m_fileSize)
+        return false;
+    return fseeko(m_file, off_t(offset), SEEK_SET) == 0;
+}
+
+RECORD_LAYOUT CExportReader::Layout() const
+{
+    RECORD_LAYOUT layout;
+    layout.family = m_family;
+    layout.headerSize = m_headerSize;
+    layout.keyCheckBlockSize = m_keyCheckBlockSize;
+    layout.formatVersion = m_formatVersion;
+    layout.firstRecord = m_family == 2 ? 16 : 64;
+    return layout;
+}
+
 FRAME_HEADER CExportReader::NormalizeFrameHeader(const uint8_t raw[64], int family)
 {
     FRAME_HEADER h;

@@ -31,6 +31,7 @@ public:
         transport.push_back(s);
     }
     void ShowSliderPosition(int p) override { slider = p; }
+    void ShowSearching(bool show) override { searching += show ? 1 : 0; }
     void ShowFrameInfo(const FRAME_HEADER& h) override { frames++; }
     void ShowPanelFields(const PANEL_UPDATE& u) override { fullPanels += u.changed == PANEL_ALL; }
 
@@ -47,6 +48,7 @@ public:
     std::vector<TransportState> transport;
     std::atomic<int> slider{-1};
     std::atomic<int> frames{0};
+    std::atomic<int> searching{0};
     std::atomic<int> fullPanels{0};  // panel updates that wrote all five fields
 };
 

@@ -48,8 +48,11 @@ void CDisplayThread::Post(int message, int wParam, int lParam)
 
 void CDisplayThread::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    while (!m_ended.load())
+        PumpingSleep(m_pump, 10);
+    m_thread.join();
 }
 
 void CDisplayThread::SetStepObserver(std::function<void(const STEP_TRACE&)> observer)
@@ -80,6 +83,7 @@ void CDisplayThread::Run()
             break;
         case MSG_QUIT:
             ExitInstance();
+            m_ended = true;
             return;
         default:
             break;
@@ -208,7 +212,7 @@ void CDisplayThread::ResetPlayback()
     m_previousStamp = TIME_STAMP{};
     m_lastStamp = TIME_STAMP{};
     {
-        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        const auto lk = PumpingLock(m_pump, m_fileLock);
         m_reader->Reset();
         m_aviAssembly.Clear();
     }
@@ -222,7 +226,7 @@ void CDisplayThread::CloseClip()
     ResetPlayback();
     m_clipMode = CLIP_NONE;
     {
-        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        const auto lk = PumpingLock(m_pump, m_fileLock);
         m_reader->Close();
         m_avi.Close();
     }
@@ -230,7 +234,7 @@ void CDisplayThread::CloseClip()
     m_audioTargetDepth = 0;
     m_audioPrefeedDepth = 0;
     DropHeldPicture();
-    SleepMs(100);
+    PumpingSleep(m_pump, 100);
 }
 
 void CDisplayThread::DropHeldPicture()
@@ -243,7 +247,7 @@ void CDisplayThread::DropHeldPicture()
 
 void CDisplayThread::RepaintHeldPicture()
 {
-    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    const auto lk = PumpingLock(m_pump, m_fileLock);
     m_ctx.render->RepaintHeldPicture();
 }
 

@@ -22,6 +22,7 @@
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_window.h"
 #include "app/playback/thread_messages.h"
+#include "app/playback/wait_pump.h"
 #include "app/render/render_path.h"
 #include "app/video/video_frame_decoder.h"
 
@@ -61,8 +62,11 @@ public:
     void AttachOwner(const DISPLAY_CONTEXT& context);
     // Posts a message; handled in order on the thread.
     void Post(int message, int wParam = 0, int lParam = 0);
-    // Waits until the thread has ended (after MSG_QUIT).
+    // Waits until the thread has ended (after MSG_QUIT), pumping.
     void Join();
+    // Set before AttachOwner: the window's pump, used where the window's
+    // thread waits here (the file lock, CloseClip's pause, Join).
+    void SetPump(WaitPump pump) { m_pump = std::move(pump); }
 
     // Called directly by the window.
     virtual void CloseClip();
@@ -125,6 +129,8 @@ private:
     std::condition_variable m_queueCv;
     std::deque<Message> m_messages;
     std::thread m_thread;
+    std::atomic<bool> m_ended{false};
+    WaitPump m_pump;
 
     std::unique_ptr<uint8_t[]> m_renderBuffer;
     std::unique_ptr<uint8_t[]> m_payloadBuffer;

@@ -1,0 +1,34 @@
+// CStaticView.
+#include "app/ui/static_view.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include "app/render/pane_image.h"
+
+CStaticView::CStaticView(CPaneImage& pane, QWidget* parent) : QWidget(parent), m_pane(pane)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage CStaticView::PaneSnapshot() const
+{
+    int w = 0, h = 0;
+    const std::vector<uint8_t> pixels = m_pane.Snapshot(&w, &h);
+    if (w <= 0 || h <= 0)
+        return {};
+    // B, G, R, A bytes are QImage's 0xAARRGGBB words on this little-endian machine.
+    return QImage(pixels.data(), w, h, w * 4, QImage::Format_RGB32).copy();
+}
+
+void CStaticView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QImage image = PaneSnapshot();
+    if (image.isNull()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    image.setDevicePixelRatio(double(image.width()) / width());
+    p.drawImage(QPoint(0, 0), image);
+}

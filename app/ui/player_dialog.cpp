@@ -239,6 +239,11 @@ void CPlayerDialog::BuildControls()
     const DLG_RECT combo = DluToPixels({369, 347, 53, 39});
     m_dateOrder->setGeometry(combo.x, combo.y, combo.w, DluToPixels({0, 0, 0, 13}).h);
     m_dateOrder->addItems({"dd/mm/yyyy", "mm/dd/yyyy"});
+    // The field is narrow: a smaller font keeps "dd/mm/yyyy" whole.
+    QFont small = m_dateOrder->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_dateOrder->setFont(small);
+    m_dateOrder->setPalette(QApplication::palette());
     m_dateOrder->setCurrentIndex(0);
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) { m_nDateFormat = i; });
 

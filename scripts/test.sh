@@ -15,5 +15,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
 
 # The engine's threaded tests under ThreadSanitizer.
-bash scripts/build.sh tsan test_engine test_playback_core test_engine_stress test_avi_engine
+bash scripts/build.sh tsan test_engine test_playback_core test_engine_stress test_avi_engine test_ui_stress
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L engine --output-on-failure -j "$jobs" --timeout 900

@@ -25,6 +25,7 @@
 #include "app/render/dib_image.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/dialog_units.h"
+#include "app/ui/gui_call_queue.h"
 #include "app/ui/language_table.h"
 #include "app/ui/picture_button.h"
 #include "app/ui/picture_slider.h"
@@ -113,6 +114,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
         m_core->Render().SetIdlePicture(idle.ToBgra(), idle.Width(), idle.Height());
     m_ini.SetPath(Resource("english.ini"));
 
+    m_calls = new CGuiCallQueue(this);
     setObjectName("102");
     setAcceptDrops(true);
     QPalette pal = palette();
@@ -340,10 +342,7 @@ std::string CPlayerDialog::LanguagePath() const
 
 void CPlayerDialog::OnGui(const std::function<void()>& fn)
 {
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+    m_calls->Call(fn);
 }
 
 void CPlayerDialog::RunCommand(std::function<void()> fn)
@@ -632,11 +631,8 @@ void CPlayerDialog::PaneChanged()
     // Never blocks: one repaint is queued until the window has taken it.
     if (m_paneUpdatePending.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_paneUpdatePending = false;
-            m_pane->update();
-        },
-        Qt::QueuedConnection);
+    m_calls->Post([this] {
+        m_paneUpdatePending = false;
+        m_pane->update();
+    });
 }

@@ -27,6 +27,7 @@ class CPictureButton;
 class CPictureSlider;
 class CStaticView;
 class CSearchingDialog;
+class CGuiCallQueue;
 
 // Control and command ids, also the widgets' and actions' object names.
 enum : int {
@@ -127,7 +128,8 @@ private:
     void BuildMenus();
     void LoadPictures();
     void UpdateMenuEnabling();
-    // Runs fn on the window's thread and returns when it has run.
+    // Runs fn on the window's thread and returns when it has run (a direct
+    // call on the window's thread).
     void OnGui(const std::function<void()>& fn);
     // Runs a window command, or defers it while another one (or a notice)
     // is in progress: commands never nest.
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<CAudioSink> m_audio;
     std::unique_ptr<CPlayerCore> m_core;
 
+    CGuiCallQueue* m_calls = nullptr;
     QWidget* m_client = nullptr;
     CStaticView* m_pane = nullptr;
     CPictureSlider* m_slider = nullptr;

@@ -14,11 +14,16 @@ CStaticView::CStaticView(CPaneImage& pane, QWidget* parent) : QWidget(parent), m
 QImage CStaticView::PaneSnapshot() const
 {
     int w = 0, h = 0;
-    const std::vector<uint8_t> pixels = m_pane.Snapshot(&w, &h);
-    if (w <= 0 || h <= 0)
+    auto* pixels = new std::vector<uint8_t>(m_pane.Snapshot(&w, &h));
+    if (w <= 0 || h <= 0) {
+        delete pixels;
         return {};
-    // B, G, R, A bytes are QImage's 0xAARRGGBB words on this little-endian machine.
-    return QImage(pixels.data(), w, h, w * 4, QImage::Format_RGB32).copy();
+    }
+    // B, G, R, A bytes are QImage's 0xAARRGGBB words on this little-endian
+    // machine; the image owns the one copy.
+    return QImage(
+        pixels->data(), w, h, w * 4, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, pixels);
 }
 
 void CStaticView::paintEvent(QPaintEvent*)

@@ -71,7 +71,7 @@ TEST(WindowStress, CommandsAndNoticesNeverHang)
     std::mt19937 rng(12345);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int windows = 0, commands = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (windows == 0 || std::chrono::steady_clock::now() < end) {
         CPlayerDialog dialog(kBuild);
         dialog.Start();
         dialog.show();
@@ -79,7 +79,8 @@ TEST(WindowStress, CommandsAndNoticesNeverHang)
         dialog.OpenCurrentPath(QString::fromStdString(clips[rng() % 2]));
         dialog.SetFileChooser([&] { return QString::fromStdString(clips[rng() % 4]); });
         const int steps = 20 + int(rng() % 40);
-        for (int i = 0; i < steps && std::chrono::steady_clock::now() < end; ++i) {
+        // The first window runs all its steps, however slow the build.
+        for (int i = 0; i < steps && (windows == 1 || std::chrono::steady_clock::now() < end); ++i) {
             switch (rng() % 11) {
             case 0: dialog.OpenCommand(); break;
             case 1: dialog.PlayCommand(); break;

@@ -28,7 +28,7 @@ inline void RunEvents(int ms)
     WaitEvents([] { return false; }, ms);
 }
 
-// Closes every message box shortly after it opens and keeps its text.
+// Closes every message box shortly after it opens (it serves events) and keeps its text.
 class CNoticeAnswerer : public QObject {
 public:
     explicit CNoticeAnswerer(int delayMs = 20)

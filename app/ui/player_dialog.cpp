@@ -245,7 +245,10 @@ void CPlayerDialog::BuildControls()
     QFont small = m_dateOrder->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_dateOrder->setFont(small);
-    m_dateOrder->setPalette(QApplication::palette());
+    // Not a button: the platform's colours, not the button brush.
+    QPalette plain = m_dateOrder->palette();
+    plain.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+    m_dateOrder->setPalette(plain);
     m_dateOrder->setCurrentIndex(0);
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) { m_nDateFormat = i; });
 

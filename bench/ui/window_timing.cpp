@@ -64,6 +64,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Ms(play0, Clock::now()) / 1000.0;
+    std::printf("device pixel ratio %.1f, pane image %d x %d\n", qApp->devicePixelRatio(),
+                dialog.Core().Pane().Width(), dialog.Core().Pane().Height());
     std::printf("start to window shown: %.0f ms\nopen to first picture painted: %.0f ms\n"
                 "CPU per second of playback: %.3f s (over %.1f s, slider at %d%%)\n",
                 Ms(start, shown), Ms(open, painted), cpu / wall, wall, dialog.Slider()->GetPos());

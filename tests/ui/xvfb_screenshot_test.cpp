@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QAction>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 
 #include "app/ui/picture_slider.h"
@@ -70,5 +72,17 @@ TEST(Screen, ThePaneShowsTheClipMoving)
     EXPECT_GT(Difference(idle, first), 10.0) << "the pane still shows the idle picture";
     EXPECT_GT(Difference(first, second), 1.0) << "the picture does not move";
     EXPECT_EQ(notices.Total(), 0u);
+
+    // The About box, kept as a picture too.
+    QString aboutTitle;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* about = QApplication::activeModalWidget()) {
+            aboutTitle = about->windowTitle();
+            about->grab().save(out + "/about.png");
+            about->close();
+        }
+    });
+    dialog.Action(ID_ABOUT)->trigger();
+    EXPECT_FALSE(aboutTitle.isEmpty());
     dialog.RequestShutdown(QDialog::Accepted);
 }

@@ -217,6 +217,13 @@ TEST_F(Window, RefusedAndUnreadableFiles)
 
     // The window still plays a good clip afterwards.
     EXPECT_TRUE(OpenAndPlay(kSample));
+
+    // The reader's notice comes while it holds the file lock, and the
+    // window's next open waits for that lock at once: the wait serves the
+    // notice, and the good clip then plays.
+    m_dialog->OpenCurrentPath(QString::fromStdString(broken));
+    EXPECT_TRUE(OpenAndPlay(kSample));
+    EXPECT_EQ(m_notices.Count(invalid), 4);
 }
 
 TEST_F(Window, OpenWhilePlayingAndDragAndDrop)

@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 
@@ -60,8 +62,9 @@ int main(int argc, char** argv)
 
     const double cpu0 = CpuSeconds();
     const auto play0 = Clock::now();
-    while (Ms(play0, Clock::now()) < seconds * 1000.0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;  // blocks between events, as the program's own loop does
+    QTimer::singleShot(int(seconds * 1000.0), &loop, &QEventLoop::quit);
+    loop.exec();
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Ms(play0, Clock::now()) / 1000.0;
     std::printf("device pixel ratio %.1f, pane image %d x %d\n", qApp->devicePixelRatio(),

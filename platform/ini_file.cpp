@@ -63,9 +63,9 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
         && static_cast<unsigned long long>(st.st_size) <= maxBytes;
     if (ok) {
-        // The file may grow between fstat and read: read one byte more than
-        // allowed and refuse it if that byte arrives.
-        text->resize(maxBytes + 1);
+        // The file may change between fstat and read: read up to one byte
+        // more than it had, and refuse it if it grew meanwhile.
+        text->resize(static_cast<size_t>(st.st_size) + 1);
         size_t got = 0;
         while (got < text->size()) {
             const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
@@ -77,7 +77,7 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text)
                 break;
             got += static_cast<size_t>(n);
         }
-        ok = ok && got <= maxBytes;
+        ok = ok && got <= static_cast<size_t>(st.st_size);
         text->resize(ok ? got : 0);
     }
     ::close(fd);

@@ -154,6 +154,20 @@ TEST_F(Engine, PlaysAClipToItsEndAtItsPace)
     EXPECT_TRUE(m_core->Render().HasHeldPicture());
 }
 
+TEST_F(Engine, EveryOpenWritesTheWholeInformationPanelOnce)
+{
+    ClipShape shape;
+    shape.frames = 10;
+    shape.audio = false;
+    MakeClip(m_clip.str(), shape);
+    for (int open = 1; open <= 2; ++open) {
+        ClearTraces();
+        m_core->OpenCurrentPath(m_clip.str());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(m_view.fullPanels.load(), open);
+    }
+}
+
 TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
 {
     MakeClip(m_clip.str(), ClipShape{});

@@ -19,7 +19,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <ctime>
 
 #include "app/audio/audio_player_sink.h"
 #include "app/render/dib_image.h"
@@ -250,7 +249,10 @@ void CPlayerDialog::BuildControls()
     plain.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
     m_dateOrder->setPalette(plain);
     m_dateOrder->setCurrentIndex(0);
-    connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) { m_nDateFormat = i; });
+    connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_nDateFormat = i;
+        m_core->SetDateFormat(i);
+    });
 
     m_searching = new CSearchingDialog(this);
 }
@@ -455,6 +457,7 @@ void CPlayerDialog::ApplyLanguage()
         }
     }
     m_actions[32780]->setChecked(true);
+    m_core->RelabelRecordingMode();
     for (const auto& [button, key] : kTooltips)
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
 }
@@ -576,57 +579,21 @@ void CPlayerDialog::ShowSearching(bool show)
     OnGui([&] { m_searching->ShowOver(show); });
 }
 
-void CPlayerDialog::SetInfoText(int id, const QString& text)
-{
-    QString& cached = m_infoCache[id];
-    if (cached == text && !cached.isNull())
-        return;
-    cached = text;
-    Label(id)->setText(text);
-}
-
-void CPlayerDialog::ShowFileName(const std::string& path)
+void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
 {
     OnGui([&] {
-        if (path.empty()) {
-            for (int id : {IDC_FILE_NAME, IDC_STANDARD, IDC_TIME, IDC_MODE, IDC_CAMERA})
-                SetInfoText(id, "");
-            return;
+        const std::pair<unsigned, std::pair<int, const std::string*>> fields[] = {
+            {PANEL_CAMERA, {IDC_CAMERA, &update.texts.camera}},
+            {PANEL_MODE, {IDC_MODE, &update.texts.mode}},
+            {PANEL_STANDARD, {IDC_STANDARD, &update.texts.standard}},
+            {PANEL_FILE_NAME, {IDC_FILE_NAME, &update.texts.fileName}},
+            {PANEL_TIME, {IDC_TIME, &update.texts.time}},
+        };
+        for (const auto& [bit, field] : fields) {
+            if (update.Changed(bit))
+                Label(field.first)->setText(Qs(*field.second));
         }
-        SetInfoText(IDC_FILE_NAME, QFileInfo(Qs(path)).fileName());
     });
-}
-
-void CPlayerDialog::ShowInfo(uint32_t time, bool pal, uint32_t camera, uint32_t mode)
-{
-    const time_t t = time_t(time);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, m_nDateFormat == 0 ? " %d/%m/%Y %H:%M:%S" : " %m/%d/%Y %H:%M:%S", &tm);
-    SetInfoText(IDC_TIME, text);
-    SetInfoText(IDC_STANDARD, pal ? " PAL" : " NTSC");
-    SetInfoText(IDC_CAMERA, QString(" %1").arg(camera + 1));
-    SetInfoText(IDC_MODE, QString(" %1").arg(mode));
-}
-
-void CPlayerDialog::ShowFrameInfo(const FRAME_HEADER& header)
-{
-    OnGui([&] {
-        if (m_infoCache[IDC_FILE_NAME].isEmpty())
-            SetInfoText(IDC_FILE_NAME, QFileInfo(Qs(m_core->ClipPath())).fileName());
-        ShowInfo(header.time, header.standard == STANDARD_PAL, header.camera, header.mode);
-    });
-}
-
-void CPlayerDialog::ShowAviFrameInfo(const AVI_FRAME_INFO& info)
-{
-    OnGui([&] { ShowInfo(info.time, (info.flags & AVI_INFO_PAL) != 0, info.camera, info.mode); });
-}
-
-void CPlayerDialog::BlankClipInfo()
-{
-    OnGui([&] { m_infoCache.clear(); });
 }
 
 void CPlayerDialog::PaneChanged()

@@ -108,10 +108,7 @@ public:
     void ShowSliderPosition(int percent) override;
     void EnableWatermarkCheck(bool enable) override;
     void ShowSearching(bool show) override;
-    void ShowFileName(const std::string& path) override;
-    void ShowFrameInfo(const FRAME_HEADER& header) override;
-    void ShowAviFrameInfo(const AVI_FRAME_INFO& info) override;
-    void BlankClipInfo() override;
+    void ShowPanelFields(const PANEL_UPDATE& update) override;
     void PaneChanged() override;
 
 protected:
@@ -134,8 +131,6 @@ private:
     // Runs a window command, or defers it while another one (or a notice)
     // is in progress: commands never nest.
     void RunCommand(std::function<void()> fn);
-    void SetInfoText(int id, const QString& text);
-    void ShowInfo(uint32_t time, bool pal, uint32_t camera, uint32_t mode);
     QLabel* Label(int id) const;
     std::string Resource(const std::string& name) const;
 
@@ -158,7 +153,6 @@ private:
     QMenu* m_langMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     CSearchingDialog* m_searching = nullptr;
-    std::map<int, QString> m_infoCache;
 
     std::function<QString()> m_chooseFile;
     int m_nDateFormat = 0;

@@ -20,6 +20,8 @@ const Command kCommands[] = {
                         " [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
+    {"snapshot", RunSnapshot, "snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]"},
+    {"print", RunPrint, "print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]"},
 };
 
 int Usage()

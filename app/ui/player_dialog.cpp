@@ -22,6 +22,8 @@
 
 #include "app/audio/audio_player_sink.h"
 #include "app/render/dib_image.h"
+#include "app/still/jpeg_export_dialog.h"
+#include "app/still/print_page.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/gui_call_queue.h"
@@ -273,8 +275,8 @@ void CPlayerDialog::BuildMenus()
     };
     m_fileMenu = bar->addMenu("File");
     add(m_fileMenu, ID_FILE_OPEN, "Open", [this] { OpenCommand(); }, QKeySequence::Open);
-    add(m_fileMenu, ID_FILE_PRINT, "&Print", [] {});
-    add(m_fileMenu, ID_JPEG_SAVING, "JPEG Saving", [] {});
+    add(m_fileMenu, ID_FILE_PRINT, "&Print", [this] { PrintCommand(); });
+    add(m_fileMenu, ID_JPEG_SAVING, "JPEG Saving", [this] { JpegSavingCommand(); });
     add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
     UpdateMenuEnabling();
@@ -410,9 +412,52 @@ void CPlayerDialog::RequestShutdown(int result)
     });
 }
 
+bool CPlayerDialog::StillInput(STILL_INPUT* input, std::vector<uint8_t>* held)
+{
+    HeldFormat format = HeldFormat::Yuy2;
+    if (!m_core->Render().CopyHeldPicture(*held, &input->width, &input->height, &format))
+        return false;
+    input->held = held->data();
+    input->format = format == HeldFormat::Bgr24 ? PictureFormat::Bgr24 : PictureFormat::Yuy2;
+    input->ipCamera = m_core->m_nIpCamera.load();
+    input->timeText = m_panelTexts.time;
+    input->cameraText = m_panelTexts.camera;
+    input->modeText = m_panelTexts.mode;
+    return true;
+}
+
+void CPlayerDialog::PrintCommand()
+{
+    RunCommand([this] {
+        if (!StillCommandsAllowed())
+            return;
+        m_core->Thread().RepaintHeldPicture();
+        STILL_INPUT input;
+        std::vector<uint8_t> held;
+        if (StillInput(&input, &held))
+            PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
+                return GetString(s, k, d);
+            });
+    });
+}
+
+void CPlayerDialog::JpegSavingCommand()
+{
+    RunCommand([this] {
+        if (!StillCommandsAllowed())
+            return;
+        STILL_INPUT input;
+        std::vector<uint8_t> held;
+        if (StillInput(&input, &held))
+            RunJpegExportDialog(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
+                return GetString(s, k, d);
+            });
+    });
+}
+
 void CPlayerDialog::UpdateMenuEnabling()
 {
-    const bool on = kStillDialogsAvailable && StillCommandsAllowed();
+    const bool on = StillCommandsAllowed();
     m_actions[ID_FILE_PRINT]->setEnabled(on);
     m_actions[ID_JPEG_SAVING]->setEnabled(on);
 }
@@ -593,6 +638,14 @@ void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
             if (update.Changed(bit))
                 Label(field.first)->setText(Qs(*field.second));
         }
+        // The texts as shown, for printing and snapshots.
+        PANEL_TEXTS& t = m_panelTexts;
+        if (update.Changed(PANEL_CAMERA))
+            t.camera = update.texts.camera;
+        if (update.Changed(PANEL_MODE))
+            t.mode = update.texts.mode;
+        if (update.Changed(PANEL_TIME))
+            t.time = update.texts.time;
     });
 }
 

@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/audio/audio_sink.h"
 #include "app/playback/player_core.h"
 #include "app/playback/player_view.h"
+#include "app/still/still_input.h"
 #include "platform/ini_file.h"
 
 class QAction;
@@ -82,6 +84,9 @@ public:
     void EndCommand();
     // The shutdown request of Exit (accepted) and the close box (rejected).
     void RequestShutdown(int result);
+    // File > Print and File > JPEG Saving (paused on an opened clip only).
+    void PrintCommand();
+    void JpegSavingCommand();
     // The window was exposed again: the idle picture, then code 12.
     void Repaint();
     void SwitchLanguage(int id);
@@ -125,6 +130,9 @@ private:
     void BuildMenus();
     void LoadPictures();
     void UpdateMenuEnabling();
+    // The held picture and the panel's texts for printing and snapshots;
+    // false when no picture is held.
+    bool StillInput(STILL_INPUT* input, std::vector<uint8_t>* held);
     // Runs fn on the window's thread and returns when it has run (a direct
     // call on the window's thread).
     void OnGui(const std::function<void()>& fn);
@@ -160,7 +168,5 @@ private:
     int m_noticeDepth = 0;
     bool m_shutDown = false;
     std::atomic<bool> m_paneUpdatePending{false};
-    // Print and JPEG Saving open dialogs that are not part of this window
-    // yet: their items stay greyed until those dialogs exist.
-    static constexpr bool kStillDialogsAvailable = false;
+    PANEL_TEXTS m_panelTexts;
 };

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,9 +127,12 @@ TEST_F(Window, TransportTableAndMenuEnabling)
             EXPECT_EQ(m_dialog->Slider()->GetPos(), s.slider) << s.name;
         }
         EXPECT_EQ(m_dialog->StillCommandsAllowed(), s.still) << s.name;
-        // The dialogs behind these items are not part of the window yet.
-        EXPECT_FALSE(m_dialog->Action(ID_FILE_PRINT)->isEnabled());
-        EXPECT_FALSE(m_dialog->Action(ID_JPEG_SAVING)->isEnabled());
+        // The File menu sets its items as it opens.
+        for (QObject* o : m_dialog->Action(ID_FILE_PRINT)->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o))
+                emit menu->aboutToShow();
+        EXPECT_EQ(m_dialog->Action(ID_FILE_PRINT)->isEnabled(), s.still) << s.name;
+        EXPECT_EQ(m_dialog->Action(ID_JPEG_SAVING)->isEnabled(), s.still) << s.name;
     }
     EXPECT_TRUE(WaitEvents([&] { return m_dialog->Slider()->GetPos() > 0; }));
 

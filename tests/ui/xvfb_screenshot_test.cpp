@@ -84,5 +84,19 @@ TEST(Screen, ThePaneShowsTheClipMoving)
     });
     dialog.Action(ID_ABOUT)->trigger();
     EXPECT_FALSE(aboutTitle.isEmpty());
+
+    // Paused, File > JPEG Saving shows the held picture in its dialog.
+    dialog.PauseCommand();
+    RunEvents(300);
+    bool jpegShown = false;
+    QTimer::singleShot(500, [&] {
+        if (QWidget* jpeg = QApplication::activeModalWidget()) {
+            jpegShown = true;
+            jpeg->grab().save(out + "/jpeg_saving.png");
+            jpeg->close();
+        }
+    });
+    dialog.JpegSavingCommand();  // as the menu item, enabled while paused
+    EXPECT_TRUE(jpegShown);
     dialog.RequestShutdown(QDialog::Accepted);
 }

@@ -11,9 +11,13 @@
 
 #include "app/video/h264/h264_decoder.h"
 
+// A D1 picture's capacity: an SPS announcing more is refused up front (the
+// same check as at full size), so no input costs a huge concealment.
+constexpr size_t kCapacity = 720 * 576 * 3;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<uint8_t[]> out(new uint8_t[PICTURE_BUFFER_SIZE]);
+    static std::unique_ptr<uint8_t[]> out(new uint8_t[kCapacity]);
     static CH264Decoder decoder;
     static int streamNumber = 0;
     if (size < 1)
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         decoder.IsKeyFrame(frame.data(), frame.size());
         decoder.HasSlice(frame.data(), frame.size());
         uint32_t pictureSize[2];
-        decoder.Decode(streamNumber, out.get(), PICTURE_BUFFER_SIZE, pictureSize, frame.data(), frame.size(), check);
+        decoder.Decode(streamNumber, out.get(), kCapacity, pictureSize, frame.data(), frame.size(), check);
     }
     return 0;
 }

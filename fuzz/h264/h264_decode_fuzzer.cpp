@@ -1,8 +1,10 @@
 // libFuzzer target for CH264Decoder: the input is a run of frames, each
 // prefixed with a 16-bit length; the first byte picks the stuffing setting,
 // the frame-number check and the output format. One decoder serves every
-// input (creation is slow under ASan); a new stream number per input puts it
-// back to waiting for a key frame.
+// input: opening libavcodec's H.264 decoder costs tens of milliseconds under
+// ASan, so an input goes on with the stream before it (the decoder re-creates
+// its bridge only when the SPS size changes) unless bit 7 of the first byte
+// starts a new stream, which waits for a key frame again.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     decoder.Create();
-    ++streamNumber;
+    if (flags & 0x80)
+        ++streamNumber;
     decoder.SetStuffing(flags & 1);
     decoder.SetOutputFormat((flags >> 2) % 3);
     const bool check = (flags & 2) != 0;

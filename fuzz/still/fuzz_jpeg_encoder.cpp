@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 8)
         return 0;
-    const uint32_t w = 1 + (data[0] | (data[1] & 1) << 8);  // 1..512
-    const uint32_t h = data[2] % 80;                        // 0..79
+    // Up to 256 x 47: every MCU edge case, at a bounded cost per input.
+    const uint32_t w = 1 + data[0] + (data[1] & 1);  // 1..257
+    const uint32_t h = data[2] % 48;                 // 0..47
     const int quality = data[3];
     const size_t capacity = 605 + (static_cast<size_t>(data[4]) << 8 | data[5]) * 4;
     const uint32_t pad = data[6] % 9;

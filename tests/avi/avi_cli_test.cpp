@@ -31,9 +31,9 @@ std::string Field(const std::string& json, const std::string& key)
     return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
 }
 
-AVI_CLIP_SPEC Spec(int variant, uint32_t audio = AVI_AUDIO_QA)
+AVI_CLIP_OPTIONS AviOptions(int variant, uint32_t audio = AVI_AUDIO_QA)
 {
-    AVI_CLIP_SPEC s;
+    AVI_CLIP_OPTIONS s;
     s.variant = variant;
     s.frames = 20;
     s.gop = 10;
@@ -73,13 +73,13 @@ TEST(AviCli, InfoAndVerifyOnEveryVariant)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " ext1 " << c.ext1);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant, c.audio);
-        spec.ext1 = c.ext1;
-        spec.ipCamera = c.ipCamera;
-        spec.kind = c.kind;
-        spec.frames = 30;  // 1.2 s: two recording seconds
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant, c.audio);
+        options.ext1 = c.ext1;
+        options.ipCamera = c.ipCamera;
+        options.kind = c.kind;
+        options.frames = 30;  // 1.2 s: two recording seconds
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
 
         const CliRun info = RunCli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << info.err;
@@ -136,10 +136,10 @@ TEST(AviCli, VerifyListsDamagedFramesByFrameIndex)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " " << c.failures);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant);
-        spec.emptyEvery = 4;
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant);
+        options.emptyEvery = 4;
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
         for (size_t f : c.damaged)
             ASSERT_TRUE(FlipAviFrameByte(clip.str(), res, f, res.videoSizes[f] - 1));
         const CliRun v = RunCli("verify --json " + clip.str());
@@ -155,7 +155,7 @@ TEST(AviCli, DamagedAndTruncatedFilesExitWithTwo)
 {
     TempPath clip(".avi");
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(3), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(3), &res)) << res.error;
     const auto whole = ReadRawFile(clip.str());
     std::vector<uint8_t> badHandler = whole;
     const std::string code = "QVV3";
@@ -201,12 +201,12 @@ TEST(AviCli, Framemd5EqualsLibavcodec)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant);
-        spec.kind = c.kind;
-        spec.frames = 8;
-        spec.gop = 4;
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant);
+        options.kind = c.kind;
+        options.frames = 8;
+        options.gop = 4;
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
         const CliRun run = RunCli("framemd5 " + clip.str());
         ASSERT_EQ(run.code, 0) << run.err;
         const auto lines = TextLines(run.out);
@@ -234,7 +234,7 @@ TEST(AviCli, AudioWritesWhatTheStepPlays)
     // last frame comes without audio.
     TempPath clip(".avi"), wav(".wav");
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(1, AVI_AUDIO_PCM), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(1, AVI_AUDIO_PCM), &res)) << res.error;
     CliRun r = RunCli("audio " + clip.str() + " --out " + wav.str());
     ASSERT_EQ(r.code, 0) << r.err;
     const auto bytes = ReadRawFile(wav.str());
@@ -250,12 +250,12 @@ TEST(AviCli, AudioWritesWhatTheStepPlays)
     // Coded audio of every handler decodes; a clip without audio gives 1.
     for (const auto& [variant, audio] : std::vector<std::pair<int, uint32_t>>{
              {1, AVI_AUDIO_QA}, {2, AVI_AUDIO_QB}, {3, AVI_AUDIO_QA}, {3, AVI_AUDIO_PCM}}) {
-        ASSERT_TRUE(MakeAviClip(clip.str(), Spec(variant, audio), &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(variant, audio), &res)) << res.error;
         r = RunCli("audio " + clip.str() + " --out " + wav.str());
         EXPECT_EQ(r.code, 0) << variant << " " << audio << r.err;
         EXPECT_GT(ReadRawFile(wav.str()).size(), 1000u) << variant << " " << audio;
     }
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(2, 0), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(2, 0), &res)) << res.error;
     EXPECT_EQ(RunCli("audio " + clip.str() + " --out " + wav.str()).code, 1);
 }
 
@@ -263,11 +263,11 @@ TEST(AviCli, PlayRunsToTheEndOrStopsWithTheRightCode)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempPath clip(".avi"), trace(".trace");
-    AVI_CLIP_SPEC spec = Spec(3);
-    spec.frames = 15;
-    spec.gop = 5;
+    AVI_CLIP_OPTIONS options = AviOptions(3);
+    options.frames = 15;
+    options.gop = 5;
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
     CliRun r = RunCli("play " + clip.str() + " --trace " + trace.str());
     EXPECT_EQ(r.code, 0) << r.err;
     const int shown = ShownInTrace(trace.str());

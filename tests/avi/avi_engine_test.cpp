@@ -49,9 +49,9 @@ public:
     int trimming = -1;
 };
 
-AVI_FRAME_SPEC Frame(uint32_t kind, uint8_t flags)
+AVI_FRAME_FIELDS Frame(uint32_t kind, uint8_t flags)
 {
-    AVI_FRAME_SPEC s;
+    AVI_FRAME_FIELDS s;
     s.kind = kind;
     s.info.camera = 5;
     s.info.flags = flags;

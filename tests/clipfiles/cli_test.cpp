@@ -24,9 +24,9 @@ std::string Field(const std::string& json, const std::string& key)
     return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
 }
 
-CLIP_SPEC Spec(const char* model, bool named = false)
+CLIP_OPTIONS ClipOptions(const char* model, bool named = false)
 {
-    CLIP_SPEC s;
+    CLIP_OPTIONS s;
     s.file.model = model;
     s.width = 352;
     s.height = 288;
@@ -60,7 +60,7 @@ TEST(Cli, InfoAndVerifyOnEveryModel)
     for (const auto& c : cases) {
         TempPath clip;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), Spec(c.model, c.named), &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions(c.model, c.named), &res)) << res.error;
         const CliRun info = Cli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << c.model << info.err;
         const std::string& j = info.out;
@@ -113,11 +113,11 @@ TEST(Cli, VerifyFindsDamagedFrames)
     };
     for (const auto& c : cases) {
         TempPath clip;
-        CLIP_SPEC spec = Spec(c.model);
-        spec.file.formatVersion = c.version;
-        spec.file.keyCheckBlockSize = c.block;
+        CLIP_OPTIONS options = ClipOptions(c.model);
+        options.file.formatVersion = c.version;
+        options.file.keyCheckBlockSize = c.block;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip.str(), options, &res)) << res.error;
         size_t recordIndex = 0;
         for (int seen = -1; recordIndex < res.records.size(); ++recordIndex) {
             if (res.records[recordIndex].type == 1 && ++seen == c.videoIndex)
@@ -139,7 +139,7 @@ TEST(Cli, UnreadableClipsExitWithTwo)
 {
     TempPath clip;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070"), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("QM2070"), &res)) << res.error;
     const auto whole = ReadRawFile(clip.str());
     const WRITTEN_RECORD& mid = res.records[res.records.size() / 2];
 
@@ -171,10 +171,10 @@ TEST(Cli, PlayRunsToTheEndOrStopsWithTheRightCode)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempPath clip, trace(".trace");
-    CLIP_SPEC spec = Spec("QM2070");
-    spec.frames = 15;
+    CLIP_OPTIONS options = ClipOptions("QM2070");
+    options.frames = 15;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), options, &res)) << res.error;
 
     CliRun r = Cli("play " + clip.str() + " --trace " + trace.str());
     EXPECT_EQ(r.code, 0) << r.err;

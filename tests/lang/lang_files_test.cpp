@@ -1,0 +1,426 @@
+// Checks the sixteen language files in res/: the key table, encoding, the
+// scripts of the non-Latin files, menu mnemonics and the room of fixed fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every section and key the program reads.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = {
+    {"MAIN",
+     {"TITLE2", "CONTROL", "OPTION", "WATERMARK", "VIDEOINFO", "FILENAME", "TIME", "VIDEOFORMAT",
+      "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT"}},
+    {"MENU",
+     {"FILE", "OPEN", "PRINT", "JPEG", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
+      "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
+      "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
+    {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
+    {"MODE",
+     {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
+    {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR"}},
+    {"ABOUT", {"INFO2", "QUORVEX_VERSION2", "ID_INFO_LGPL_LICENSE"}},
+    {"JPEGPREVIEW", {"TITLE", "CHANNEL", "TIME", "SAVEPATH", "FILENAME", "SAVE", "CANCEL", "OK"}},
+};
+
+struct Language {
+    const char* file;
+    const char* menuKey;
+    const char* autonym;  // the Lang menu item, the same in every file
+};
+
+void PrintTo(const Language& l, std::ostream* os) { *os << l.file; }
+
+const Language kLanguages[] = {
+    {"english.ini", "ENGLISH", "English"},     {"japanese.ini", "JAPANESE", "日本語"},
+    {"korean.ini", "KOREAN", "한국어"},         {"chinese.ini", "CHINESE", "中文"},
+    {"portuguese.ini", "PORTUGUESE", "Português"}, {"spanish.ini", "SPANISH", "Español"},
+    {"turkish.ini", "TURKISH", "Türkçe"},       {"russian.ini", "RUSSIAN", "Русский"},
+    {"italian.ini", "ITALIAN", "Italiano"},     {"german.ini", "GERMAN", "Deutsch"},
+    {"polish.ini", "POLISH", "Polski"},         {"french.ini", "FRENCH", "Français"},
+    {"dutch.ini", "DUTCH", "Nederlands"},       {"swedish.ini", "SWEDISH", "Svenska"},
+    {"czech.ini", "CZECH", "Čeština"},          {"danish.ini", "DANISH", "Dansk"},
+};
+
+constexpr size_t kMaxValueChars = 260;
+const std::string kProduct = "QM Series Quorvex";
+
+fs::path ResDir() { return fs::path(QUORVEX_SOURCE_DIR) / "res"; }
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Strict UTF-8 decoding: no overlong forms, surrogates or values above U+10FFFF.
+std::optional<std::u32string> DecodeUtf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b0 < 0x80) {
+            cp = b0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            extra = 1, cp = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            extra = 2, cp = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            extra = 3, cp = b0 & 0x07, min = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + extra >= s.size() && extra > 0) return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::u32string Utf32(const std::string& s) { return DecodeUtf8(s).value_or(U""); }
+
+// A tiny INI reader: "[SECTION]", "KEY=value", ";" comment lines, blank lines.
+// Names compare case-insensitively (stored upper case); values are trimmed.
+struct IniFile {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::vector<std::string> problems;  // malformed lines, duplicates
+
+    const std::string& Get(const std::string& section, const std::string& key) const {
+        static const std::string empty;
+        auto s = sections.find(section);
+        if (s == sections.end()) return empty;
+        auto k = s->second.find(key);
+        return k == s->second.end() ? empty : k->second;
+    }
+};
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+IniFile ParseIni(const std::string& text) {
+    IniFile ini;
+    std::istringstream in(text);
+    std::string line;
+    std::string section;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (!line.empty() && line.back() == '\r') ini.problems.push_back(where + "CR line end");
+        line = Trim(line);
+        if (line.empty() || line[0] == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3) {
+                ini.problems.push_back(where + "bad section line");
+                continue;
+            }
+            section = Upper(line.substr(1, line.size() - 2));
+            if (ini.sections.count(section)) ini.problems.push_back(where + "duplicate section " + section);
+            ini.sections[section];
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            ini.problems.push_back(where + "not KEY=value");
+            continue;
+        }
+        if (section.empty()) {
+            ini.problems.push_back(where + "key outside a section");
+            continue;
+        }
+        const std::string key = Upper(Trim(line.substr(0, eq)));
+        auto& keys = ini.sections[section];
+        if (keys.count(key)) ini.problems.push_back(where + "duplicate key " + section + "/" + key);
+        keys[key] = Trim(line.substr(eq + 1));
+    }
+    return ini;
+}
+
+IniFile LoadIni(const std::string& name) { return ParseIni(ReadBytes(ResDir() / name)); }
+
+std::set<std::string> KeySet(const IniFile& ini) {
+    std::set<std::string> keys;
+    for (const auto& [section, values] : ini.sections)
+        for (const auto& [key, value] : values) keys.insert(section + "/" + key);
+    return keys;
+}
+
+bool InRange(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
+bool IsKana(char32_t c) { return InRange(c, 0x3040, 0x30FF); }
+bool IsHan(char32_t c) { return InRange(c, 0x4E00, 0x9FFF) || InRange(c, 0x3400, 0x4DBF); }
+bool IsHangul(char32_t c) {
+    return InRange(c, 0xAC00, 0xD7A3) || InRange(c, 0x1100, 0x11FF) || InRange(c, 0x3130, 0x318F);
+}
+bool IsCyrillic(char32_t c) { return InRange(c, 0x0400, 0x04FF); }
+
+// Columns a text takes in a UI font: East Asian wide characters count two.
+size_t Columns(const std::string& s) {
+    size_t n = 0;
+    for (char32_t c : Utf32(s))
+        n += (IsKana(c) || IsHan(c) || IsHangul(c) || InRange(c, 0x3000, 0x303F) ||
+              InRange(c, 0xFF00, 0xFF60))
+                 ? 2
+                 : 1;
+    return n;
+}
+
+bool IsLanguageItem(const std::string& section, const std::string& key) {
+    if (section != "MENU") return false;
+    return std::any_of(std::begin(kLanguages), std::end(kLanguages),
+                       [&](const Language& l) { return key == l.menuKey; });
+}
+
+TEST(LangTable, EnglishHasExactlyTheKeyTable) {
+    std::set<std::string> expected;
+    for (const auto& [section, keys] : kKeyTable)
+        for (const auto& key : keys) expected.insert(section + "/" + key);
+    ASSERT_EQ(expected.size(), 64u) << "the table itself lists a key twice";
+    const IniFile english = LoadIni("english.ini");
+    EXPECT_EQ(KeySet(english), expected);
+}
+
+TEST(LangTable, ResHoldsTheSixteenFilesAndTheBuildHasCopies) {
+    std::set<std::string> expected, found;
+    for (const auto& l : kLanguages) expected.insert(l.file);
+    for (const auto& entry : fs::directory_iterator(ResDir()))
+        if (entry.path().extension() == ".ini") found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, expected);
+
+    // The build copies every file of res/ (but its CMakeLists.txt) to <build>/res.
+    const fs::path copies = fs::path(QUORVEX_BUILD_DIR) / "res";
+    for (const auto& entry : fs::directory_iterator(ResDir())) {
+        const auto name = entry.path().filename();
+        if (name == "CMakeLists.txt" || !entry.is_regular_file()) continue;
+        ASSERT_TRUE(fs::exists(copies / name)) << name;
+        EXPECT_TRUE(ReadBytes(copies / name) == ReadBytes(entry.path())) << name << " differs from its copy";
+    }
+    // Nothing else lands there: no CMakeLists.txt, no build files of the copy step.
+    for (const auto& entry : fs::directory_iterator(copies)) {
+        const auto name = entry.path().filename();
+        EXPECT_TRUE(name != "CMakeLists.txt" && fs::exists(ResDir() / name)) << name << " in " << copies;
+    }
+}
+
+TEST(LangTable, ParserFlagsWhatTheChecksRelyOn) {
+    const IniFile ini = ParseIni(
+        "; comment\n[MAIN]\nTITLE2 = A b \nTITLE2=again\nstray\n[main]\n[MENU\n=x\n");
+    EXPECT_EQ(ini.Get("MAIN", "TITLE2"), "again");
+    EXPECT_EQ(ini.problems.size(), 5u);  // duplicate key, stray, duplicate section, bad section, =x
+    EXPECT_FALSE(DecodeUtf8("\xC0\xAF").has_value());          // overlong "/"
+    EXPECT_FALSE(DecodeUtf8("\xED\xA0\x80").has_value());      // surrogate
+    EXPECT_FALSE(DecodeUtf8("\xE6\x97").has_value());          // cut short
+    EXPECT_EQ(DecodeUtf8("\xC3\xA9\xE6\x97\xA5"), std::u32string(U"\u00E9\u65E5"));
+    EXPECT_EQ(Columns("日本語 OK"), 9u);
+}
+
+class LanguageFile : public ::testing::TestWithParam<Language> {
+protected:
+    void SetUp() override {
+        bytes_ = ReadBytes(ResDir() / GetParam().file);
+        ASSERT_FALSE(bytes_.empty()) << GetParam().file << " is missing or empty";
+        ini_ = ParseIni(bytes_);
+        english_ = LoadIni("english.ini");
+    }
+
+    // Calls f(section, key, value) for every value of this file.
+    template <class F>
+    void ForEachValue(F f) const {
+        for (const auto& [section, values] : ini_.sections)
+            for (const auto& [key, value] : values) f(section, key, value);
+    }
+
+    std::string bytes_;
+    IniFile ini_;
+    IniFile english_;
+};
+
+TEST_P(LanguageFile, IsWellFormedUtf8WithoutBom) {
+    EXPECT_NE(bytes_.rfind("\xEF\xBB\xBF", 0), 0u) << "starts with a byte order mark";
+    EXPECT_TRUE(DecodeUtf8(bytes_).has_value()) << "not valid UTF-8";
+    for (const auto& problem : ini_.problems) ADD_FAILURE() << problem;
+}
+
+TEST_P(LanguageFile, HasTheEnglishKeysAndNoOthers) {
+    const auto mine = KeySet(ini_), reference = KeySet(english_);
+    for (const auto& key : reference)
+        EXPECT_TRUE(mine.count(key)) << "missing " << key;
+    for (const auto& key : mine)
+        EXPECT_TRUE(reference.count(key)) << "extra " << key;
+}
+
+TEST_P(LanguageFile, ValuesArePlainTextThatFits) {
+    ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
+        const std::string id = section + "/" + key;
+        if (!english_.Get(section, key).empty()) {
+            EXPECT_FALSE(value.empty()) << id << " is empty";
+        }
+        EXPECT_LE(Utf32(value).size(), kMaxValueChars) << id;
+        if (value.size() >= 2) {
+            EXPECT_FALSE(value.front() == '"' && value.back() == '"') << id << " is quoted";
+        }
+        for (char32_t c : Utf32(value)) {
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F) << id << " holds a control character";
+        }
+        EXPECT_EQ(value.find("&&"), std::string::npos) << id;
+    });
+}
+
+TEST_P(LanguageFile, KeepsProductNameAndLanguageNames) {
+    EXPECT_EQ(ini_.Get("MAIN", "TITLE2"), kProduct);
+    for (const char* key : {"INFO2", "QUORVEX_VERSION2"})
+        EXPECT_NE(ini_.Get("ABOUT", key).find(kProduct), std::string::npos) << key;
+    EXPECT_NE(ini_.Get("MENU", "ABOUT2").find(kProduct), std::string::npos);
+    const std::string& lgpl = ini_.Get("ABOUT", "ID_INFO_LGPL_LICENSE");
+    EXPECT_NE(lgpl.find("FFmpeg"), std::string::npos);
+    EXPECT_NE(lgpl.find("LGPLv2.1"), std::string::npos);
+    // Every file names each language in that language, so anyone finds their own.
+    for (const auto& l : kLanguages) EXPECT_EQ(ini_.Get("MENU", l.menuKey), l.autonym) << l.menuKey;
+}
+
+// Strips one "&x" mnemonic marker; returns the folded mnemonic, 0 when none.
+char32_t Mnemonic(const std::string& text, int* markers) {
+    const std::u32string s = Utf32(text);
+    *markers = 0;
+    char32_t m = 0;
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == U'&') {
+            ++*markers;
+            m = s[i + 1] < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(s[i + 1])))
+                                : s[i + 1];
+            // Cyrillic and Latin-1 capitals fold to their small letters.
+            if (InRange(m, 0x0410, 0x042F)) m += 0x20;
+            if (InRange(m, 0x00C0, 0x00DE) && m != 0x00D7) m += 0x20;
+        }
+    return m;
+}
+
+TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
+    const std::vector<std::vector<std::string>> menus = {
+        {"FILE", "LANG", "HELP"},            // the menu bar
+        {"OPEN", "PRINT", "JPEG", "EXIT"},   // the File menu
+    };
+    for (const auto& menu : menus) {
+        std::set<char32_t> seen;
+        int withMarker = 0;
+        for (const auto& key : menu) {
+            int markers = 0;
+            const char32_t m = Mnemonic(ini_.Get("MENU", key), &markers);
+            EXPECT_LE(markers, 1) << key << " has more than one '&'";
+            if (markers == 0) continue;
+            ++withMarker;
+            EXPECT_TRUE(seen.insert(m).second) << key << " repeats a mnemonic of its menu";
+        }
+        EXPECT_TRUE(withMarker == 0 || withMarker == static_cast<int>(menu.size()))
+            << "mnemonics on some items of a menu only (" << menu.front() << "...)";
+    }
+    int markers = 0;
+    for (const auto& l : kLanguages) {
+        Mnemonic(ini_.Get("MENU", l.menuKey), &markers);
+        EXPECT_EQ(markers, 0) << l.menuKey;
+    }
+}
+
+TEST_P(LanguageFile, ShortTextsFitTheirFields) {
+    // Columns (East Asian wide counts two) that the fixed-size fields hold:
+    // the recording-mode field is one line of 60 dialog units, the time label
+    // 34 units, the snapshot dialog's buttons 50 units.
+    const std::vector<std::tuple<std::string, std::string, size_t>> fields = {
+        {"MODE", "", 15}, {"MAIN", "TIME", 10}, {"JPEGPREVIEW", "SAVE", 12},
+        {"JPEGPREVIEW", "CANCEL", 12}, {"JPEGPREVIEW", "OK", 12}, {"MAIN", "CONTROL", 24},
+        {"MAIN", "OPTION", 24},
+    };
+    for (const auto& [section, key, columns] : fields) {
+        for (const auto& [k, value] : ini_.sections[section]) {
+            if (!key.empty() && k != key) continue;
+            EXPECT_LE(Columns(value), columns) << section << "/" << k << " \"" << value << "\"";
+        }
+    }
+}
+
+TEST_P(LanguageFile, IsTranslated) {
+    const std::string file = GetParam().file;
+    if (file == "english.ini") GTEST_SKIP();
+    // Names, "OK", "ATM/POS" and cognates may equal English; most texts must not.
+    int total = 0, same = 0;
+    ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
+        if (IsLanguageItem(section, key) || key == "TITLE2") return;
+        ++total;
+        if (value == english_.Get(section, key)) ++same;
+    });
+    EXPECT_LT(same * 3, total) << same << " of " << total << " texts are the English ones";
+}
+
+// The files of non-Latin scripts really hold their script: nearly every text
+// (all but names such as "ATM/POS" or "OK") has letters of it.
+TEST(LangTable, NonLatinFilesHoldTheirScript) {
+    struct Case {
+        const char* file;
+        bool (*script)(char32_t);
+    };
+    const Case cases[] = {
+        {"japanese.ini", [](char32_t c) { return IsKana(c) || IsHan(c); }},
+        {"chinese.ini", IsHan},
+        {"korean.ini", IsHangul},
+        {"russian.ini", IsCyrillic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        int total = 0, inScript = 0, withKana = 0, withHangul = 0;
+        for (const auto& [section, values] : LoadIni(c.file).sections) {
+            for (const auto& [key, value] : values) {
+                if (IsLanguageItem(section, key)) continue;
+                const std::u32string s = Utf32(value);
+                ++total;
+                inScript += std::any_of(s.begin(), s.end(), c.script);
+                withKana += std::any_of(s.begin(), s.end(), IsKana);
+                withHangul += std::any_of(s.begin(), s.end(), IsHangul);
+            }
+        }
+        ASSERT_GT(total, 0);
+        EXPECT_GE(inScript * 100, total * 85) << inScript << " of " << total << " texts in the script";
+        // Kana tell Japanese from Chinese; Chinese has neither kana nor hangul.
+        if (std::string(c.file) == "japanese.ini") {
+            EXPECT_GT(withKana * 2, total) << "Japanese texts without kana";
+        }
+        if (std::string(c.file) == "chinese.ini") {
+            EXPECT_EQ(withKana + withHangul, 0) << "kana or hangul in Chinese";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(lang, LanguageFile, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& p) {
+                             std::string name = p.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace

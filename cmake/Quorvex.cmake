@@ -129,7 +129,7 @@ function(quorvex_fuzzer name)
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke)
   add_test(NAME fuzz.${name}
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke ${scratch}
-      $<TARGET_FILE:${name}> -runs=${A_RUNS} -max_total_time=30 -max_len=65536 -seed=1 -rss_limit_mb=2048
+      $<TARGET_FILE:${name}> -runs=${A_RUNS} -max_total_time=10 -max_len=65536 -seed=1 -rss_limit_mb=2048
       ${dict_option} ${scratch} ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()

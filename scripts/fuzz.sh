@@ -53,12 +53,13 @@ run_campaign() {
   echo $? >"$work/logs/campaign.rc"
 }
 
+# The campaign first: it is the longest job.
 names=()
+[[ campaign =~ $filter ]] && names+=(campaign)
 for f in "$build"/fuzz/targets/*; do
   n=$(basename "$f")
   [[ $n =~ $filter ]] && names+=("$n")
 done
-[[ campaign =~ $filter ]] && names+=(campaign)
 [ ${#names[@]} -gt 0 ] || { echo "fuzz.sh: no targets match $filter" >&2; exit 2; }
 
 for n in "${names[@]}"; do

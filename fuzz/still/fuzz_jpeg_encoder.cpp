@@ -15,6 +15,8 @@ namespace {
 
 void Fill(std::vector<uint8_t>& plane, const uint8_t* data, size_t size, size_t start)
 {
+    if (plane.empty())
+        return;
     if (size == 0) {
         std::memset(plane.data(), 0, plane.size());
         return;

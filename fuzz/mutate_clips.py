@@ -106,7 +106,7 @@ def main():
             stderr = r.stderr.decode(errors="replace")
             if r.returncode not in (0, 1, 2, 3) or "ERROR: AddressSanitizer" in stderr or "runtime error:" in stderr:
                 problems.append(f"{name}: exit {r.returncode}: {stderr[-2000:]}")
-            if is_json and r.returncode == 0:
+            if is_json and r.returncode in (0, 1) and r.stdout.strip():
                 try:
                     json.loads(r.stdout)
                 except ValueError as e:

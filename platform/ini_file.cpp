@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -63,11 +64,16 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
         && static_cast<unsigned long long>(st.st_size) <= maxBytes;
     if (ok) {
-        // The file may grow between fstat and read: read one byte more than
-        // allowed and refuse it if that byte arrives.
-        text->resize(maxBytes + 1);
+        // The file may grow between fstat and read: read up to one byte more
+        // than allowed and refuse it if that byte arrives. The buffer starts
+        // at the file's size and grows only if more arrives, so a small file
+        // costs no megabyte of cleared memory.
+        const size_t limit = maxBytes + 1;
+        text->resize(std::min<size_t>(static_cast<size_t>(st.st_size) + 1, limit));
         size_t got = 0;
-        while (got < text->size()) {
+        while (got < limit) {
+            if (got == text->size())
+                text->resize(std::min(limit, 2 * text->size()));
             const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
             if (n < 0) {
                 ok = false;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -64,16 +63,11 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
         && static_cast<unsigned long long>(st.st_size) <= maxBytes;
     if (ok) {
-        // The file may grow between fstat and read: read up to one byte more
-        // than allowed and refuse it if that byte arrives. The buffer starts
-        // at the file's size and grows only if more arrives, so a small file
-        // costs no megabyte of cleared memory.
-        const size_t limit = maxBytes + 1;
-        text->resize(std::min<size_t>(static_cast<size_t>(st.st_size) + 1, limit));
+        // The file may change between fstat and read: read up to one byte
+        // more than it had, and refuse it if it grew meanwhile.
+        text->resize(static_cast<size_t>(st.st_size) + 1);
         size_t got = 0;
-        while (got < limit) {
-            if (got == text->size())
-                text->resize(std::min(limit, 2 * text->size()));
+        while (got < text->size()) {
             const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
             if (n < 0) {
                 ok = false;
@@ -83,7 +77,7 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text)
                 break;
             got += static_cast<size_t>(n);
         }
-        ok = ok && got <= maxBytes;
+        ok = ok && got <= static_cast<size_t>(st.st_size);
         text->resize(ok ? got : 0);
     }
     ::close(fd);

@@ -13,7 +13,8 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  xvfb xauth poppler-utils fonts-dejavu-core ccache time
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-wqy-microhei ccache
+  tzdata time
 )
 
 missing=()

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "app/cli/recording_times.h"
 #include "common/picture.h"
 
-int RunAviInfo(const std::string& path, bool json);
+int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times);
 int RunAviVerify(const std::string& path, bool json);
 int RunAviFramemd5(const std::string& path, PictureFormat format);
 int RunAviAudio(const std::string& clip, const std::string& out);

@@ -8,6 +8,7 @@
 #include "app/cli/avi_commands.h"
 #include "app/cli/frame_decode_loop.h"
 #include "app/cli/json_writer.h"
+#include "app/cli/recording_times.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 
@@ -33,7 +34,7 @@ const char* StandardName(int pal, uint32_t width, uint32_t height)
 
 }  // namespace
 
-int RunAviInfo(const std::string& path, bool json)
+int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times)
 {
     av_log_set_level(AV_LOG_FATAL);
     CAviClipWalker walker;
@@ -94,9 +95,8 @@ int RunAviInfo(const std::string& path, bool json)
         }
         j.Key("ext1").Bool(walker.HasExtension());
         j.Field("check_block_size", int64_t(walker.CheckBlockSize()))
-            .Field("ip_camera", int64_t(walker.IpCamera()))
-            .Field("first_time", int64_t(firstTime))
-            .Field("last_time", int64_t(lastTime));
+            .Field("ip_camera", int64_t(walker.IpCamera()));
+        AddRecordedFields(j, infoBlocks > 0, firstTime, lastTime);
         j.Key("error");
         if (complete)
             j.Null();
@@ -118,7 +118,7 @@ int RunAviInfo(const std::string& path, bool json)
                     walker.CheckBlockSize());
         if (walker.IpCamera())
             std::printf("ip camera       %d\n", walker.IpCamera());
-        std::printf("recorded        %u .. %u (seconds since 1970 UTC)\n", firstTime, lastTime);
+        PrintRecorded(infoBlocks > 0, firstTime, lastTime, times);
     }
     if (!complete) {
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(), walker.Error().c_str());

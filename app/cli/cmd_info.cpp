@@ -9,6 +9,7 @@
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/json_writer.h"
+#include "app/cli/recording_times.h"
 #include "app/clipfiles/codec_id.h"
 
 namespace {
@@ -44,21 +45,24 @@ struct ClipInfo {
 int RunInfo(int argc, char** argv)
 {
     std::string path;
-    bool json = false;
+    bool json = false, bad = false;
+    TIME_OPTIONS times;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0)
             json = true;
+        else if (TakeTimeOption(argc, argv, &i, &times, &bad))
+            continue;
         else if (path.empty())
             path = argv[i];
         else
-            path.clear(), argc = -1;
+            bad = true;
     }
-    if (path.empty()) {
-        std::fprintf(stderr, "usage: quorvex-cli info CLIP [--json]\n");
+    if (path.empty() || bad) {
+        std::fprintf(stderr, "usage: quorvex-cli info CLIP [--json] [--utc] [--date-order dmy|mdy]\n");
         return 2;
     }
     if (IsAviClip(path))
-        return RunAviInfo(path, json);
+        return RunAviInfo(path, json, times);
 
     ClipInfo c;
     CClipWalker walker;
@@ -121,10 +125,9 @@ int RunInfo(int argc, char** argv)
             .Field("format_version", rd.FormatVersion())
             .Field("check_block_size", rd.KeyCheckBlockSize())
             .Field("ip_camera", rd.IpCamera())
-            .Field("bank", rd.BankName())
-            .Field("first_time", int64_t(c.firstTime))
-            .Field("last_time", int64_t(c.lastTime))
-            .Field("duration_ms", duration);
+            .Field("bank", rd.BankName());
+        AddRecordedFields(j, c.haveTime, c.firstTime, c.lastTime);
+        j.Field("duration_ms", duration);
         j.Key("error");
         if (complete)
             j.Null();
@@ -148,7 +151,7 @@ int RunInfo(int argc, char** argv)
             std::printf("ip camera       %d\n", rd.IpCamera());
         if (!rd.BankName().empty())
             std::printf("bank            %s\n", JsonEscape(rd.BankName()).c_str());
-        std::printf("recorded        %u .. %u (seconds since 1970 UTC)\n", c.firstTime, c.lastTime);
+        PrintRecorded(c.haveTime, c.firstTime, c.lastTime, times);
         std::printf("duration        %lld ms\n", (long long)duration);
     }
     if (!complete) {

@@ -17,6 +17,8 @@
 #include "app/cli/bmp_writer.h"
 #include "app/cli/commands.h"
 #include "app/cli/console_view.h"
+#include "app/cli/language_file.h"
+#include "app/cli/recording_times.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 
@@ -44,7 +46,8 @@ public:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: quorvex-cli play CLIP [--no-audio] [--check] [--trace FILE]"
+    std::fprintf(stderr, "usage: quorvex-cli play CLIP [--no-audio] [--check] [--date-order dmy|mdy]"
+                         " [--trace FILE]"
                          " [--snapshot-every N DIR]\n");
     return 2;
 }
@@ -55,6 +58,7 @@ int RunPlay(int argc, char** argv)
 {
     std::string path, tracePath, snapshotDir;
     bool noAudio = false, check = false;
+    TIME_OPTIONS times;
     long snapshotEvery = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -62,6 +66,11 @@ int RunPlay(int argc, char** argv)
             noAudio = true;
         } else if (a == "--check") {
             check = true;
+        } else if (a == "--date-order") {
+            bool bad = false;
+            TakeTimeOption(argc, argv, &i, &times, &bad);
+            if (bad)
+                return Usage();
         } else if (a == "--trace" && i + 1 < argc) {
             tracePath = argv[++i];
         } else if (a == "--snapshot-every" && i + 2 < argc) {
@@ -88,7 +97,7 @@ int RunPlay(int argc, char** argv)
         return 2;
     }
 
-    CConsoleView view(isatty(STDERR_FILENO) != 0);
+    CConsoleView view(isatty(STDERR_FILENO) != 0, FindLanguageFile("english.ini"));
     std::unique_ptr<CAudioSink> audio;
     if (noAudio)
         audio = std::make_unique<CSilentAudio>();
@@ -132,6 +141,7 @@ int RunPlay(int argc, char** argv)
 
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
+    core.SetDateFormat(times.dateOrder);
     core.Start();
     if (check)
         core.SetIntegrityCheck(true);
@@ -148,6 +158,7 @@ int RunPlay(int argc, char** argv)
             break;
     }
     core.Shutdown();
+    view.EndStatus();
     if (trace)
         std::fclose(trace);
 
@@ -155,7 +166,7 @@ int RunPlay(int argc, char** argv)
         std::fprintf(stderr, "quorvex-cli: first picture %.0f ms after open; %ld frames shown\n",
                      firstPictureMs.load(), shownFrames);
     if (g_interrupted.load()) {
-        std::fprintf(stderr, "\nquorvex-cli: interrupted\n");
+        std::fprintf(stderr, "quorvex-cli: interrupted\n");
         return 130;
     }
     if (view.SawInvalid())

@@ -13,12 +13,15 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo, "info CLIP [--json]"},
+    {"info", RunInfo, "info CLIP [--json] [--utc] [--date-order dmy|mdy]"},
     {"verify", RunVerify, "verify CLIP [--json]"},
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
-    {"play", RunPlay, "play CLIP [--no-audio] [--check] [--trace FILE] [--snapshot-every N DIR]"},
+    {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
+                        " [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
+    {"snapshot", RunSnapshot, "snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]"},
+    {"print", RunPrint, "print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]"},
 };
 
 int Usage()

@@ -40,21 +40,18 @@ int CDisplayThread::ExportStep()
 {
     int result = 0;
     m_trace = STEP_TRACE{};
-    auto finish = [&](int r) {
-        m_trace.result = r;
-        std::lock_guard<std::mutex> lk(m_observerMutex);
-        if (m_observer)
-            m_observer(m_trace);
-        return r;
-    };
     if (!m_playing.load())
-        return finish(0);
+        return FinishStep(0);
     CStopwatch stopwatch;
     stopwatch.Start();
     CFrameQueue& queue = *m_ctx.queue;
     CAudioSink& audio = *m_ctx.audio;
 
-    // Initial fill: two seconds of clip, and the audio pre-fed.
+    // Initial fill: two seconds of clip, and the audio pre-fed. The head
+    // frame is shown before the audio is fed and the device settles; the
+    // pacing below still counts from after the wait.
+    QueuedRecordPtr early;
+    int earlyShown = 0;
     if (queue.VideoCount() == 0 && queue.AudioCount() == 0 && !queue.Primed()) {
         queue.SetPrimed(true);
         int n;
@@ -63,12 +60,15 @@ int CDisplayThread::ExportStep()
             n = m_reader->ReadRecords(2, COUNT_ALL, LIMIT_SECONDS);
         }
         if (n == 0)
-            return finish(0);
+            return FinishStep(0);
         if (queue.AudioCount() > 0) {
+            if ((early = queue.TakeVideo()) && (earlyShown = ShowVideoFrame(early->rec)) == 1)
+                m_ctx.window->PictureShown();
             m_hasAudio = 1;
             m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
             m_audioPrefeedDepth =
-                queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth.load() : m_audioTargetDepth.load();
+                queue.VideoCount() + (early ? 1 : 0) <= 4 ? 2 * m_audioTargetDepth.load()
+                                                          : m_audioTargetDepth.load();
             result = FeedAudio(m_audioPrefeedDepth);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -81,12 +81,12 @@ int CDisplayThread::ExportStep()
     if (hasAudio && queued < uint32_t(m_audioPrefeedDepth))
         result = FeedAudio(int(uint32_t(m_audioPrefeedDepth) - queued));
 
-    if (queue.VideoCount() == 0) {
+    if (!early && queue.VideoCount() == 0) {
         int n;
         if (hasAudio && queue.AudioCount() > m_audioTargetDepth) {
             if (m_playing.load())
                 m_ctx.clock->Restart(100);
-            return finish(1);
+            return FinishStep(1);
         }
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
@@ -96,21 +96,22 @@ int CDisplayThread::ExportStep()
             if (hasAudio && queue.AudioCount() > 0) {
                 if (m_playing.load())
                     m_ctx.clock->Restart(10);
-                return finish(1);
+                return FinishStep(1);
             }
             const int total = m_ctx.window->m_nTotalFrames.load();
             if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
-            return finish(0);
+            return FinishStep(0);
         }
     }
 
     // The step owns the head record from here: a flush cannot free it.
-    const QueuedRecordPtr taken = queue.TakeVideo();
+    const bool shownEarly = early != nullptr;
+    const QueuedRecordPtr taken = shownEarly ? std::move(early) : queue.TakeVideo();
     if (!taken)
-        return finish(result);
+        return FinishStep(result);
     const FRAME_RECORD& record = taken->rec;
-    const int shown = ShowVideoFrame(record);
+    const int shown = shownEarly ? earlyShown : ShowVideoFrame(record);
     m_trace.shown = shown;
     m_trace.recordIndex = record.recordIndex;
     m_trace.stamp = record.stamp;
@@ -121,7 +122,7 @@ int CDisplayThread::ExportStep()
     if (shown == 0) {
         m_lastStamp = current;
         m_previousStamp = current;
-        return finish(0);
+        return FinishStep(0);
     }
 
     const READER_STATE reader = ReaderState();
@@ -146,7 +147,7 @@ int CDisplayThread::ExportStep()
         m_trace.delayMs = delay;
         result = 1;
     }
-    return finish(result);
+    return FinishStep(result);
 }
 
 int CDisplayThread::FeedAudio(int n)

@@ -9,22 +9,11 @@
 #include "app/playback/player_core.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/playback/engine_fakes.h"
+#include "tests/support/wait_for.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct ClipShape {
     int frames = 30;
@@ -154,6 +143,20 @@ TEST_F(Engine, PlaysAClipToItsEndAtItsPace)
     EXPECT_TRUE(m_core->Render().HasHeldPicture());
 }
 
+TEST_F(Engine, EveryOpenWritesTheWholeInformationPanelOnce)
+{
+    ClipShape shape;
+    shape.frames = 10;
+    shape.audio = false;
+    MakeClip(m_clip.str(), shape);
+    for (int open = 1; open <= 2; ++open) {
+        ClearTraces();
+        m_core->OpenCurrentPath(m_clip.str());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(m_view.fullPanels.load(), open);
+    }
+}
+
 TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
 {
     MakeClip(m_clip.str(), ClipShape{});
@@ -176,6 +179,25 @@ TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
             EXPECT_EQ(s.pacedMs, 50) << "drift " << s.driftMs;
         }
     }
+}
+
+// With audio the first key frame is decoded and shown before the audio is
+// fed and settles; the pacing after it still counts from the
+// end of that wait (the next frame is due at once).
+TEST_F(Engine, FirstPictureComesBeforeTheAudioIsFed)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_audio.witness = &m_video->decodes;
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 2; }));
+    {
+        std::lock_guard<std::mutex> lk(m_audio.m);
+        EXPECT_EQ(m_audio.witnessAtFirstPlay, 1);
+    }
+    const auto t = Traces();
+    EXPECT_EQ(t[0].shown, 1);
+    EXPECT_EQ(t[0].delayMs, 1);  // the 100 ms wait is longer than the 40 ms to the next frame
+    EXPECT_EQ(t[1].shown, 1);
 }
 
 TEST_F(Engine, PauseStopsTheAudioOnceAndTheNextStepRestartsIt)

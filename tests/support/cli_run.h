@@ -4,8 +4,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,23 @@ inline CliRun RunCli(const std::string& args, const std::string& env = "")
     }
     std::remove(errName);
     return r;
+}
+
+// The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
+inline std::string JsonField(const std::string& json, const std::string& key)
+{
+    std::smatch m;
+    const std::regex re("\"" + key + "\": (\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]+)");
+    return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
+}
+
+// Line ends in a text.
+inline int LineCount(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
 }
 
 // The lines of a text, without their line ends.

@@ -1,12 +1,12 @@
-// The commands of quorvex-cli on a recorder's AVI clip; each Run* command
-// hands over to these when IsAviClip says the file is one.
+// The per-clip work of quorvex-cli's commands on a recorder's AVI clip; the
+// commands hand over to these when IsAviClip says the file is one. Each
+// fills json when it is not null, else prints text, and returns the exit code.
 #pragma once
 
 #include <string>
 
-#include "common/picture.h"
+#include "app/cli/json_out.h"
 
-int RunAviInfo(const std::string& path, bool json);
-int RunAviVerify(const std::string& path, bool json);
-int RunAviFramemd5(const std::string& path, PictureFormat format);
-int RunAviAudio(const std::string& clip, const std::string& out);
+int InfoAvi(const std::string& path, Json* json);
+int VerifyAvi(const std::string& path, Json* json);
+int AudioAvi(const std::string& clip, const std::string& out);

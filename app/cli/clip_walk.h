@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/cli/cli_window.h"
+#include "app/cli/walk_end.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/playback/frame_queue.h"
 
@@ -17,19 +18,23 @@ public:
 
     // Opens the clip and reads it to its end. onVideo and onAudio see each
     // record before it is dropped; either may be empty. Returns true when the
-    // clip was read to its end without an error; else Error() says why and
-    // Opened() tells whether the file header could be read. Shows progress on
-    // stderr when it is a terminal and the clip is large.
+    // clip was read to its end, also when the file ends inside a frame header
+    // (TailCut() says how many bytes of it there are); else Error() says why
+    // and Opened() tells whether the file header could be read. Shows
+    // progress on the progress line when the clip is large.
     bool Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio);
 
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
+    size_t TailCut() const { return m_tailCut; }
+    WALK_END End() const { return {m_opened, m_complete, m_tailCut, m_error}; }
     const CExportReader& Reader() const { return m_reader; }
 
 private:
     CCliWindow m_window;
     CFrameQueue m_queue;
     CExportReader m_reader;
-    bool m_opened = false;
+    bool m_opened = false, m_complete = false;
+    size_t m_tailCut = 0;
     std::string m_error;
 };

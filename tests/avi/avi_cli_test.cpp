@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "app/clipfiles/avi_reader.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/h264/h264_test_streams.h"
+#include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/md5_hex.h"
 #include "tools/clipwriter/avi_clip.h"
@@ -22,14 +22,6 @@
 #include "tools/clipwriter/test_pattern.h"
 
 namespace {
-
-// The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
-std::string Field(const std::string& json, const std::string& key)
-{
-    std::smatch m;
-    const std::regex re("\"" + key + "\": (\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
-}
 
 AVI_CLIP_SPEC Spec(int variant, uint32_t audio = AVI_AUDIO_QA)
 {
@@ -84,32 +76,32 @@ TEST(AviCli, InfoAndVerifyOnEveryVariant)
         const CliRun info = RunCli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << info.err;
         const std::string& j = info.out;
-        EXPECT_EQ(Field(j, "kind"), "\"avi\"");
-        EXPECT_EQ(Field(j, "variant"), std::to_string(c.variant));
-        EXPECT_EQ(Field(j, "video_frames"), "30");
-        EXPECT_EQ(Field(j, "empty_frames"), "0");
-        EXPECT_EQ(Field(j, "width"), "352");
-        EXPECT_EQ(Field(j, "height"), "288");
-        EXPECT_EQ(Field(j, "standard"), "\"PAL\"");
-        EXPECT_EQ(Field(j, "audio"), c.audioName);
+        EXPECT_EQ(JsonField(j, "kind"), "\"avi\"");
+        EXPECT_EQ(JsonField(j, "variant"), std::to_string(c.variant));
+        EXPECT_EQ(JsonField(j, "video_frames"), "30");
+        EXPECT_EQ(JsonField(j, "empty_frames"), "0");
+        EXPECT_EQ(JsonField(j, "width"), "352");
+        EXPECT_EQ(JsonField(j, "height"), "288");
+        EXPECT_EQ(JsonField(j, "standard"), "\"PAL\"");
+        EXPECT_EQ(JsonField(j, "audio"), c.audioName);
         if (c.audio) {
-            EXPECT_EQ(Field(j, "pcm_addressed"), c.pcm);
-            EXPECT_EQ(Field(j, "audio_bytes"), std::to_string(res.audioBytes));
+            EXPECT_EQ(JsonField(j, "pcm_addressed"), c.pcm);
+            EXPECT_EQ(JsonField(j, "audio_bytes"), std::to_string(res.audioBytes));
         } else {
-            EXPECT_EQ(Field(j, "audio_bytes"), "<missing>");
+            EXPECT_EQ(JsonField(j, "audio_bytes"), "<missing>");
         }
-        EXPECT_EQ(Field(j, "ext1"), c.ext1 ? "true" : "false");
-        EXPECT_EQ(Field(j, "check_block_size"), "16");
-        EXPECT_EQ(Field(j, "ip_camera"), std::to_string(std::max(c.ipCamera, 0)));
-        EXPECT_EQ(Field(j, "first_time"), "1767323045");
-        EXPECT_EQ(Field(j, "last_time"), "1767323046");
-        EXPECT_EQ(Field(j, "error"), "null");
+        EXPECT_EQ(JsonField(j, "ext1"), c.ext1 ? "true" : "false");
+        EXPECT_EQ(JsonField(j, "check_block_size"), "16");
+        EXPECT_EQ(JsonField(j, "ip_camera"), std::to_string(std::max(c.ipCamera, 0)));
+        EXPECT_EQ(JsonField(j, "first_time"), "1767323045");
+        EXPECT_EQ(JsonField(j, "last_time"), "1767323046");
+        EXPECT_EQ(JsonField(j, "error"), "null");
 
         const CliRun verify = RunCli("verify --json " + clip.str());
         EXPECT_EQ(verify.code, 0) << verify.err;
-        EXPECT_EQ(Field(verify.out, "checked_digest"), std::to_string(res.keyFrames));
-        EXPECT_EQ(Field(verify.out, "checked_crc"), std::to_string(c.crcs + (c.crcs ? 9 : 0)));
-        EXPECT_EQ(Field(verify.out, "failures"), "[]");
+        EXPECT_EQ(JsonField(verify.out, "checked_digest"), std::to_string(res.keyFrames));
+        EXPECT_EQ(JsonField(verify.out, "checked_crc"), std::to_string(c.crcs + (c.crcs ? 9 : 0)));
+        EXPECT_EQ(JsonField(verify.out, "failures"), "[]");
         EXPECT_EQ(LineCount(verify.err), 1);
 
         const CliRun table = RunCli("info " + clip.str());
@@ -144,10 +136,10 @@ TEST(AviCli, VerifyListsDamagedFramesByFrameIndex)
             ASSERT_TRUE(FlipAviFrameByte(clip.str(), res, f, res.videoSizes[f] - 1));
         const CliRun v = RunCli("verify --json " + clip.str());
         EXPECT_EQ(v.code, c.code) << v.err;
-        EXPECT_EQ(Field(v.out, "failures"), c.failures);
+        EXPECT_EQ(JsonField(v.out, "failures"), c.failures);
         EXPECT_EQ(LineCount(v.err), 1) << v.err;
         const CliRun info = RunCli("info --json " + clip.str());
-        EXPECT_EQ(Field(info.out, "empty_frames"), std::to_string(res.emptyFrames));
+        EXPECT_EQ(JsonField(info.out, "empty_frames"), std::to_string(res.emptyFrames));
     }
 }
 
@@ -186,8 +178,8 @@ TEST(AviCli, DamagedAndTruncatedFilesExitWithTwo)
     WriteRawFile(cut.str(), files[0].second);
     const CliRun v = RunCli("verify --json " + cut.str());
     // Frame 11 looks ahead at frame 12, which is cut: frame 11 fails.
-    EXPECT_EQ(Field(v.out, "error"), "\"video frame 11 cannot be read\"");
-    EXPECT_EQ(Field(v.out, "checked_digest"), "2");
+    EXPECT_EQ(JsonField(v.out, "error"), "\"video frame 11 cannot be read\"");
+    EXPECT_EQ(JsonField(v.out, "checked_digest"), "2");
 }
 
 TEST(AviCli, Framemd5EqualsLibavcodec)
@@ -300,15 +292,15 @@ TEST(AviCli, ClipWriterCommandWritesAviClips)
                   " --avi 2 --ipch 5 --size 352x288 --frames 10 --gop 5 --audio qb --flip-frame 5"),
               0);
     const CliRun info = RunCli("info --json " + clip.str());
-    EXPECT_EQ(Field(info.out, "variant"), "2");
-    EXPECT_EQ(Field(info.out, "video_frames"), "10");
-    EXPECT_EQ(Field(info.out, "audio"), "\"QB\"");
-    EXPECT_EQ(Field(info.out, "ext1"), "true");
-    EXPECT_EQ(Field(info.out, "ip_camera"), "5");
-    EXPECT_EQ(Field(RunCli("verify --json " + clip.str()).out, "failures"), "[5]");
+    EXPECT_EQ(JsonField(info.out, "variant"), "2");
+    EXPECT_EQ(JsonField(info.out, "video_frames"), "10");
+    EXPECT_EQ(JsonField(info.out, "audio"), "\"QB\"");
+    EXPECT_EQ(JsonField(info.out, "ext1"), "true");
+    EXPECT_EQ(JsonField(info.out, "ip_camera"), "5");
+    EXPECT_EQ(JsonField(RunCli("verify --json " + clip.str()).out, "failures"), "[5]");
 
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 3 --frames 4 --no-audio --kind 1 --no-check"), 0);
-    EXPECT_EQ(Field(RunCli("verify --json " + clip.str()).out, "unchecked"), "4");
+    EXPECT_EQ(JsonField(RunCli("verify --json " + clip.str()).out, "unchecked"), "4");
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 4"), 1);
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --model QM2070"), 2);
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --kind 7"), 2);

@@ -4,25 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "tests/clipfiles/small_clips.h"
+#include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace {
 
 CliRun Cli(const std::string& args) { return RunCli(args); }
-
-// The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
-std::string Field(const std::string& json, const std::string& key)
-{
-    std::smatch m;
-    const std::regex re("\"" + key + "\": (\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
-}
 
 CLIP_SPEC Spec(const char* model, bool named = false)
 {
@@ -64,28 +56,28 @@ TEST(Cli, InfoAndVerifyOnEveryModel)
         const CliRun info = Cli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << c.model << info.err;
         const std::string& j = info.out;
-        EXPECT_EQ(Field(j, "kind"), "\"export\"");
-        EXPECT_EQ(Field(j, "model"), "\"" + std::string(c.model) + "\"");
-        EXPECT_EQ(Field(j, "family"), std::to_string(c.family)) << c.model;
-        EXPECT_EQ(Field(j, "total_records"), std::to_string(res.records.size()));
-        EXPECT_EQ(Field(j, "records"), std::to_string(res.records.size()));
-        EXPECT_EQ(Field(j, "video_frames"), "20");
-        EXPECT_EQ(Field(j, "audio_records"), std::to_string(res.audioRecords));
-        EXPECT_EQ(Field(j, "key_frames"), "2");
-        EXPECT_EQ(Field(j, "width"), "352");
-        EXPECT_EQ(Field(j, "height"), "288");
-        EXPECT_EQ(Field(j, "standard"), "\"PAL\"");
-        EXPECT_EQ(Field(j, "codec"), std::to_string(c.codec)) << c.model;
-        EXPECT_EQ(Field(j, "audio_codec"), std::to_string(c.audioCodec)) << c.model;
-        EXPECT_EQ(Field(j, "first_time"), "1767323045");
-        EXPECT_EQ(Field(j, "duration_ms"), "800");
-        EXPECT_EQ(Field(j, "error"), "null");
+        EXPECT_EQ(JsonField(j, "kind"), "\"export\"");
+        EXPECT_EQ(JsonField(j, "model"), "\"" + std::string(c.model) + "\"");
+        EXPECT_EQ(JsonField(j, "family"), std::to_string(c.family)) << c.model;
+        EXPECT_EQ(JsonField(j, "total_records"), std::to_string(res.records.size()));
+        EXPECT_EQ(JsonField(j, "records"), std::to_string(res.records.size()));
+        EXPECT_EQ(JsonField(j, "video_frames"), "20");
+        EXPECT_EQ(JsonField(j, "audio_records"), std::to_string(res.audioRecords));
+        EXPECT_EQ(JsonField(j, "key_frames"), "2");
+        EXPECT_EQ(JsonField(j, "width"), "352");
+        EXPECT_EQ(JsonField(j, "height"), "288");
+        EXPECT_EQ(JsonField(j, "standard"), "\"PAL\"");
+        EXPECT_EQ(JsonField(j, "codec"), std::to_string(c.codec)) << c.model;
+        EXPECT_EQ(JsonField(j, "audio_codec"), std::to_string(c.audioCodec)) << c.model;
+        EXPECT_EQ(JsonField(j, "first_time"), "1767323045");
+        EXPECT_EQ(JsonField(j, "duration_ms"), "800");
+        EXPECT_EQ(JsonField(j, "error"), "null");
 
         const CliRun verify = Cli("verify --json " + clip.str());
         EXPECT_EQ(verify.code, 0) << c.model << verify.err;
-        EXPECT_EQ(Field(verify.out, "checked_key"), "2") << c.model;
-        EXPECT_EQ(Field(verify.out, "checked_delta"), std::to_string(c.checkedDelta)) << c.model;
-        EXPECT_EQ(Field(verify.out, "failures"), "[]");
+        EXPECT_EQ(JsonField(verify.out, "checked_key"), "2") << c.model;
+        EXPECT_EQ(JsonField(verify.out, "checked_delta"), std::to_string(c.checkedDelta)) << c.model;
+        EXPECT_EQ(JsonField(verify.out, "failures"), "[]");
         EXPECT_EQ(LineCount(verify.err), 1);
 
         const CliRun table = Cli("info " + clip.str());
@@ -126,11 +118,11 @@ TEST(Cli, VerifyFindsDamagedFrames)
         ASSERT_TRUE(FlipPayloadByte(clip.str(), res.records[recordIndex], 5));
         const CliRun v = Cli("verify --json " + clip.str());
         EXPECT_EQ(v.code, c.code) << c.model << " video " << c.videoIndex << v.err;
-        EXPECT_EQ(Field(v.out, "checked_key"), c.checkedKey);
+        EXPECT_EQ(JsonField(v.out, "checked_key"), c.checkedKey);
         if (c.code == 1)
-            EXPECT_EQ(Field(v.out, "failures"), "[" + std::to_string(recordIndex + 1) + "]");
+            EXPECT_EQ(JsonField(v.out, "failures"), "[" + std::to_string(recordIndex + 1) + "]");
         else
-            EXPECT_EQ(Field(v.out, "failures"), "[]");
+            EXPECT_EQ(JsonField(v.out, "failures"), "[]");
         EXPECT_EQ(LineCount(v.err), 1) << v.err;
     }
 }
@@ -154,13 +146,16 @@ TEST(Cli, UnreadableClipsExitWithTwo)
     for (const auto& [what, bytes] : files) {
         TempPath bad;
         WriteRawFile(bad.str(), bytes);
-        for (const char* cmd : {"verify --json ", "info --json ", "verify "}) {
+        // A file that ends inside a frame header is read up to there: verify
+        // reports it, info warns once and gives what it read.
+        const bool tail = what == std::string("inside a header");
+        for (const char* cmd : {"verify --json ", "info --json ", "verify ", "info "}) {
             const CliRun r = Cli(cmd + bad.str());
-            EXPECT_EQ(r.code, 2) << what << ": " << cmd;
+            EXPECT_EQ(r.code, tail && cmd[0] == 'i' ? 0 : 2) << what << ": " << cmd;
             EXPECT_EQ(LineCount(r.err), 1) << what << ": " << r.err;
         }
         const CliRun r = Cli("verify --json " + bad.str());
-        EXPECT_NE(Field(r.out, "error"), "null") << what;
+        EXPECT_NE(JsonField(r.out, "error"), "null") << what;
     }
     EXPECT_EQ(Cli("verify /nonexistent.exp").code, 2);
     EXPECT_EQ(Cli("info").code, 2);

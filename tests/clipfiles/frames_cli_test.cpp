@@ -279,7 +279,7 @@ TEST(FramesCli, BadArgumentsAndClipsExitWithTwo)
     for (const auto& args : usage) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.code, 2) << args;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("Run 'quorvex-cli frames --help'"), std::string::npos) << args << r.err;
     }
     for (const std::string& dir : {out.str() + "/missing", plainFile.str()}) {
         const CliRun r = Cli("frames " + c + " --out " + dir);

@@ -1,0 +1,96 @@
+// CPictureWalker over CClipWalker and CAviClipWalker.
+#include "app/cli/picture_walk.h"
+
+#include "app/cli/avi_clip_walk.h"
+#include "app/cli/clip_walk.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture)
+{
+    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    m_counts = {};
+    m_fileSize = 0;
+    m_avi = IsAviClip(path);
+    return m_avi ? RunAvi(path, onPicture) : RunExport(path, onPicture);
+}
+
+WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onPicture)
+{
+    CClipWalker walker;
+    bool wanted = true;
+    walker.Run(
+        path,
+        [&](const FRAME_RECORD& r) {
+            m_fileSize = walker.Reader().FileSize();
+            if (!wanted)
+                return;
+            ++m_counts.video;
+            switch (m_loop.DecodeRecord(r)) {
+            case FrameOutcome::Waiting:
+                ++m_counts.waiting;
+                return;
+            case FrameOutcome::Failed:
+            case FrameOutcome::NoPicture:
+                ++m_counts.failed;
+                return;
+            case FrameOutcome::Decoded:
+                break;
+            }
+            WALK_PICTURE p;
+            p.n = m_counts.pictures++;
+            p.index = r.recordIndex;
+            p.time = r.header.time;
+            p.camera = r.header.camera;
+            p.ipCamera = walker.Reader().IpCamera();
+            wanted = onPicture(p, m_loop);
+        },
+        {});
+    return walker.End();
+}
+
+WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPicture)
+{
+    CAviClipWalker walker;
+    bool wanted = true;
+    uint32_t time = 0, camera = 0;  // of the last information block
+    walker.Run(path, [&](const AVI_WALK_FRAME& f) {
+        if (!wanted)
+            return;
+        ++m_counts.video;
+        const FrameOutcome outcome = m_loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
+        if (const AVI_FRAME_INFO* info = m_loop.LastAviInfo())
+            time = info->time, camera = info->camera;
+        switch (outcome) {
+        case FrameOutcome::NoPicture:
+            ++m_counts.empty;
+            return;
+        case FrameOutcome::Failed:
+        case FrameOutcome::Waiting:
+            ++m_counts.failed;
+            return;
+        case FrameOutcome::Decoded:
+            break;
+        }
+        WALK_PICTURE p;
+        p.n = m_counts.pictures++;
+        p.index = f.index;
+        p.time = time;
+        p.camera = camera;
+        p.ipCamera = walker.IpCamera();
+        wanted = onPicture(p, m_loop);
+    });
+    return walker.End();
+}
+
+std::string CPictureWalker::CountsText() const
+{
+    const PICTURE_WALK_COUNTS& c = m_counts;
+    if (m_avi)
+        return std::to_string(c.pictures) + " pictures from " + std::to_string(c.video) + " frame chunks (" +
+               std::to_string(c.empty) + " without a picture, " + std::to_string(c.failed) + " failed)";
+    return std::to_string(c.pictures) + " pictures from " + std::to_string(c.video) + " video frames (" +
+           std::to_string(c.waiting) + " before a key frame, " + std::to_string(c.failed) + " failed)";
+}

@@ -88,13 +88,13 @@ int RunClipSet(const CLIP_SET& set, const CLIP_SET_WORDS& words, const ClipFn& f
     }
     std::error_code ec;
     const bool single = set.arguments.size() == 1 && clips.size() == 1 && !fs::is_directory(set.arguments[0], ec);
-    const bool several = clips.size() > 1;
+    const bool several = !single;
 
     CProgressLine& progress = CProgressLine::Get();
     Json array = Json::array();
     size_t counts[3] = {0, 0, 0};
     for (size_t i = 0; i < clips.size(); ++i) {
-        if (several)
+        if (clips.size() > 1)
             progress.SetPrefix(Bar(i, clips.size()));
         if (several && !set.json) {
             std::printf(i ? "\n# %s\n" : "# %s\n", clips[i].c_str());

@@ -143,11 +143,9 @@ int Frames(const FRAMES_OPTIONS& o)
         return true;
     });
 
-    const PICTURE_WALK_COUNTS& c = walker.Counts();
     if (end.opened)
-        CliLine("frames: " + std::to_string(written) + " pictures written of " + std::to_string(c.pictures) +
-                " decoded (" + walker.CountsText() + ", " + std::to_string(unusable) +
-                " of a size the still path refuses)");
+        CliLine("frames: " + o.clip + ": " + std::to_string(written) + " pictures written; " + walker.CountsText() +
+                "; " + std::to_string(unusable) + " of a size the still path refuses");
     const int code = FinishWalk(o.clip, end, false);
     if (code != 0)
         return code;

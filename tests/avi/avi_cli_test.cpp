@@ -305,3 +305,52 @@ TEST(AviCli, ClipWriterCommandWritesAviClips)
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --model QM2070"), 2);
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --kind 7"), 2);
 }
+
+TEST(AviCli, FramesWritesWhatFramemd5Decodes)
+{
+    // Every variant, with empty samples between the pictures: frames writes
+    // one file per decoded picture, named from the information block, with
+    // the bytes framemd5 hashes.
+    const struct {
+        int variant;
+        uint32_t kind;
+        int ipCamera;
+        uint8_t camera;
+        const char* tag;
+    } cases[] = {{1, 2, -1, 0, "[CH01]"}, {1, 0, -1, 2, "[CH01]"}, {2, 2, 2, 1, "[IP02]"}, {3, 4, -1, 4, "[CH05]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind);
+        TempPath clip(".avi");
+        AVI_CLIP_SPEC spec = Spec(c.variant);
+        spec.kind = c.kind;
+        spec.frames = 9;
+        spec.gop = 4;
+        spec.emptyEvery = 4;
+        spec.ipCamera = c.ipCamera;
+        spec.ext1 = c.ipCamera >= 0;
+        spec.camera = c.camera;
+        AVI_CLIP_RESULT res;
+        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        const auto md5 = TextLines(RunCli("framemd5 " + clip.str()).out);
+        ASSERT_EQ(md5.size(), size_t(9 - res.emptyFrames));
+
+        char dirName[] = "/tmp/qvaviframesXXXXXX";
+        ASSERT_NE(mkdtemp(dirName), nullptr);
+        const std::string dir = dirName;
+        const CliRun r = RunCli("frames " + clip.str() + " --format yuv --out " + dir, "TZ=UTC");
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (size_t i = 0; i < md5.size(); ++i) {
+            std::istringstream line(md5[i]);
+            std::string n, index, size, sum;
+            line >> n >> index >> size >> sum;
+            // Kind 0 carries no information block: channel 1 at 1970-01-01.
+            const std::string stamp = c.kind == 0 ? "700101_000000" : "260201_030405";
+            const std::string name = dir + "/" + (c.kind == 0 ? "[CH01]" : c.tag) + stamp + "_" +
+                                     std::string(6 - n.size(), '0') + n + "_" + size + ".yuv";
+            const auto bytes = ReadRawFile(name);
+            EXPECT_EQ(Md5Hex(bytes), sum) << name;
+            std::remove(name.c_str());
+        }
+        EXPECT_EQ(rmdir(dir.c_str()), 0) << "files beyond framemd5's pictures";
+    }
+}

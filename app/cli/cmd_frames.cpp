@@ -178,6 +178,6 @@ void AddFramesCommand(CLI::App& app)
                       "  2  the clip could not be read or is damaged, or the folder does not exist\n");
     cmd->footer(cmd->get_footer() +
                 "\nPictures are counted from 0 in decoding order; names are\n"
-                "[CHnn]yymmdd_hhmmss_iiiiii.jpg from the camera, the recording time and the index.\n");
+                "[CHnn]yyddmm_hhmmss_nnnnnn.jpg from the camera, the recording time and the index.\n");
     SetCommandRun(cmd, [o] { return Frames(*o); });
 }

@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "app/cli/cli_command.h"
 #include "app/cli/progress_line.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +45,6 @@ std::string Bar(size_t done, size_t total)
     return "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + count;
 }
 
-}  // namespace
-
 void AddClipSetOptions(CLI::App* command, CLIP_SET& set, const char* jsonHelp)
 {
     command->add_option("CLIP", set.arguments, "clip files, and folders of .exp and .avi clips")
@@ -53,6 +53,9 @@ void AddClipSetOptions(CLI::App* command, CLIP_SET& set, const char* jsonHelp)
     command->add_flag("-r,--recursive", set.recursive, "take the clips in the subfolders of a folder too");
     command->add_flag("--json", set.json, jsonHelp);
 }
+
+}  // namespace
+
 
 std::vector<std::string> ExpandClipArguments(const CLIP_SET& set, std::vector<std::string>* missing)
 {
@@ -123,4 +126,14 @@ int RunClipSet(const CLIP_SET& set, const CLIP_SET_WORDS& words, const ClipFn& f
         CliMessage("", line);
     }
     return worst;
+}
+
+CLI::App* AddClipSetCommand(CLI::App& app, const CLIP_SET_COMMAND& command, ClipFn fn)
+{
+    auto set = std::make_shared<CLIP_SET>();
+    CLI::App* cmd = app.add_subcommand(command.name, command.description);
+    AddClipSetOptions(cmd, *set, command.jsonHelp);
+    SetExitCodes(cmd, command.exitCodes);
+    SetCommandRun(cmd, [set, words = command.words, fn = std::move(fn)] { return RunClipSet(*set, words, fn); });
+    return cmd;
 }

@@ -20,9 +20,6 @@ struct CLIP_SET {
     // A place for the number of clips worked on at once (one today).
 };
 
-// Adds CLIP... and --recursive, and --json with the given help text.
-void AddClipSetOptions(CLI::App* command, CLIP_SET& set, const char* jsonHelp);
-
 // The clips the arguments name: each file as given, each folder's .exp and
 // .avi files (any case) in name order. A folder with none is reported in
 // missing.
@@ -42,3 +39,16 @@ using ClipFn = std::function<int(const std::string& path, Json* json)>;
 // Runs fn on every clip of the set. With --json, one object for a single
 // CLIP file, else one array. Returns the worst exit code.
 int RunClipSet(const CLIP_SET& set, const CLIP_SET_WORDS& words, const ClipFn& fn);
+
+// A command over a clip set: its name and texts, and the work per clip.
+struct CLIP_SET_COMMAND {
+    const char* name;
+    const char* description;
+    const char* jsonHelp;
+    const char* exitCodes;  // --help's exit code lines
+    CLIP_SET_WORDS words;
+};
+
+// Adds the subcommand with CLIP..., --recursive and --json; fn runs on each
+// clip once the command line has parsed. Returns it for further options.
+CLI::App* AddClipSetCommand(CLI::App& app, const CLIP_SET_COMMAND& command, ClipFn fn);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/cli/cli_command.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/commands.h"
 #include "app/cli/picture_walk.h"
@@ -13,10 +12,6 @@
 
 namespace {
 
-struct FRAMEMD5_OPTIONS {
-    CLIP_SET clips;
-    std::string formatName = "planar";
-};
 
 std::string PictureMd5(const CFrameDecodeLoop& loop)
 {
@@ -64,21 +59,25 @@ int Framemd5Clip(const std::string& path, PictureFormat format, Json* json)
 
 void AddFramemd5Command(CLI::App& app)
 {
-    auto o = std::make_shared<FRAMEMD5_OPTIONS>();
-    CLI::App* cmd = app.add_subcommand("framemd5", "one MD5 per decoded picture, as playback decodes it");
-    AddClipSetOptions(cmd, o->clips, "one JSON object per clip with its pictures");
-    cmd->add_option("--format", o->formatName, "picture format: planar (4:2:0), yuy2 or bgr24")
+    auto formatName = std::make_shared<std::string>("planar");
+    CLI::App* cmd = AddClipSetCommand(
+        app,
+        {"framemd5", "one MD5 per decoded picture, as playback decodes it",
+         "one JSON object per clip with its pictures",
+         "  0  every clip was read through (a clip ending inside a frame header is\n"
+         "     read up to there, with a warning)\n"
+         "  2  a clip could not be read, or is damaged\n",
+         {"read through", nullptr, "damaged or unreadable"}},
+        [formatName](const std::string& path, Json* json) {
+            const PictureFormat format = *formatName == "yuy2"    ? PictureFormat::Yuy2
+                                         : *formatName == "bgr24" ? PictureFormat::Bgr24
+                                                                  : PictureFormat::Planar420;
+            return Framemd5Clip(path, format, json);
+        });
+    cmd->add_option("--format", *formatName, "picture format: planar (4:2:0), yuy2 or bgr24")
         ->check(CLI::IsMember({"planar", "yuy2", "bgr24"}))
         ->capture_default_str();
-    SetExitCodes(cmd, "  0  every clip was read through\n  2  a clip could not be read, or was damaged\n");
     cmd->footer(cmd->get_footer() +
                 "\nOutput: one line per picture, \"N INDEX WIDTHxHEIGHT MD5\"; INDEX is the record\n"
                 "index of an export clip or the 0-based video frame of an AVI clip.\n");
-    SetCommandRun(cmd, [o] {
-        const PictureFormat format = o->formatName == "yuy2"    ? PictureFormat::Yuy2
-                                     : o->formatName == "bgr24" ? PictureFormat::Bgr24
-                                                                : PictureFormat::Planar420;
-        return RunClipSet(o->clips, {"read through", nullptr, "damaged or unreadable"},
-                          [format](const std::string& path, Json* json) { return Framemd5Clip(path, format, json); });
-    });
 }

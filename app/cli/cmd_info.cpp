@@ -1,13 +1,11 @@
 // quorvex-cli info: what each clip holds, as a table or one JSON object
 // per clip (AVI clips: cmd_avi_info.cpp).
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
-#include "app/cli/cli_command.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
@@ -166,18 +164,15 @@ int InfoExport(const std::string& path, Json* json)
 
 void AddInfoCommand(CLI::App& app)
 {
-    auto o = std::make_shared<CLIP_SET>();
-    CLI::App* cmd = app.add_subcommand(
-        "info", "what a clip holds: model, records, picture size and standard, codecs, times");
-    AddClipSetOptions(cmd, *o, "one JSON object per clip; null where a value is not known");
-    SetExitCodes(cmd, "  0  every clip was read through (a clip ending inside a frame header is\n"
-                      "     read up to there, with a warning)\n"
-                      "  2  a clip could not be read, or is damaged\n");
-    SetCommandRun(cmd, [o] {
-        tzset();  // the table shows local times
-        return RunClipSet(*o, {"read", nullptr, "unreadable or damaged"},
-                          [](const std::string& path, Json* json) {
-                              return IsAviClip(path) ? InfoAvi(path, json) : InfoExport(path, json);
-                          });
-    });
+    tzset();  // the table shows local times
+    AddClipSetCommand(app,
+                      {"info", "what a clip holds: model, records, picture size and standard, codecs, times",
+                       "one JSON object per clip; null where a value is not known",
+                       "  0  every clip was read through (a clip ending inside a frame header is\n"
+                       "     read up to there, with a warning)\n"
+                       "  2  a clip could not be read, or is damaged\n",
+                       {"read", nullptr, "unreadable or damaged"}},
+                      [](const std::string& path, Json* json) {
+                          return IsAviClip(path) ? InfoAvi(path, json) : InfoExport(path, json);
+                      });
 }

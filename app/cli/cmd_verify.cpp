@@ -1,13 +1,11 @@
 // quorvex-cli verify: checks every video frame that carries a check value
 // (key frames by MD5, delta frames by CRC-16), as playback does with the
 // check switched on (AVI clips: cmd_avi_verify.cpp).
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
-#include "app/cli/cli_command.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
@@ -46,17 +44,14 @@ int VerifyExport(const std::string& path, Json* json)
 
 void AddVerifyCommand(CLI::App& app)
 {
-    auto o = std::make_shared<CLIP_SET>();
-    CLI::App* cmd = app.add_subcommand(
-        "verify", "check every frame's MD5/CRC watermark, as playback does with the check on");
-    AddClipSetOptions(cmd, *o, "one JSON object per clip: counts, failed frames, error");
-    SetExitCodes(cmd, "  0  every checked frame of every clip passed\n"
-                      "  1  some frames failed their check\n"
-                      "  2  a clip could not be read, is damaged, or ends inside a frame header\n");
-    SetCommandRun(cmd, [o] {
-        return RunClipSet(*o, {"passed", "with failed frames", "unreadable or damaged"},
-                          [](const std::string& path, Json* json) {
-                              return IsAviClip(path) ? VerifyAvi(path, json) : VerifyExport(path, json);
-                          });
-    });
+    AddClipSetCommand(app,
+                      {"verify", "check every frame's MD5/CRC watermark, as playback does with the check on",
+                       "one JSON object per clip: counts, failed frames, error",
+                       "  0  every checked frame of every clip passed\n"
+                       "  1  some frames failed their check\n"
+                       "  2  a clip could not be read, is damaged, or ends inside a frame header\n",
+                       {"passed", "with failed frames", "unreadable or damaged"}},
+                      [](const std::string& path, Json* json) {
+                          return IsAviClip(path) ? VerifyAvi(path, json) : VerifyExport(path, json);
+                      });
 }

@@ -17,6 +17,25 @@ WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture
     return m_avi ? RunAvi(path, onPicture) : RunExport(path, onPicture);
 }
 
+bool CPictureWalker::Counted(FrameOutcome outcome)
+{
+    ++m_counts.video;
+    switch (outcome) {
+    case FrameOutcome::Waiting:  // export clips only
+        ++m_counts.waiting;
+        return false;
+    case FrameOutcome::NoPicture:  // AVI chunks only
+        ++m_counts.empty;
+        return false;
+    case FrameOutcome::Failed:
+        ++m_counts.failed;
+        return false;
+    case FrameOutcome::Decoded:
+        break;
+    }
+    return true;
+}
+
 WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onPicture)
 {
     CClipWalker walker;
@@ -27,18 +46,8 @@ WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onP
             m_fileSize = walker.Reader().FileSize();
             if (!wanted)
                 return;
-            ++m_counts.video;
-            switch (m_loop.DecodeRecord(r)) {
-            case FrameOutcome::Waiting:
-                ++m_counts.waiting;
+            if (!Counted(m_loop.DecodeRecord(r)))
                 return;
-            case FrameOutcome::Failed:
-            case FrameOutcome::NoPicture:
-                ++m_counts.failed;
-                return;
-            case FrameOutcome::Decoded:
-                break;
-            }
             WALK_PICTURE p;
             p.n = m_counts.pictures++;
             p.index = r.recordIndex;
@@ -59,21 +68,11 @@ WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPict
     walker.Run(path, [&](const AVI_WALK_FRAME& f) {
         if (!wanted)
             return;
-        ++m_counts.video;
         const FrameOutcome outcome = m_loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
         if (const AVI_FRAME_INFO* info = m_loop.LastAviInfo())
             time = info->time, camera = info->camera;
-        switch (outcome) {
-        case FrameOutcome::NoPicture:
-            ++m_counts.empty;
+        if (!Counted(outcome))
             return;
-        case FrameOutcome::Failed:
-        case FrameOutcome::Waiting:
-            ++m_counts.failed;
-            return;
-        case FrameOutcome::Decoded:
-            break;
-        }
         WALK_PICTURE p;
         p.n = m_counts.pictures++;
         p.index = f.index;

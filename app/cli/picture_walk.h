@@ -47,6 +47,8 @@ public:
 private:
     WALK_END RunExport(const std::string& path, const PictureFn& onPicture);
     WALK_END RunAvi(const std::string& path, const PictureFn& onPicture);
+    // Counts a frame's outcome; true when it gave a picture.
+    bool Counted(FrameOutcome outcome);
 
     CFrameDecodeLoop m_loop;
     PICTURE_WALK_COUNTS m_counts;

@@ -17,6 +17,7 @@
 #include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/md5_hex.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/test_pattern.h"
@@ -334,9 +335,8 @@ TEST(AviCli, FramesWritesWhatFramemd5Decodes)
         const auto md5 = TextLines(RunCli("framemd5 " + clip.str()).out);
         ASSERT_EQ(md5.size(), size_t(9 - res.emptyFrames));
 
-        char dirName[] = "/tmp/qvaviframesXXXXXX";
-        ASSERT_NE(mkdtemp(dirName), nullptr);
-        const std::string dir = dirName;
+        TempDir folder;
+        const std::string& dir = folder.str();
         const CliRun r = RunCli("frames " + clip.str() + " --format yuv --out " + dir, "TZ=UTC");
         EXPECT_EQ(r.code, 0) << r.err;
         for (size_t i = 0; i < md5.size(); ++i) {
@@ -347,10 +347,8 @@ TEST(AviCli, FramesWritesWhatFramemd5Decodes)
             const std::string stamp = c.kind == 0 ? "700101_000000" : "260201_030405";
             const std::string name = dir + "/" + (c.kind == 0 ? "[CH01]" : c.tag) + stamp + "_" +
                                      std::string(6 - n.size(), '0') + n + "_" + size + ".yuv";
-            const auto bytes = ReadRawFile(name);
-            EXPECT_EQ(Md5Hex(bytes), sum) << name;
-            std::remove(name.c_str());
+            EXPECT_EQ(Md5Hex(ReadRawFile(name)), sum) << name;
         }
-        EXPECT_EQ(rmdir(dir.c_str()), 0) << "files beyond framemd5's pictures";
+        EXPECT_EQ(folder.Names().size(), md5.size());
     }
 }

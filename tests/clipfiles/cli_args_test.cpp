@@ -9,32 +9,12 @@
 #include "tests/clipfiles/small_clips.h"
 #include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder removed with its contents.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/qvargsXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const std::string& str() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 CLIP_SPEC SmallSpec(const char* model = "QM2070")
 {
@@ -65,13 +45,13 @@ void CutInsideLastHeader(const std::string& clip, const CLIP_RESULT& res)
 TEST(CliArgs, ExitCodesAndFirstLines)
 {
     // A folder with two clips (one in a subfolder), a text file and an empty folder.
-    TempFolder dir, empty;
-    fs::create_directory(dir / "sub");
+    TempDir dir, empty;
+    fs::create_directory(dir.str() + "/sub");
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(dir / "a.exp", SmallSpec(), &res)) << res.error;
-    ASSERT_TRUE(MakeExportClip(dir / "sub/b.EXP", SmallSpec("VM3300"), &res)) << res.error;
-    WriteRawFile(dir / "notes.txt", {'x'});
-    const std::string a = dir / "a.exp", b = dir / "sub/b.EXP";
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallSpec(), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/sub/b.EXP", SmallSpec("VM3300"), &res)) << res.error;
+    WriteRawFile(dir.str() + "/notes.txt", {'x'});
+    const std::string a = dir.str() + "/a.exp", b = dir.str() + "/sub/b.EXP";
 
     const struct {
         std::string args;
@@ -116,20 +96,20 @@ TEST(CliArgs, ExitCodesAndFirstLines)
 
 TEST(CliArgs, JsonOfEveryCommandParsesWithNullForTheUnknown)
 {
-    TempFolder dir;
+    TempDir dir;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(dir / "a.exp", SmallSpec(), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallSpec(), &res)) << res.error;
     // A clip that holds no records at all: nothing of its pictures is known.
     {
         CExportWriter w;
         EXPORT_FILE_OPTIONS o;
         o.model = "QM2070";
-        ASSERT_TRUE(w.Create(dir / "empty.exp", o)) << w.Error();
+        ASSERT_TRUE(w.Create(dir.str() + "/empty.exp", o)) << w.Error();
         ASSERT_TRUE(w.Finish());
     }
     // A path that needs escaping.
-    const std::string odd = dir / "quote\"back\\slash\ttab.exp";
-    fs::copy_file(dir / "a.exp", odd);
+    const std::string odd = dir.str() + "/quote\"back\\slash\ttab.exp";
+    fs::copy_file(dir.str() + "/a.exp", odd);
 
     const CliRun info = RunCli("info --json " + dir.str() + "/empty.exp");
     EXPECT_EQ(info.code, 0) << info.err;
@@ -169,17 +149,17 @@ TEST(CliArgs, JsonOfEveryCommandParsesWithNullForTheUnknown)
     }
     // A folder always gives an array, also of one clip.
     fs::remove(odd);
-    fs::remove(dir / "empty.exp");
+    fs::remove(dir.str() + "/empty.exp");
     EXPECT_TRUE(ParseCliJson(RunCli("verify --json " + dir.str()).out).is_array());
 }
 
 TEST(CliArgs, ClipEndingInsideAFrameHeaderIsReadUpToThere)
 {
-    TempFolder dir;
+    TempDir dir;
     CLIP_SPEC spec = SmallSpec("VM3300");
     spec.frames = 8;
     CLIP_RESULT res;
-    const std::string clip = dir / "cut.exp";
+    const std::string clip = dir.str() + "/cut.exp";
     ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
     const auto wholeMd5 = TextLines(RunCli("framemd5 " + clip).out);
     CutInsideLastHeader(clip, res);
@@ -215,5 +195,5 @@ TEST(CliArgs, ClipEndingInsideAFrameHeaderIsReadUpToThere)
     ASSERT_EQ(cutMd5.size(), wholeMd5.size() - lost);
     for (size_t i = 0; i < cutMd5.size(); ++i)
         EXPECT_EQ(cutMd5[i], wholeMd5[i]);
-    EXPECT_EQ(fs::file_size(dir / "cut.wav") > 44, true);
+    EXPECT_EQ(fs::file_size(dir.str() + "/cut.wav") > 44, true);
 }

@@ -27,6 +27,20 @@ struct PICTURE_PLANES {
     int frameNum = 0;  // H.264: frame_num of the decoded picture
 };
 
+// Points picture at a decoder's three planes (frameNum is left alone).
+inline void SetPicturePlanes(PICTURE_PLANES* picture, int width, int height,
+                             const uint8_t* const planes[3], const int strides[3]) {
+    picture->width = width;
+    picture->height = height;
+    picture->y = planes[0];
+    picture->u = planes[1];
+    picture->v = planes[2];
+    picture->reserved = 0;
+    picture->strideY = strides[0];
+    picture->strideU = strides[1];
+    picture->strideV = strides[2];
+}
+
 // Bytes of a w x h picture in the given format (0 for a negative size).
 inline constexpr size_t PictureBytes(PictureFormat format, int width, int height) {
     if (width <= 0 || height <= 0)

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "app/cli/json_out.h"
+#include "app/cli/recording_times.h"
 
-int InfoAvi(const std::string& path, Json* json);
+int InfoAvi(const std::string& path, Json* json, const TIME_OPTIONS& times);
 int VerifyAvi(const std::string& path, Json* json);
 int AudioAvi(const std::string& clip, const std::string& out);

@@ -8,7 +8,7 @@
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/frame_decode_loop.h"
-#include "app/cli/recording_time.h"
+#include "app/cli/recording_times.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 
@@ -38,7 +38,7 @@ std::optional<std::string> StandardName(int pal, bool sized, uint32_t width, uin
 
 }  // namespace
 
-int InfoAvi(const std::string& path, Json* json)
+int InfoAvi(const std::string& path, Json* json, const TIME_OPTIONS& timeOptions)
 {
     av_log_set_level(AV_LOG_FATAL);
     CAviClipWalker walker;
@@ -100,8 +100,7 @@ int InfoAvi(const std::string& path, Json* json)
         j["ext1"] = walker.HasExtension();
         j["check_block_size"] = walker.CheckBlockSize();
         j["ip_camera"] = walker.IpCamera();
-        j["first_time"] = OrNull(times ? std::optional<uint32_t>(firstTime) : std::nullopt);
-        j["last_time"] = OrNull(times ? std::optional<uint32_t>(lastTime) : std::nullopt);
+        AddRecordedFields(j, times, firstTime, lastTime);
         j["error"] = OrNull(WalkErrorText(end, false));
     } else {
         std::printf("clip            %s\n", path.c_str());
@@ -123,7 +122,7 @@ int InfoAvi(const std::string& path, Json* json)
                     walker.CheckBlockSize());
         if (walker.IpCamera())
             std::printf("ip camera       %d\n", walker.IpCamera());
-        std::printf("recorded        %s\n", RecordingSpanText(times, firstTime, lastTime).c_str());
+        PrintRecorded(times, firstTime, lastTime, timeOptions);
     }
     return FinishWalk(path, end, false);
 }

@@ -1,6 +1,7 @@
 // quorvex-cli info: what each clip holds, as a table or one JSON object
 // per clip (AVI clips: cmd_avi_info.cpp).
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,7 @@
 #include "app/cli/clip_set.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
-#include "app/cli/recording_time.h"
+#include "app/cli/recording_times.h"
 #include "app/clipfiles/codec_id.h"
 
 namespace {
@@ -63,7 +64,7 @@ std::string Printable(const std::string& s)
     return out;
 }
 
-int InfoExport(const std::string& path, Json* json)
+int InfoExport(const std::string& path, Json* json, const TIME_OPTIONS& times)
 {
     CLIP_INFO c;
     CClipWalker walker;
@@ -128,8 +129,7 @@ int InfoExport(const std::string& path, Json* json)
         j["check_block_size"] = rd.KeyCheckBlockSize();
         j["ip_camera"] = rd.IpCamera();
         j["bank"] = OrNull(rd.BankName());
-        j["first_time"] = OrNull(c.haveTime ? std::optional<uint32_t>(c.firstTime) : std::nullopt);
-        j["last_time"] = OrNull(c.haveTime ? std::optional<uint32_t>(c.lastTime) : std::nullopt);
+        AddRecordedFields(j, c.haveTime, c.firstTime, c.lastTime);
         j["duration_ms"] = pictures ? Json(duration) : Json(nullptr);
         j["error"] = OrNull(WalkErrorText(end, false));
         j["warning"] = OrNull(WalkWarningText(end));
@@ -153,7 +153,7 @@ int InfoExport(const std::string& path, Json* json)
             std::printf("ip camera       %d\n", rd.IpCamera());
         if (!rd.BankName().empty())
             std::printf("bank            %s\n", Printable(rd.BankName()).c_str());
-        std::printf("recorded        %s\n", RecordingSpanText(c.haveTime, c.firstTime, c.lastTime).c_str());
+        PrintRecorded(c.haveTime, c.firstTime, c.lastTime, times);
         if (pictures)
             std::printf("duration        %lld ms\n", (long long)duration);
     }
@@ -164,15 +164,17 @@ int InfoExport(const std::string& path, Json* json)
 
 void AddInfoCommand(CLI::App& app)
 {
-    tzset();  // the table shows local times
-    AddClipSetCommand(app,
-                      {"info", "what a clip holds: model, records, picture size and standard, codecs, times",
-                       "one JSON object per clip; null where a value is not known",
-                       "  0  every clip was read through (a clip ending inside a frame header is\n"
-                       "     read up to there, with a warning)\n"
-                       "  2  a clip could not be read, or is damaged\n",
-                       {"read", nullptr, "unreadable or damaged"}},
-                      [](const std::string& path, Json* json) {
-                          return IsAviClip(path) ? InfoAvi(path, json) : InfoExport(path, json);
-                      });
+    auto times = std::make_shared<TIME_OPTIONS>();
+    CLI::App* cmd = AddClipSetCommand(
+        app,
+        {"info", "what a clip holds: model, records, picture size and standard, codecs, times",
+         "one JSON object per clip; null where a value is not known",
+         "  0  every clip was read through (a clip ending inside a frame header is\n"
+         "     read up to there, with a warning)\n"
+         "  2  a clip could not be read, or is damaged\n",
+         {"read", nullptr, "unreadable or damaged"}},
+        [times](const std::string& path, Json* json) {
+            return IsAviClip(path) ? InfoAvi(path, json, *times) : InfoExport(path, json, *times);
+        });
+    AddTimeOptions(cmd, *times, true);
 }

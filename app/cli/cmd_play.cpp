@@ -20,6 +20,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/console_view.h"
+#include "app/cli/language_file.h"
+#include "app/cli/recording_times.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 
@@ -48,6 +50,7 @@ public:
 struct PLAY_OPTIONS {
     std::string path, tracePath;
     bool noAudio = false, check = false;
+    TIME_OPTIONS times;
     std::pair<long, std::string> snapshot{0, ""};  // --snapshot-every N DIR
 };
 
@@ -69,7 +72,7 @@ int Play(const PLAY_OPTIONS& o)
         return 2;
     }
 
-    CConsoleView view(isatty(STDERR_FILENO) != 0);
+    CConsoleView view(isatty(STDERR_FILENO) != 0, FindLanguageFile("english.ini"));
     std::unique_ptr<CAudioSink> audio;
     if (noAudio)
         audio = std::make_unique<CSilentAudio>();
@@ -113,6 +116,7 @@ int Play(const PLAY_OPTIONS& o)
 
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
+    core.SetDateFormat(o.times.dateOrder);
     core.Start();
     if (check)
         core.SetIntegrityCheck(true);
@@ -129,6 +133,7 @@ int Play(const PLAY_OPTIONS& o)
             break;
     }
     core.Shutdown();
+    view.EndStatus();
     if (trace)
         std::fclose(trace);
 
@@ -136,7 +141,7 @@ int Play(const PLAY_OPTIONS& o)
         std::fprintf(stderr, "quorvex-cli: first picture %.0f ms after open; %ld frames shown\n",
                      firstPictureMs.load(), shownFrames);
     if (g_interrupted.load()) {
-        std::fprintf(stderr, "\nquorvex-cli: interrupted\n");
+        std::fprintf(stderr, "quorvex-cli: interrupted\n");
         return 130;
     }
     if (view.SawInvalid())
@@ -155,6 +160,7 @@ void AddPlayCommand(CLI::App& app)
     cmd->add_option("CLIP", o->path, "the clip")->required()->type_name("");
     cmd->add_flag("--no-audio", o->noAudio, "play without sound");
     cmd->add_flag("--check", o->check, "check every frame's watermark while playing");
+    AddTimeOptions(cmd, o->times, false);
     cmd->add_option("--trace", o->tracePath, "write one line per playback step to FILE")->type_name("FILE");
     cmd->add_option("--snapshot-every", o->snapshot, "save every Nth shown picture as BMP into DIR")
         ->type_name("N DIR")

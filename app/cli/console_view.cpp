@@ -2,7 +2,6 @@
 #include "app/cli/console_view.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -21,17 +20,27 @@ const KNOWN_TEXT kTexts[] = {
 
 }  // namespace
 
-CConsoleView::CConsoleView(bool statusLine) : m_statusLine(statusLine) {}
-
-CConsoleView::~CConsoleView()
+CConsoleView::CConsoleView(bool statusLine, const std::string& languageFile) : m_statusLine(statusLine)
 {
+    m_language.SetPath(languageFile);
+}
+
+CConsoleView::~CConsoleView() { EndStatus(); }
+
+void CConsoleView::EndStatus()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
     if (m_drawn)
         std::fputc('\n', stderr);
+    m_drawn = false;
 }
 
 std::string CConsoleView::GetString(const std::string& section, const std::string& key,
                                     const std::string& def)
 {
+    const std::string text = m_language.GetString(section, key, "");
+    if (!text.empty())
+        return text;
     for (const KNOWN_TEXT& t : kTexts) {
         if (section == t.section && key == t.key)
             return t.text;
@@ -62,17 +71,15 @@ void CConsoleView::ShowSliderPosition(int percent)
     DrawStatus();
 }
 
-void CConsoleView::ShowFrameInfo(const FRAME_HEADER& header)
+void CConsoleView::ShowPanelFields(const PANEL_UPDATE& update)
 {
-    const time_t t = time_t(header.time);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &tm);
     std::lock_guard<std::mutex> lk(m_mutex);
-    m_time = buf;
-    m_camera = header.camera;
-    m_mode = header.mode;
+    if (update.Changed(PANEL_TIME))
+        m_time = update.texts.time;
+    if (update.Changed(PANEL_CAMERA))
+        m_camera = update.texts.camera;
+    if (update.Changed(PANEL_MODE))
+        m_mode = update.texts.mode;
     DrawStatus();
 }
 
@@ -85,8 +92,10 @@ void CConsoleView::DrawStatus()
     for (int i = 0; i < 20; ++i)
         bar[i] = i < filled ? '#' : '.';
     bar[20] = 0;
-    std::fprintf(stderr, "\r[%s] %3d%%  %s  camera %u  mode %u ", bar, m_percent,
-                 m_time.c_str(), m_camera + 1, m_mode);
+    // The panel's texts begin with a blank; an empty one leaves its part out.
+    const std::string camera = m_camera.empty() ? "" : "  camera" + m_camera;
+    std::fprintf(stderr, "\r[%s] %3d%% %s%s %s\x1b[K", bar, m_percent, m_time.c_str(), camera.c_str(),
+                 m_mode.c_str());
     std::fflush(stderr);
     m_drawn = true;
 }

@@ -100,15 +100,8 @@ int CDisplayThread::ShowAviPicture(const uint8_t* picture, size_t length, int co
 int CDisplayThread::AviStep()
 {
     m_trace = STEP_TRACE{};
-    auto finish = [&](int r) {
-        m_trace.result = r;
-        std::lock_guard<std::mutex> lk(m_observerMutex);
-        if (m_observer)
-            m_observer(m_trace);
-        return r;
-    };
     if (!m_playing.load())
-        return finish(0);
+        return FinishStep(0);
     CAudioSink& audio = *m_ctx.audio;
     CPlayerWindow& window = *m_ctx.window;
     if (m_audioPaused.exchange(0))
@@ -132,7 +125,7 @@ int CDisplayThread::AviStep()
         audio.ResetOutput(8000, 16, true);
         if (int64_t(idx) < int64_t(window.m_nTotalFrames.load()))
             ReportInvalid();
-        return finish(0);
+        return FinishStep(0);
     }
     uint8_t* chunk = m_aviVideo.get();
     std::memset(chunk + videoSize, 0, kVideoPadding);
@@ -147,7 +140,7 @@ int CDisplayThread::AviStep()
     }
     if (prep == AviFramePrep::CheckFailed) {
         window.ShowPlaybackNotice(window.GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
-        return finish(0);
+        return FinishStep(0);
     }
     if (prep == AviFramePrep::Ready) {
         if (frame.parsed.hasInfo)
@@ -173,5 +166,5 @@ int CDisplayThread::AviStep()
         m_ctx.clock->Restart(uint32_t(delay));
         m_trace.delayMs = delay;
     }
-    return finish(1);
+    return FinishStep(1);
 }

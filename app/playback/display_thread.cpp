@@ -58,6 +58,15 @@ void CDisplayThread::SetStepObserver(std::function<void(const STEP_TRACE&)> obse
     m_observer = std::move(observer);
 }
 
+int CDisplayThread::FinishStep(int result)
+{
+    m_trace.result = result;
+    std::lock_guard<std::mutex> lk(m_observerMutex);
+    if (m_observer)
+        m_observer(m_trace);
+    return result;
+}
+
 void CDisplayThread::Run()
 {
     for (;;) {

@@ -116,6 +116,8 @@ private:
     // picture before a smaller one, then the render path with keeping on.
     // Called with the file lock held.
     void PresentPicture(const PICTURE_SIZE& size, bool fallback);
+    // The end of a step: its result into the trace, the trace to the observer.
+    int FinishStep(int result);
 
     std::unique_ptr<CVideoFrameDecoder> m_video;
     DISPLAY_CONTEXT m_ctx;

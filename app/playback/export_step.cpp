@@ -40,15 +40,8 @@ int CDisplayThread::ExportStep()
 {
     int result = 0;
     m_trace = STEP_TRACE{};
-    auto finish = [&](int r) {
-        m_trace.result = r;
-        std::lock_guard<std::mutex> lk(m_observerMutex);
-        if (m_observer)
-            m_observer(m_trace);
-        return r;
-    };
     if (!m_playing.load())
-        return finish(0);
+        return FinishStep(0);
     CStopwatch stopwatch;
     stopwatch.Start();
     CFrameQueue& queue = *m_ctx.queue;
@@ -63,7 +56,7 @@ int CDisplayThread::ExportStep()
             n = m_reader->ReadRecords(2, COUNT_ALL, LIMIT_SECONDS);
         }
         if (n == 0)
-            return finish(0);
+            return FinishStep(0);
         if (queue.AudioCount() > 0) {
             m_hasAudio = 1;
             m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
@@ -86,7 +79,7 @@ int CDisplayThread::ExportStep()
         if (hasAudio && queue.AudioCount() > m_audioTargetDepth) {
             if (m_playing.load())
                 m_ctx.clock->Restart(100);
-            return finish(1);
+            return FinishStep(1);
         }
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
@@ -96,19 +89,19 @@ int CDisplayThread::ExportStep()
             if (hasAudio && queue.AudioCount() > 0) {
                 if (m_playing.load())
                     m_ctx.clock->Restart(10);
-                return finish(1);
+                return FinishStep(1);
             }
             const int total = m_ctx.window->m_nTotalFrames.load();
             if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
-            return finish(0);
+            return FinishStep(0);
         }
     }
 
     // The step owns the head record from here: a flush cannot free it.
     const QueuedRecordPtr taken = queue.TakeVideo();
     if (!taken)
-        return finish(result);
+        return FinishStep(result);
     const FRAME_RECORD& record = taken->rec;
     const int shown = ShowVideoFrame(record);
     m_trace.shown = shown;
@@ -121,7 +114,7 @@ int CDisplayThread::ExportStep()
     if (shown == 0) {
         m_lastStamp = current;
         m_previousStamp = current;
-        return finish(0);
+        return FinishStep(0);
     }
 
     const READER_STATE reader = ReaderState();
@@ -146,7 +139,7 @@ int CDisplayThread::ExportStep()
         m_trace.delayMs = delay;
         result = 1;
     }
-    return finish(result);
+    return FinishStep(result);
 }
 
 int CDisplayThread::FeedAudio(int n)

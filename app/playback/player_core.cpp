@@ -82,17 +82,34 @@ void CPlayerCore::EnableWatermarkCheck(bool enable) { m_view.EnableWatermarkChec
 
 void CPlayerCore::ShowSearching(bool show) { m_view.ShowSearching(show); }
 
-void CPlayerCore::ShowFileName() { m_view.ShowFileName(ClipPath()); }
+void CPlayerCore::ShowPanel(const PANEL_UPDATE& update)
+{
+    if (update.changed)
+        m_view.ShowPanelFields(update);
+}
+
+void CPlayerCore::ShowFileName()
+{
+    SyncPanelClip();
+    ShowPanel(m_panel.ShowFileName());
+    m_view.ShowFileName(ClipPath());
+}
 
 void CPlayerCore::UpdateClipInfoFromRecord(FRAME_HEADER& header)
 {
-    const uint32_t code = ClassifyResolution(header.width, header.height);
-    if (code & RESOLUTION_NTSC)
-        header.standard = STANDARD_NTSC;
-    else if (code & RESOLUTION_PAL)
-        header.standard = STANDARD_PAL;
+    SyncPanelClip();
+    ShowPanel(m_panel.FromFrameHeader(header));
     m_view.ShowFrameInfo(header);
 }
+
+void CPlayerCore::UpdateClipInfo(const AVI_FRAME_INFO& info)
+{
+    SyncPanelClip();
+    ShowPanel(m_panel.FromAviInfo(info));
+    m_view.ShowAviFrameInfo(info);
+}
+
+void CPlayerCore::RelabelRecordingMode() { ShowPanel(m_panel.RelabelMode()); }
 
 void CPlayerCore::PaintIdlePicture()
 {
@@ -125,6 +142,9 @@ void CPlayerCore::OpenCurrentPath(const std::string& path)
     SetOpenPath(path);
     if (path.empty())
         return;
+    // Blanked before the open is posted, so the clip's first frame writes
+    // every field.
+    m_panel.OnOpen(path);
     if (m_bClipOpened.load()) {
         m_thread.CloseClip();
     } else {

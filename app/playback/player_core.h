@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/audio/audio_sink.h"
+#include "app/info/clip_info_panel.h"
 #include "app/playback/display_thread.h"
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_view.h"
@@ -51,8 +52,17 @@ public:
     void ShowSearching(bool show) override;
     void ShowFileName() override;
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
-    void UpdateClipInfo(const AVI_FRAME_INFO& info) override { m_view.ShowAviFrameInfo(info); }
+    void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
+
+    // The information panel. Date order of its time text (DATE_ORDER_DMY or _MDY); shown
+    // from the next frame on.
+    void SetDateFormat(int dateFormat) { m_panel.SetDateFormat(dateFormat); }
+    // After a language change: rewrites the recording-mode field in the new
+    // language once a frame has shown a mode.
+    void RelabelRecordingMode();
+    // The information panel's texts, for the snapshot dialog and printing.
+    const CClipInfoPanel& InfoPanel() const { return m_panel; }
 
     // CClockOwner: runs one step per current tick; a failed step posts pause.
     void OnClockTick(uint32_t timerId) override;
@@ -79,4 +89,11 @@ private:
     std::atomic<int> m_sliderPercent{0};
     bool m_started = false;
     bool m_shutDown = false;
+
+    // Hands the clip's path and IP camera to the panel before a refresh.
+    void SyncPanelClip() { m_panel.SetClip(ClipPath(), m_nIpCamera.load()); }
+    void ShowPanel(const PANEL_UPDATE& update);
+    CClipInfoPanel m_panel{[this](const std::string& section, const std::string& key, const std::string& def) {
+        return m_view.GetString(section, key, def);
+    }};
 };

@@ -9,6 +9,7 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
+#include "app/info/clip_info_panel.h"
 
 enum class TransportState { Playing, Paused, Stopped };
 
@@ -23,6 +24,13 @@ public:
     virtual void ShowSliderPosition(int percent) {}
     virtual void EnableWatermarkCheck(bool enable) {}
     virtual void ShowSearching(bool show) {}
+    // Writes the information panel's fields marked in update.changed with
+    // update's texts, in the order camera, mode, standard, file name, time.
+    // Called only when some field changed.
+    virtual void ShowPanelFields(const PANEL_UPDATE& update) {}
+    // The raw facts behind the panel, each after ShowPanelFields has been
+    // given its texts: a view that draws the panel needs none of them.
+    // The clip's path (empty: a refused file).
     virtual void ShowFileName(const std::string& path) {}
     // The frame on screen: recording time, camera, mode, standard.
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-void JpegBuildHuffCodes(const JPEG_HUFF_SPEC& spec, JPEG_HUFF_CODES* codes)
+void JpegBuildHuffCodes(const JPEG_HUFF_TABLE& table, JPEG_HUFF_CODES* codes)
 {
     std::memset(codes, 0, sizeof(*codes));
     uint32_t code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int n = 0; n < spec.counts[len - 1] && k < spec.numValues; ++n, ++k) {
-            const uint8_t sym = spec.values[k];
+        for (int n = 0; n < table.counts[len - 1] && k < table.numValues; ++n, ++k) {
+            const uint8_t sym = table.values[k];
             codes->code[sym] = static_cast<uint16_t>(code);
             codes->size[sym] = static_cast<uint8_t>(len);
             codes->packed[sym] = static_cast<uint32_t>(len) << 16 | code;

@@ -15,7 +15,7 @@ struct JPEG_HUFF_CODES {
 };
 
 // Canonical code assignment (T.81 Annex C).
-void JpegBuildHuffCodes(const JPEG_HUFF_SPEC& spec, JPEG_HUFF_CODES* codes);
+void JpegBuildHuffCodes(const JPEG_HUFF_TABLE& table, JPEG_HUFF_CODES* codes);
 
 // Codes one block given in zig-zag order; nonZero has bit k set for every
 // non-zero zz[k]. Updates the DC predictor.

@@ -30,12 +30,12 @@ uint8_t* PutQuant(uint8_t* p, int id, const JPEG_QUANT_TABLE& t)
     return p;
 }
 
-uint8_t* PutHuff(uint8_t* p, int cls, const JPEG_HUFF_SPEC& spec)
+uint8_t* PutHuff(uint8_t* p, int cls, const JPEG_HUFF_TABLE& table)
 {
     *p++ = static_cast<uint8_t>(cls);
-    std::memcpy(p, spec.counts, 16);
-    std::memcpy(p + 16, spec.values, static_cast<size_t>(spec.numValues));
-    return p + 16 + spec.numValues;
+    std::memcpy(p, table.counts, 16);
+    std::memcpy(p + 16, table.values, static_cast<size_t>(table.numValues));
+    return p + 16 + table.numValues;
 }
 
 }  // namespace

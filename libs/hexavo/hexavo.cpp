@@ -124,15 +124,7 @@ int hexavo_decode_frame(HEXAVO_HANDLE d, PICTURE_PLANES* picture, const uint8_t*
         av_frame_unref(d->frame);
         return AVERROR_INVALIDDATA;
     }
-    picture->width = f->width;
-    picture->height = f->height;
-    picture->y = f->data[0];
-    picture->u = f->data[1];
-    picture->v = f->data[2];
-    picture->reserved = 0;
-    picture->strideY = f->linesize[0];
-    picture->strideU = f->linesize[1];
-    picture->strideV = f->linesize[2];
+    SetPicturePlanes(picture, f->width, f->height, f->data, f->linesize);
     picture->frameNum = slices.frameNum < 0 ? 0 : slices.frameNum;
     return length;
 }

@@ -6,6 +6,7 @@ namespace {
 
 // Exp-Golomb reader over a NAL payload that drops emulation-prevention
 // bytes (00 00 03). Reading past the end yields zeros and sets failed.
+// Kept apart from CH264Decoder's reader: the bridge stands in for an outside decoder library.
 class RbspReader {
 public:
     RbspReader(const uint8_t* data, size_t length) : m_data(data), m_length(length) {}

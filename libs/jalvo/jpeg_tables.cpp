@@ -7,7 +7,7 @@
 
 namespace {
 
-uint8_t* PutTable(uint8_t* p, uint8_t classAndId, const JPEG_HUFF_SPEC& table)
+uint8_t* PutTable(uint8_t* p, uint8_t classAndId, const JPEG_HUFF_TABLE& table)
 {
     *p++ = classAndId;
     p = std::copy(std::begin(table.counts), std::end(table.counts), p);

@@ -69,7 +69,7 @@ const uint8_t kChromAcValues[162] = {
 }  // namespace
 
 
-const JPEG_HUFF_SPEC kJpegLumDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kDcValues, 12};
-const JPEG_HUFF_SPEC kJpegChromDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, kDcValues, 12};
-const JPEG_HUFF_SPEC kJpegLumAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, kLumAcValues, 162};
-const JPEG_HUFF_SPEC kJpegChromAc = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}, kChromAcValues, 162};
+const JPEG_HUFF_TABLE kJpegLumDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, kDcValues, 12};
+const JPEG_HUFF_TABLE kJpegChromDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, kDcValues, 12};
+const JPEG_HUFF_TABLE kJpegLumAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, kLumAcValues, 162};
+const JPEG_HUFF_TABLE kJpegChromAc = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}, kChromAcValues, 162};

@@ -267,15 +267,7 @@ MERVO_API int ffmpeg4_decode_frame(MERVO_DECODER* d, PICTURE_PLANES* picture,
     if (!got)
         return 0;
     const AVFrame* f = d->current;
-    picture->width = f->width;
-    picture->height = f->height;
-    picture->y = f->data[0];
-    picture->u = f->data[1];
-    picture->v = f->data[2];
-    picture->reserved = 0;
-    picture->strideY = f->linesize[0];
-    picture->strideU = f->linesize[1];
-    picture->strideV = f->linesize[2];
+    SetPicturePlanes(picture, f->width, f->height, f->data, f->linesize);
     FillQuants(d, f);
     return 1;
 }

@@ -31,14 +31,14 @@ TEST(CliAudio, WritesTheSoundOfEveryAudioClip)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.model << (c.named ? " named" : ""));
         TempPath clip, wav(".wav");
-        CLIP_SPEC spec;
-        spec.file.model = c.model;
-        spec.width = 176;
-        spec.height = 120;
-        spec.frames = 50;
-        spec.named = c.named;
+        CLIP_OPTIONS options;
+        options.file.model = c.model;
+        options.width = 176;
+        options.height = 120;
+        options.frames = 50;
+        options.named = c.named;
         CLIP_RESULT result;
-        ASSERT_TRUE(MakeExportClip(clip.str(), spec, &result));
+        ASSERT_TRUE(MakeExportClip(clip.str(), options, &result));
         ASSERT_EQ(Cli("audio " + clip.str() + " --out " + wav.str()), c.code);
         if (c.code != 0)
             continue;

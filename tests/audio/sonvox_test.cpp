@@ -12,22 +12,9 @@
 #include <vector>
 
 #include "libs/sonvox/sonvox.h"
+#include "tests/support/wait_for.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-bool WaitFor(F done, int ms = 3000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class SonvoxDisk : public ::testing::Test {
 protected:

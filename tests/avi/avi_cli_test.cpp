@@ -14,7 +14,6 @@
 #include "app/clipfiles/avi_reader.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/h264/h264_test_streams.h"
-#include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/temp_dir.h"
@@ -24,23 +23,15 @@
 
 namespace {
 
-AVI_CLIP_SPEC Spec(int variant, uint32_t audio = AVI_AUDIO_QA)
+AVI_CLIP_OPTIONS AviOptions(int variant, uint32_t audio = AVI_AUDIO_QA)
 {
-    AVI_CLIP_SPEC s;
+    AVI_CLIP_OPTIONS s;
     s.variant = variant;
     s.frames = 20;
     s.gop = 10;
     s.audio = audio;
     s.ext1 = false;
     return s;
-}
-
-int LineCount(const std::string& s)
-{
-    int n = 0;
-    for (char c : s)
-        n += c == '\n';
-    return n;
 }
 
 }  // namespace
@@ -66,13 +57,13 @@ TEST(AviCli, InfoAndVerifyOnEveryVariant)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " ext1 " << c.ext1);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant, c.audio);
-        spec.ext1 = c.ext1;
-        spec.ipCamera = c.ipCamera;
-        spec.kind = c.kind;
-        spec.frames = 30;  // 1.2 s: two recording seconds
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant, c.audio);
+        options.ext1 = c.ext1;
+        options.ipCamera = c.ipCamera;
+        options.kind = c.kind;
+        options.frames = 30;  // 1.2 s: two recording seconds
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
 
         const CliRun info = RunCli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << info.err;
@@ -129,10 +120,10 @@ TEST(AviCli, VerifyListsDamagedFramesByFrameIndex)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " " << c.failures);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant);
-        spec.emptyEvery = 4;
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant);
+        options.emptyEvery = 4;
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
         for (size_t f : c.damaged)
             ASSERT_TRUE(FlipAviFrameByte(clip.str(), res, f, res.videoSizes[f] - 1));
         const CliRun v = RunCli("verify --json " + clip.str());
@@ -148,7 +139,7 @@ TEST(AviCli, DamagedAndTruncatedFilesExitWithTwo)
 {
     TempPath clip(".avi");
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(3), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(3), &res)) << res.error;
     const auto whole = ReadRawFile(clip.str());
     std::vector<uint8_t> badHandler = whole;
     const std::string code = "QVV3";
@@ -194,12 +185,12 @@ TEST(AviCli, Framemd5EqualsLibavcodec)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant);
-        spec.kind = c.kind;
-        spec.frames = 8;
-        spec.gop = 4;
+        AVI_CLIP_OPTIONS options = AviOptions(c.variant);
+        options.kind = c.kind;
+        options.frames = 8;
+        options.gop = 4;
         AVI_CLIP_RESULT res;
-        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
         const CliRun run = RunCli("framemd5 " + clip.str());
         ASSERT_EQ(run.code, 0) << run.err;
         const auto lines = TextLines(run.out);
@@ -227,7 +218,7 @@ TEST(AviCli, AudioWritesWhatTheStepPlays)
     // last frame comes without audio.
     TempPath clip(".avi"), wav(".wav");
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(1, AVI_AUDIO_PCM), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(1, AVI_AUDIO_PCM), &res)) << res.error;
     CliRun r = RunCli("audio " + clip.str() + " --out " + wav.str());
     ASSERT_EQ(r.code, 0) << r.err;
     const auto bytes = ReadRawFile(wav.str());
@@ -243,12 +234,12 @@ TEST(AviCli, AudioWritesWhatTheStepPlays)
     // Coded audio of every handler decodes; a clip without audio gives 1.
     for (const auto& [variant, audio] : std::vector<std::pair<int, uint32_t>>{
              {1, AVI_AUDIO_QA}, {2, AVI_AUDIO_QB}, {3, AVI_AUDIO_QA}, {3, AVI_AUDIO_PCM}}) {
-        ASSERT_TRUE(MakeAviClip(clip.str(), Spec(variant, audio), &res)) << res.error;
+        ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(variant, audio), &res)) << res.error;
         r = RunCli("audio " + clip.str() + " --out " + wav.str());
         EXPECT_EQ(r.code, 0) << variant << " " << audio << r.err;
         EXPECT_GT(ReadRawFile(wav.str()).size(), 1000u) << variant << " " << audio;
     }
-    ASSERT_TRUE(MakeAviClip(clip.str(), Spec(2, 0), &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), AviOptions(2, 0), &res)) << res.error;
     EXPECT_EQ(RunCli("audio " + clip.str() + " --out " + wav.str()).code, 1);
 }
 
@@ -256,11 +247,11 @@ TEST(AviCli, PlayRunsToTheEndOrStopsWithTheRightCode)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempPath clip(".avi"), trace(".trace");
-    AVI_CLIP_SPEC spec = Spec(3);
-    spec.frames = 15;
-    spec.gop = 5;
+    AVI_CLIP_OPTIONS options = AviOptions(3);
+    options.frames = 15;
+    options.gop = 5;
     AVI_CLIP_RESULT res;
-    ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+    ASSERT_TRUE(MakeAviClip(clip.str(), options, &res)) << res.error;
     CliRun r = RunCli("play " + clip.str() + " --trace " + trace.str());
     EXPECT_EQ(r.code, 0) << r.err;
     const int shown = ShownInTrace(trace.str());
@@ -322,7 +313,7 @@ TEST(AviCli, FramesWritesWhatFramemd5Decodes)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind);
         TempPath clip(".avi");
-        AVI_CLIP_SPEC spec = Spec(c.variant);
+        AVI_CLIP_OPTIONS spec = AviOptions(c.variant);
         spec.kind = c.kind;
         spec.frames = 9;
         spec.gop = 4;

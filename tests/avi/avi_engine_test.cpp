@@ -9,22 +9,11 @@
 #include "app/playback/player_core.h"
 #include "tests/avi/avi_test_util.h"
 #include "tests/playback/engine_fakes.h"
+#include "tests/support/wait_for.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 class AviView : public RecordingView {
 public:
@@ -49,9 +38,9 @@ public:
     int trimming = -1;
 };
 
-AVI_FRAME_SPEC Frame(uint32_t kind, uint8_t flags)
+AVI_FRAME_FIELDS Frame(uint32_t kind, uint8_t flags)
 {
-    AVI_FRAME_SPEC s;
+    AVI_FRAME_FIELDS s;
     s.kind = kind;
     s.info.camera = 5;
     s.info.flags = flags;

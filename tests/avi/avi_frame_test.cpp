@@ -6,9 +6,9 @@
 
 namespace {
 
-AVI_FRAME_SPEC Spec(uint32_t kind, uint8_t flags, uint32_t codec = 0)
+AVI_FRAME_FIELDS FrameFields(uint32_t kind, uint8_t flags, uint32_t codec = 0)
 {
-    AVI_FRAME_SPEC s;
+    AVI_FRAME_FIELDS s;
     s.kind = kind;
     s.codec = codec;
     s.info.time = 1767323045;
@@ -43,7 +43,7 @@ TEST(AviFrame, PartsAndChecksOfEveryKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind
                                         << " flags " << int(c.flags) << " block " << c.checkBlock);
-        auto chunk = BuildAviFrameChunk(Spec(c.kind, c.flags, 6), c.variant, c.checkBlock, picture);
+        auto chunk = BuildAviFrameChunk(FrameFields(c.kind, c.flags, 6), c.variant, c.checkBlock, picture);
         AVI_FRAME_CHUNK p;
         ASSERT_TRUE(ParseAviFrameChunk(chunk.data(), chunk.size(), c.variant, c.checkBlock, &p));
         EXPECT_EQ(p.kind, c.kind);
@@ -77,7 +77,7 @@ TEST(AviFrame, BareKindsAndKindFourCut)
 {
     const auto picture = Bytes(50, 1);
     for (uint32_t kind : {0u, 1u}) {
-        auto chunk = BuildAviFrameChunk(Spec(kind, AVI_INFO_DIGEST), 3, 16, picture);
+        auto chunk = BuildAviFrameChunk(FrameFields(kind, AVI_INFO_DIGEST), 3, 16, picture);
         AVI_FRAME_CHUNK p;
         ASSERT_TRUE(ParseAviFrameChunk(chunk.data(), chunk.size(), 3, 16, &p));
         EXPECT_FALSE(p.hasInfo);
@@ -85,7 +85,7 @@ TEST(AviFrame, BareKindsAndKindFourCut)
         EXPECT_EQ(p.pictureLength, 50u);
         EXPECT_EQ(CheckAviFrame(chunk.data(), p), FrameCheck::Unchecked);
     }
-    AVI_FRAME_SPEC s = Spec(4, AVI_INFO_CRC, 8);
+    AVI_FRAME_FIELDS s = FrameFields(4, AVI_INFO_CRC, 8);
     s.trailing = 12;
     auto chunk = BuildAviFrameChunk(s, 3, 16, picture);
     AVI_FRAME_CHUNK p;
@@ -99,7 +99,7 @@ TEST(AviFrame, VariantOneDigestFramesAreWordReversedBehindAPrefix)
 {
     const auto picture = Bytes(64, 3);
     for (uint8_t pal : {uint8_t(0), uint8_t(AVI_INFO_PAL)}) {
-        auto chunk = BuildAviFrameChunk(Spec(2, AVI_INFO_DIGEST | pal), 1, 16, picture);
+        auto chunk = BuildAviFrameChunk(FrameFields(2, AVI_INFO_DIGEST | pal), 1, 16, picture);
         AVI_FRAME_CHUNK p;
         ASSERT_TRUE(ParseAviFrameChunk(chunk.data(), chunk.size(), 1, 16, &p));
         EXPECT_TRUE(p.reverseWords);
@@ -110,7 +110,7 @@ TEST(AviFrame, VariantOneDigestFramesAreWordReversedBehindAPrefix)
         EXPECT_EQ(0, std::memcmp(chunk.data() + p.pictureOffset, picture.data(), picture.size()));
     }
     // Without a digest the picture goes to the decoder as it is.
-    auto chunk = BuildAviFrameChunk(Spec(2, 0), 1, 16, picture);
+    auto chunk = BuildAviFrameChunk(FrameFields(2, 0), 1, 16, picture);
     AVI_FRAME_CHUNK p;
     ASSERT_TRUE(ParseAviFrameChunk(chunk.data(), chunk.size(), 1, 16, &p));
     EXPECT_FALSE(p.reverseWords);
@@ -130,7 +130,7 @@ TEST(AviFrame, ChunksShorterThanTheirFieldsShowNothing)
         {1, 2, AVI_INFO_DIGEST | AVI_INFO_PAL, 16}, {3, 2, AVI_INFO_DIGEST, 0xFFFFFFF0u},
     };
     for (const Case& c : cases) {
-        auto chunk = BuildAviFrameChunk(Spec(c.kind, c.flags), c.variant, std::min(c.checkBlock, 64u), none);
+        auto chunk = BuildAviFrameChunk(FrameFields(c.kind, c.flags), c.variant, std::min(c.checkBlock, 64u), none);
         AVI_FRAME_CHUNK p;
         // Every cut shorter than the fields is refused.
         const size_t whole = c.checkBlock > 64 ? chunk.size() + 1 : chunk.size();

@@ -14,7 +14,7 @@
 // A picture-carrying chunk of the given kind: a kind word and n bytes.
 inline std::vector<uint8_t> PlainChunk(size_t n, uint8_t seed, uint32_t kind = 0)
 {
-    AVI_FRAME_SPEC f;
+    AVI_FRAME_FIELDS f;
     f.kind = kind;
     return BuildAviFrameChunk(f, 3, 16, Bytes(n, seed));
 }

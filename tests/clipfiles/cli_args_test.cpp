@@ -7,7 +7,6 @@
 #include <string>
 
 #include "tests/clipfiles/small_clips.h"
-#include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/clipwriter/clip_maker.h"
@@ -16,9 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CLIP_SPEC SmallSpec(const char* model = "QM2070")
+CLIP_OPTIONS SmallOptions(const char* model = "QM2070")
 {
-    CLIP_SPEC s;
+    CLIP_OPTIONS s;
     s.file.model = model;
     s.width = 176;
     s.height = 144;
@@ -48,8 +47,8 @@ TEST(CliArgs, ExitCodesAndFirstLines)
     TempDir dir, empty;
     fs::create_directory(dir.str() + "/sub");
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallSpec(), &res)) << res.error;
-    ASSERT_TRUE(MakeExportClip(dir.str() + "/sub/b.EXP", SmallSpec("VM3300"), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallOptions(), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/sub/b.EXP", SmallOptions("VM3300"), &res)) << res.error;
     WriteRawFile(dir.str() + "/notes.txt", {'x'});
     const std::string a = dir.str() + "/a.exp", b = dir.str() + "/sub/b.EXP";
 
@@ -98,7 +97,7 @@ TEST(CliArgs, JsonOfEveryCommandParsesWithNullForTheUnknown)
 {
     TempDir dir;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallSpec(), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(dir.str() + "/a.exp", SmallOptions(), &res)) << res.error;
     // A clip that holds no records at all: nothing of its pictures is known.
     {
         CExportWriter w;
@@ -156,11 +155,11 @@ TEST(CliArgs, JsonOfEveryCommandParsesWithNullForTheUnknown)
 TEST(CliArgs, ClipEndingInsideAFrameHeaderIsReadUpToThere)
 {
     TempDir dir;
-    CLIP_SPEC spec = SmallSpec("VM3300");
-    spec.frames = 8;
+    CLIP_OPTIONS options = SmallOptions("VM3300");
+    options.frames = 8;
     CLIP_RESULT res;
     const std::string clip = dir.str() + "/cut.exp";
-    ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip, options, &res)) << res.error;
     const auto wholeMd5 = TextLines(RunCli("framemd5 " + clip).out);
     CutInsideLastHeader(clip, res);
     const size_t lost = res.records.back().type == 1 ? 1 : 0;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "tests/clipfiles/small_clips.h"
-#include "tests/support/cli_json.h"
 #include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -16,9 +15,9 @@ namespace {
 
 CliRun Cli(const std::string& args) { return RunCli(args); }
 
-CLIP_SPEC Spec(const char* model, bool named = false)
+CLIP_OPTIONS ClipOptions(const char* model, bool named = false)
 {
-    CLIP_SPEC s;
+    CLIP_OPTIONS s;
     s.file.model = model;
     s.width = 352;
     s.height = 288;
@@ -26,14 +25,6 @@ CLIP_SPEC Spec(const char* model, bool named = false)
     s.gop = 10;
     s.named = named;
     return s;
-}
-
-int LineCount(const std::string& s)
-{
-    int n = 0;
-    for (char c : s)
-        n += c == '\n';
-    return n;
 }
 
 }  // namespace
@@ -52,7 +43,7 @@ TEST(Cli, InfoAndVerifyOnEveryModel)
     for (const auto& c : cases) {
         TempPath clip;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), Spec(c.model, c.named), &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions(c.model, c.named), &res)) << res.error;
         const CliRun info = Cli("info --json " + clip.str());
         ASSERT_EQ(info.code, 0) << c.model << info.err;
         const std::string& j = info.out;
@@ -105,11 +96,11 @@ TEST(Cli, VerifyFindsDamagedFrames)
     };
     for (const auto& c : cases) {
         TempPath clip;
-        CLIP_SPEC spec = Spec(c.model);
-        spec.file.formatVersion = c.version;
-        spec.file.keyCheckBlockSize = c.block;
+        CLIP_OPTIONS options = ClipOptions(c.model);
+        options.file.formatVersion = c.version;
+        options.file.keyCheckBlockSize = c.block;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip.str(), options, &res)) << res.error;
         size_t recordIndex = 0;
         for (int seen = -1; recordIndex < res.records.size(); ++recordIndex) {
             if (res.records[recordIndex].type == 1 && ++seen == c.videoIndex)
@@ -131,7 +122,7 @@ TEST(Cli, UnreadableClipsExitWithTwo)
 {
     TempPath clip;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070"), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("QM2070"), &res)) << res.error;
     const auto whole = ReadRawFile(clip.str());
     const WRITTEN_RECORD& mid = res.records[res.records.size() / 2];
 
@@ -166,10 +157,10 @@ TEST(Cli, PlayRunsToTheEndOrStopsWithTheRightCode)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempPath clip, trace(".trace");
-    CLIP_SPEC spec = Spec("QM2070");
-    spec.frames = 15;
+    CLIP_OPTIONS options = ClipOptions("QM2070");
+    options.frames = 15;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), options, &res)) << res.error;
 
     CliRun r = Cli("play " + clip.str() + " --trace " + trace.str());
     EXPECT_EQ(r.code, 0) << r.err;

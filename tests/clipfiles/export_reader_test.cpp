@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/clipfiles/crc16.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/clipfiles/md5.h"
 #include "app/playback/frame_queue.h"
@@ -327,7 +328,9 @@ TEST(ExportReader, CheckFieldsFollowVersionAndBlockSize)
         EXPECT_TRUE(std::equal(payload1.begin(), payload1.end(), f.queue.PeekVideo()->payload));
         f.queue.PopVideo();
         if (c.crc) {
-            EXPECT_NE(f.queue.PeekVideo()->checkValue, 0);
+            // The delta frame carries the CRC-16 of its own payload, read big-endian.
+            const auto payload2 = Bytes(40, 2);
+            EXPECT_EQ(f.queue.PeekVideo()->checkValue, Crc16(0, payload2.data(), payload2.size())) << c.model;
         }
     }
 }

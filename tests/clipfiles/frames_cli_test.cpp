@@ -50,9 +50,9 @@ std::vector<std::string> FrameMd5(const std::string& clip, const char* format)
     return sums;
 }
 
-CLIP_SPEC Spec(const char* model, int w, int h, int frames = 6)
+CLIP_OPTIONS ClipOptions(const char* model, int w, int h, int frames = 6)
 {
-    CLIP_SPEC s;
+    CLIP_OPTIONS s;
     s.file.model = model;
     s.width = w;
     s.height = h;
@@ -89,16 +89,16 @@ TEST(FramesCli, EveryClipExportsAsJpegOfTheSnapshotSize)
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         TempPath clip;
         TempDir out;
-        CLIP_SPEC spec = Spec(c.model, c.w, c.h, 4);
-        spec.named = c.named;
-        spec.mjpeg = c.mjpeg;
-        spec.camera = c.camera;
+        CLIP_OPTIONS options = ClipOptions(c.model, c.w, c.h, 4);
+        options.named = c.named;
+        options.mjpeg = c.mjpeg;
+        options.camera = c.camera;
         if (c.ipCamera) {
-            spec.file.infoTag = "IPCH";
-            spec.file.ipCamera = c.ipCamera;
+            options.file.infoTag = "IPCH";
+            options.file.ipCamera = c.ipCamera;
         }
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip.str(), spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip.str(), options, &res)) << res.error;
         const CliRun r = Cli("frames " + clip.str() + " --out " + out.str());
         ASSERT_EQ(r.code, 0) << r.err;
 
@@ -133,7 +133,7 @@ TEST(FramesCli, JpegShowsTheDecodedFieldDoubledTopRowFirst)
     TempPath clip;
     TempDir jpg, yuv;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070", 704, 288, 2), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("QM2070", 704, 288, 2), &res)) << res.error;
     ASSERT_EQ(Cli("frames " + clip.str() + " --out " + jpg.str()).code, 0);
     ASSERT_EQ(Cli("frames " + clip.str() + " --format yuv --out " + yuv.str()).code, 0);
     ASSERT_EQ(jpg.Names().size(), 2u);
@@ -160,7 +160,7 @@ TEST(FramesCli, YuvAndBmpHoldTheDecodedPictures)
 {
     TempPath clip;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("VM3300", 704, 288, 5), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("VM3300", 704, 288, 5), &res)) << res.error;
     const auto planar = FrameMd5(clip.str(), "planar");
     const auto bgr = FrameMd5(clip.str(), "bgr24");
     ASSERT_EQ(planar.size(), 5u);
@@ -199,7 +199,7 @@ TEST(FramesCli, EveryFromAndToChooseThePictures)
 {
     TempPath clip;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070", 352, 288, 30), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("QM2070", 352, 288, 30), &res)) << res.error;
     const struct {
         const char* args;
         std::vector<int> indices;
@@ -230,7 +230,7 @@ TEST(FramesCli, BadArgumentsAndClipsExitWithTwo)
 {
     TempPath clip, notClip, plainFile(".txt");
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip.str(), Spec("QM2070", 352, 288, 3), &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip.str(), ClipOptions("QM2070", 352, 288, 3), &res)) << res.error;
     WriteRawFile(notClip.str(), {'h', 'e', 'l', 'l', 'o'});
     WriteRawFile(plainFile.str(), {'x'});
     TempDir out;

@@ -85,15 +85,15 @@ TEST(Framemd5, PlanarPicturesEqualLibavcodec)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.model << " " << c.width << "x" << c.height);
         const std::string clip = TempClip();
-        CLIP_SPEC spec;
-        spec.file.model = c.model;
-        spec.named = c.named;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frames = c.frames;
-        spec.gop = c.gop;
+        CLIP_OPTIONS options;
+        options.file.model = c.model;
+        options.named = c.named;
+        options.width = c.width;
+        options.height = c.height;
+        options.frames = c.frames;
+        options.gop = c.gop;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(clip, options, &res)) << res.error;
         const auto refs = ReferenceDecode(VideoStream(clip, res, c.lengthHeader));
         const auto indexes = VideoRecordIndexes(res);
         ASSERT_EQ(refs.size(), static_cast<size_t>(c.frames));
@@ -115,13 +115,13 @@ TEST(Framemd5, PlanarPicturesEqualLibavcodec)
 TEST(Framemd5, PackedFormats)
 {
     const std::string clip = TempClip();
-    CLIP_SPEC spec;
-    spec.file.model = "QM2070";
-    spec.width = 352;
-    spec.height = 288;  // no de-interlacing: Yuy2 is plain packing
-    spec.frames = 3;
+    CLIP_OPTIONS options;
+    options.file.model = "QM2070";
+    options.width = 352;
+    options.height = 288;  // no de-interlacing: Yuy2 is plain packing
+    options.frames = 3;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip, options, &res)) << res.error;
     const auto refs = ReferenceDecode(VideoStream(clip, res, false));
 
     const FramemdRun yuy2 = Cli("framemd5 " + clip + " --format yuy2");

@@ -50,7 +50,7 @@ private:
     size_t m_bits = 0;
 };
 
-struct SpsSpec {
+struct SpsFields {
     uint32_t profile = 77;
     uint32_t widthMbs = 44, heightUnits = 36;
     bool frameMbsOnly = true;
@@ -61,7 +61,7 @@ struct SpsSpec {
     bool scalingLists = false;
 };
 
-std::vector<uint8_t> MakeSps(const SpsSpec& s)
+std::vector<uint8_t> MakeSps(const SpsFields& s)
 {
     BitWriter w;
     w.U(s.profile, 8).U(0, 8).U(30, 8).Ue(0);
@@ -97,7 +97,7 @@ std::vector<uint8_t> MakeSps(const SpsSpec& s)
 TEST(H264Syntax, SpsPictureSize)
 {
     struct Case {
-        SpsSpec sps;
+        SpsFields sps;
         int width, height;
     } cases[] = {
         {{}, 704, 576},
@@ -120,17 +120,17 @@ TEST(H264Syntax, SpsPictureSize)
 
 TEST(H264Syntax, MalformedSps)
 {
-    SpsSpec pocType3{.pocType = 3};
-    SpsSpec refFrames31{.numRefFrames = 31};
-    SpsSpec frameNumBits17{.log2FrameNumMinus4 = 13};
-    SpsSpec cropAll{.crop = {0, 400, 0, 0}};
-    for (const SpsSpec& s : {pocType3, refFrames31, frameNumBits17, cropAll}) {
+    SpsFields pocType3{.pocType = 3};
+    SpsFields refFrames31{.numRefFrames = 31};
+    SpsFields frameNumBits17{.log2FrameNumMinus4 = 13};
+    SpsFields cropAll{.crop = {0, 400, 0, 0}};
+    for (const SpsFields& s : {pocType3, refFrames31, frameNumBits17, cropAll}) {
         SPS_FIELDS f;
         auto bytes = MakeSps(s);
         EXPECT_FALSE(ParseSps(bytes.data(), bytes.size(), f));
     }
     // Cut short anywhere before the flag after the cropping: no parse.
-    auto bytes = MakeSps(SpsSpec{});
+    auto bytes = MakeSps(SpsFields{});
     for (size_t n = 0; n + 1 < bytes.size(); ++n) {
         SPS_FIELDS f;
         EXPECT_FALSE(ParseSps(bytes.data(), n, f)) << n;

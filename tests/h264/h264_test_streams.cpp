@@ -93,16 +93,7 @@ std::vector<RefPicture> ReferenceDecode(const std::vector<AccessUnit>& units)
     auto receive = [&] {
         while (avcodec_receive_frame(c, f) == 0) {
             RefPicture p;
-            p.width = f->width;
-            p.height = f->height;
-            for (int plane = 0; plane < 3; ++plane) {
-                int w = plane ? f->width / 2 : f->width;
-                int h = plane ? f->height / 2 : f->height;
-                for (int y = 0; y < h; ++y) {
-                    const uint8_t* row = f->data[plane] + y * f->linesize[plane];
-                    p.planar.insert(p.planar.end(), row, row + w);
-                }
-            }
+            PackFramePlanes(*f, &p);
             out.push_back(std::move(p));
             av_frame_unref(f);
         }

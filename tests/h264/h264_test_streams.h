@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/ref_picture.h"
+
 using AccessUnit = std::vector<uint8_t>;
 
 struct StreamOptions {
@@ -19,13 +21,6 @@ struct StreamOptions {
 
 // One Annex B access unit per frame, I and P pictures only.
 std::vector<AccessUnit> EncodeH264(const StreamOptions& options);
-
-// A decoded picture: Y, U, V rows packed (width*height*3/2 bytes).
-struct RefPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> planar;
-};
 
 // libavcodec's decode of the whole stream with default settings.
 std::vector<RefPicture> ReferenceDecode(const std::vector<AccessUnit>& units);

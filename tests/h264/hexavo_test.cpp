@@ -1,5 +1,6 @@
-// The hexavo bridge: one picture per frame with the slice's frame_num, and
-// no picture (never a crash) for parameter sets, garbage or a null handle.
+// The hexavo bridge: one picture per frame with the slice's frame_num, the
+// stuffing flag, and no picture (never a crash) for parameter sets, garbage
+// or a null handle.
 #include "libs/hexavo/hexavo.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ TEST(Hexavo, FrameNumFollowsSliceHeaders)
     auto units = EncodeH264(o);
     HEXAVO_HANDLE d = hexavo_create_decoder();
     ASSERT_NE(d, nullptr);
-    hexavo_set_stuffing(d, 1);
-    EXPECT_EQ(hexavo_get_stuffing(d), 1);
     for (size_t i = 0; i < units.size(); ++i) {
         PICTURE_PLANES p;
         ASSERT_GT(hexavo_decode_frame(d, &p, units[i].data(), static_cast<int>(units[i].size())), 0) << i;
@@ -28,6 +27,35 @@ TEST(Hexavo, FrameNumFollowsSliceHeaders)
         EXPECT_EQ(p.frameNum, static_cast<int>(i % 3)) << i;
     }
     hexavo_delete_decoder(d);
+}
+
+// The stuffing flag only records which framing the caller strips (the caller
+// removes the length header itself): it is kept as 0 or 1, and decoding is
+// identical either way, each picture libavcodec's own.
+TEST(Hexavo, StuffingFlagIsKeptAndDecodingIsIdenticalEitherWay)
+{
+    StreamOptions o;
+    o.frames = 4;
+    o.gop = 2;
+    const auto units = EncodeH264(o);
+    const std::vector<RefPicture> refs = ReferenceDecode(units);
+    ASSERT_EQ(refs.size(), units.size());
+    for (int flag : {0, 1, 7}) {
+        HEXAVO_HANDLE d = hexavo_create_decoder();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(hexavo_get_stuffing(d), 1) << "plain Annex B by default";
+        hexavo_set_stuffing(d, flag);
+        EXPECT_EQ(hexavo_get_stuffing(d), flag ? 1 : 0);
+        for (size_t i = 0; i < units.size(); ++i) {
+            PICTURE_PLANES p;
+            ASSERT_GT(hexavo_decode_frame(d, &p, units[i].data(), static_cast<int>(units[i].size())), 0)
+                << "flag " << flag << " frame " << i;
+            EXPECT_EQ(PackPicturePlanes(p), refs[i].planar) << "flag " << flag << " frame " << i;
+        }
+        hexavo_delete_decoder(d);
+    }
+    hexavo_set_stuffing(nullptr, 1);
+    EXPECT_EQ(hexavo_get_stuffing(nullptr), 0);
 }
 
 TEST(Hexavo, NoPictureWithoutSlices)

@@ -30,14 +30,14 @@ TEST(MjpegClip, WriterFramesDecode)
     for (int sampling : {420, 422}) {
         const std::string path = ::testing::TempDir() + "mjpeg_" + std::to_string(getpid()) + "_" +
                                  std::to_string(sampling) + ".exp";
-        CLIP_SPEC spec;
-        spec.file.model = "QM2070";
-        spec.width = 96;
-        spec.height = 64;
-        spec.frames = 4;
-        spec.mjpeg = sampling;
+        CLIP_OPTIONS options;
+        options.file.model = "QM2070";
+        options.width = 96;
+        options.height = 64;
+        options.frames = 4;
+        options.mjpeg = sampling;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(path, spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(path, options, &res)) << res.error;
         ASSERT_EQ(res.videoFrames, 4);
         EXPECT_EQ(res.keyFrames, 4);
 
@@ -65,12 +65,12 @@ TEST(MjpegClip, WriterFramesDecode)
 
 TEST(MjpegClip, NeedsSixtyFourByteHeaders)
 {
-    CLIP_SPEC spec;
-    spec.file.model = "KVRT900";
-    spec.mjpeg = 420;
-    spec.frames = 1;
+    CLIP_OPTIONS options;
+    options.file.model = "KVRT900";
+    options.mjpeg = 420;
+    options.frames = 1;
     CLIP_RESULT res;
-    EXPECT_FALSE(MakeExportClip(::testing::TempDir() + "mjpeg_48.exp", spec, &res));
+    EXPECT_FALSE(MakeExportClip(::testing::TempDir() + "mjpeg_48.exp", options, &res));
     EXPECT_NE(res.error.find("64-byte"), std::string::npos);
 }
 

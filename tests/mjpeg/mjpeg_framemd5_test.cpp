@@ -71,14 +71,14 @@ TEST(MjpegFramemd5, ClipPicturesMatchLibavcodec)
     for (int sampling : {420, 422}) {
         const std::string path = ::testing::TempDir() + "framemd5_mjpeg_" + std::to_string(getpid()) + "_" +
                                  std::to_string(sampling) + ".exp";
-        CLIP_SPEC spec;
-        spec.file.model = "QM2080";
-        spec.width = 176;
-        spec.height = 144;
-        spec.frames = 5;
-        spec.mjpeg = sampling;
+        CLIP_OPTIONS options;
+        options.file.model = "QM2080";
+        options.width = 176;
+        options.height = 144;
+        options.frames = 5;
+        options.mjpeg = sampling;
         CLIP_RESULT res;
-        ASSERT_TRUE(MakeExportClip(path, spec, &res)) << res.error;
+        ASSERT_TRUE(MakeExportClip(path, options, &res)) << res.error;
 
         std::ifstream f(path, std::ios::binary);
         const Bytes file((std::istreambuf_iterator<char>(f)), {});

@@ -42,16 +42,16 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    CLIP_SPEC spec;
-    spec.file.model = c.model;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.frames = 6;
-    spec.gop = 3;
-    spec.audio = true;
-    spec.named = spec.mpeg4 = c.mpeg4;
+    CLIP_OPTIONS options;
+    options.file.model = c.model;
+    options.width = c.width;
+    options.height = c.height;
+    options.frames = 6;
+    options.gop = 3;
+    options.audio = true;
+    options.named = options.mpeg4 = c.mpeg4;
     CLIP_RESULT made;
-    ASSERT_TRUE(MakeExportClip(path, spec, &made)) << made.error;
+    ASSERT_TRUE(MakeExportClip(path, options, &made)) << made.error;
 
     CMpeg4Decoders decoders;
     decoders.SetOutputFormat(2);
@@ -89,7 +89,7 @@ TEST_P(Mpeg4Clips, DecodeToTheSourcePictures)
         [&](const FRAME_RECORD&) { ++audio; });
     unlink(path);
     EXPECT_TRUE(walked) << walker.Error();
-    EXPECT_EQ(decoded, spec.frames);
+    EXPECT_EQ(decoded, options.frames);
     EXPECT_GT(audio, 0) << "audio records";
 }
 

@@ -60,22 +60,22 @@ TEST_P(Framemd5, PicturesMatchTheReference)
 {
     const ClipCase c = GetParam();
     const std::string clip = "/tmp/qv_mpeg4_md5_" + std::to_string(getpid()) + ".exp";
-    CLIP_SPEC spec;
-    spec.file.model = c.model;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.frames = 8;
-    spec.gop = 4;
-    spec.named = spec.mpeg4 = c.mpeg4;
+    CLIP_OPTIONS options;
+    options.file.model = c.model;
+    options.width = c.width;
+    options.height = c.height;
+    options.frames = 8;
+    options.gop = 4;
+    options.named = options.mpeg4 = c.mpeg4;
     CLIP_RESULT res;
-    ASSERT_TRUE(MakeExportClip(clip, spec, &res)) << res.error;
+    ASSERT_TRUE(MakeExportClip(clip, options, &res)) << res.error;
     int code = -1;
     const std::vector<std::string> lines = RunFramemd5(clip, &code);
     std::ifstream f(clip, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
     std::remove(clip.c_str());
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(lines.size(), size_t(spec.frames));
+    ASSERT_EQ(lines.size(), size_t(options.frames));
 
     const bool pal = c.height == 288 || c.height == 576;
     const int h = pal ? 288 : 240;

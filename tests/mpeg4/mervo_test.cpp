@@ -9,6 +9,10 @@
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_encode.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace {
 
 std::vector<std::vector<uint8_t>> EncodePlain(int w, int h, int frames, int qscale = 4)
@@ -24,18 +28,6 @@ std::vector<std::vector<uint8_t>> EncodePlain(int w, int h, int frames, int qsca
     for (int i = 0; i < frames; ++i)
         EXPECT_TRUE(enc.Encode(MakePicture(w, h, i).data(), &packets[i]));
     return packets;
-}
-
-std::vector<uint8_t> PackPlanes(const PICTURE_PLANES& p)
-{
-    std::vector<uint8_t> out;
-    for (int r = 0; r < p.height; ++r)
-        out.insert(out.end(), p.y + r * p.strideY, p.y + r * p.strideY + p.width);
-    for (int r = 0; r < p.height / 2; ++r)
-        out.insert(out.end(), p.u + r * p.strideU, p.u + r * p.strideU + p.width / 2);
-    for (int r = 0; r < p.height / 2; ++r)
-        out.insert(out.end(), p.v + r * p.strideV, p.v + r * p.strideV + p.width / 2);
-    return out;
 }
 
 struct Bridge {
@@ -56,7 +48,7 @@ TEST(Mervo, PicturesAndQuantisersMatchLibavcodec)
         ASSERT_TRUE(ref.Decode(packets[i], &expected));
         EXPECT_EQ(pic.width, 352);
         EXPECT_EQ(pic.height, 288);
-        EXPECT_EQ(PackPlanes(pic), expected.planar) << "frame " << i;
+        EXPECT_EQ(PackPicturePlanes(pic), expected.planar) << "frame " << i;
         const uint8_t* q = ffmpeg4_get_quants(bridge.d);
         for (int mb = 0; mb < 22 * 18; ++mb)
             ASSERT_EQ(q[mb], 6) << "frame " << i << " macroblock " << mb;
@@ -78,10 +70,14 @@ TEST(Mervo, ResultsForHeadersAndBadCalls)
     ffmpeg4_delete_decoder(nullptr);
 }
 
-TEST(Mervo, CpuFlagsHaveMmxOnX86)
+// The bridge hands on libavutil's flags unchanged on every CPU; on x86-64,
+// whose baseline has MMX and SSE2, both bits are set.
+TEST(Mervo, CpuFlagsAreLibavutils)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    EXPECT_TRUE(ffmpeg4_mm_support() & 0x01);
+    const int flags = ffmpeg4_mm_support();
+    EXPECT_EQ(flags, av_get_cpu_flags());
+#if defined(__x86_64__)
+    EXPECT_EQ(flags & 0x11, 0x11);
 #endif
 }
 
@@ -106,7 +102,7 @@ TEST(Mervo, SVopIsShownButNotPredictedFrom)
     const std::vector<uint8_t>* sent[3] = {&packets[0], &svop, &packets[2]};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, sent[i]->data(), static_cast<int>(sent[i]->size())), 1);
-        got[i] = PackPlanes(pic);
+        got[i] = PackPicturePlanes(pic);
     }
     EXPECT_EQ(svop, svopCopy) << "the caller's buffer is left as it was";
 

@@ -64,16 +64,8 @@ bool RefDecoder::Decode(const std::vector<uint8_t>& packet, RefPicture* out)
         return false;
     if (avcodec_receive_frame(m_ctx, m_frame) < 0)
         return false;
+    PackFramePlanes(*m_frame, out);
     const int w = m_frame->width, h = m_frame->height;
-    out->width = w;
-    out->height = h;
-    out->planar.resize(static_cast<size_t>(w) * h * 3 / 2);
-    uint8_t* dst = out->planar.data();
-    for (int r = 0; r < h; ++r, dst += w)
-        std::memcpy(dst, m_frame->data[0] + r * m_frame->linesize[0], w);
-    for (int plane = 1; plane <= 2; ++plane)
-        for (int r = 0; r < h / 2; ++r, dst += w / 2)
-            std::memcpy(dst, m_frame->data[plane] + r * m_frame->linesize[plane], w / 2);
     const int mbw = (w + 15) / 16, mbh = (h + 15) / 16;
     out->quants.assign(static_cast<size_t>(mbw) * mbh, 0);
     if (const AVFrameSideData* sd = av_frame_get_side_data(m_frame, AV_FRAME_DATA_VIDEO_ENC_PARAMS)) {

@@ -9,17 +9,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "tests/support/ref_picture.h"
+
 // A planar 4:2:0 picture (packed rows) with gradients, texture and a square
 // that moves with index, so that predicted pictures carry motion.
 std::vector<uint8_t> MakePicture(int width, int height, int index);
-
-// A decoded picture with packed planes and its per-macroblock quantisers.
-struct RefPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> planar;
-    std::vector<uint8_t> quants;
-};
 
 class RefDecoder {
 public:

@@ -32,6 +32,7 @@ public:
     }
     void ShowSliderPosition(int p) override { slider = p; }
     void ShowFrameInfo(const FRAME_HEADER& h) override { frames++; }
+    void ShowPanelFields(const PANEL_UPDATE& u) override { fullPanels += u.changed == PANEL_ALL; }
 
     int Count(const std::string& text)
     {
@@ -46,6 +47,7 @@ public:
     std::vector<TransportState> transport;
     std::atomic<int> slider{-1};
     std::atomic<int> frames{0};
+    std::atomic<int> fullPanels{0};  // panel updates that wrote all five fields
 };
 
 class FakeAudio : public CAudioSink {

@@ -9,22 +9,11 @@
 #include "app/playback/player_core.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/playback/engine_fakes.h"
+#include "tests/support/wait_for.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct ClipShape {
     int frames = 30;
@@ -152,6 +141,20 @@ TEST_F(Engine, PlaysAClipToItsEndAtItsPace)
     EXPECT_EQ(m_view.slider.load(), 100);
     EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 0);
     EXPECT_TRUE(m_core->Render().HasHeldPicture());
+}
+
+TEST_F(Engine, EveryOpenWritesTheWholeInformationPanelOnce)
+{
+    ClipShape shape;
+    shape.frames = 10;
+    shape.audio = false;
+    MakeClip(m_clip.str(), shape);
+    for (int open = 1; open <= 2; ++open) {
+        ClearTraces();
+        m_core->OpenCurrentPath(m_clip.str());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(m_view.fullPanels.load(), open);
+    }
 }
 
 TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)

@@ -1,6 +1,7 @@
 // The JPEG encoder's kernel sets against the scalar reference: per kernel on
 // random blocks, and whole files on random pictures of odd sizes. Also the
-// scalar DCT against a floating-point DCT.
+// scalar DCT against a floating-point DCT. The SIMD checks skip on a CPU
+// without AVX2, as the video kernel checks do.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,18 +13,6 @@
 #include "app/still/jpeg_fdct.h"
 #include "app/still/jpeg_kernels.h"
 #include "tests/still/still_test_util.h"
-
-namespace {
-
-const JPEG_KERNELS* Simd()
-{
-    const JPEG_KERNELS* k = JpegAvx2Kernels();
-    if (!k)
-        ADD_FAILURE() << "no AVX2 on this CPU; SIMD kernels not checked";
-    return k;
-}
-
-}  // namespace
 
 TEST(JpegKernels, ScalarDctMatchesFloatingPoint)
 {
@@ -49,9 +38,9 @@ TEST(JpegKernels, ScalarDctMatchesFloatingPoint)
 
 TEST(JpegKernels, SimdEqualsScalarPerKernel)
 {
-    const JPEG_KERNELS* simd = Simd();
+    const JPEG_KERNELS* simd = JpegAvx2Kernels();
     if (!simd)
-        return;
+        GTEST_SKIP() << "no SIMD variant of the JPEG kernels on this CPU";
     const JPEG_KERNELS& ref = JpegScalarKernels();
     std::mt19937 rng(1234);
     CJpegEncoder enc;
@@ -92,9 +81,9 @@ TEST(JpegKernels, SimdEqualsScalarPerKernel)
 
 TEST(JpegKernels, SimdFilesEqualScalarFiles)
 {
-    const JPEG_KERNELS* simd = Simd();
+    const JPEG_KERNELS* simd = JpegAvx2Kernels();
     if (!simd)
-        return;
+        GTEST_SKIP() << "no SIMD variant of the JPEG kernels on this CPU";
     std::mt19937 rng(77);
     std::vector<uint8_t> a(1 << 20), b(1 << 20);
     for (int iter = 0; iter < 40; ++iter) {
@@ -115,9 +104,9 @@ TEST(JpegKernels, SimdAndScalarAgreeAtTheEndOfTheBuffer)
 {
     // The SIMD block coder takes another path near the buffer's end: every
     // capacity around the file's size gives the same result both ways.
-    const JPEG_KERNELS* simd = Simd();
+    const JPEG_KERNELS* simd = JpegAvx2Kernels();
     if (!simd)
-        return;
+        GTEST_SKIP() << "no SIMD variant of the JPEG kernels on this CPU";
     const TestPlanes pic = MakeTestPicture(64, 48, 3, 60);
     CJpegEncoder enc;
     enc.Init();

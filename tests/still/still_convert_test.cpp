@@ -20,8 +20,8 @@ TEST(StillConvert, Yuy2WorkedValues)
         {16, 128, 128, 0, 0, 0},       // black
         {235, 128, 128, 255, 255, 255},  // white: 16711890 >> 16 = 255
         {0, 128, 128, 0, 0, 0},        // below black clamps to 0
-        {255, 255, 255, 255, 125, 255},  // blue and red clamped high
-        {81, 90, 240, 0, 0, 254},      // red, as the 6.5 tables give it
+        {255, 255, 255, 255, 125, 255},  // G: (76310*239 - 25690*127 - 53294*127) >> 16 = 125
+        {81, 90, 240, 0, 0, 254},      // R: (76310*65 + 104635*112) >> 16 = 254
     };
     for (const Case& c : cases) {
         const uint8_t src[4] = {c.y, c.u, c.y, c.v};
@@ -45,17 +45,18 @@ TEST(StillConvert, Yuy2WritesFirstRowLast)
         }
     std::vector<uint8_t> dst(w * h * 3);
     Yuy2ToBgr24(src.data(), dst.data(), w, h);
-    EXPECT_EQ(dst[0], 116 * 76310 >> 16 > 255 ? 255 : (100 * 76310) >> 16);  // source row 2
-    EXPECT_EQ(dst[(h - 1) * w * 3], 0);                                       // source row 0
+    EXPECT_EQ(dst[0], 116);              // source row 2: 76310 * (116 - 16) >> 16 = 116
+    EXPECT_EQ(dst[w * 3], 58);           // source row 1: 76310 * (66 - 16) >> 16 = 58
+    EXPECT_EQ(dst[(h - 1) * w * 3], 0);  // source row 0: grey 16 is black
 }
 
 TEST(StillConvert, Bgr24ToPlanarWorkedValues)
 {
     struct Case { uint8_t b, g, r; uint8_t y, u, v; };
     const Case cases[] = {
-        {255, 255, 255, 235, 129, 129},  // chroma coefficients add up to 2
+        {255, 255, 255, 235, 129, 129},  // Y: (220*255 >> 8) + 16; U, V: (2*255 >> 8) + 128
         {0, 0, 0, 16, 128, 128},
-        {0, 0, 255, 81, 91, 239},        // pure red
+        {0, 0, 255, 81, 91, 239},        // Y: (66*255 >> 8) + 16; U: (-37*255 >> 8) + 128; V: (112*255 >> 8) + 128
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> src(2 * 2 * 3);

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 struct CliRun {
     int code = -1;
@@ -42,6 +44,38 @@ inline CliRun RunCli(const std::string& args, const std::string& env = "")
     }
     std::remove(errName);
     return r;
+}
+
+// The tool's JSON output parsed (an empty object when it does not parse).
+inline nlohmann::ordered_json ParseCliJson(const std::string& text)
+{
+    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    return j.is_discarded() ? nlohmann::ordered_json::object() : j;
+}
+
+// A top-level value of a JSON object, written as "12", "\"PAL\"", "[3, 5]",
+// "null", or "<missing>" when the key is absent or the text does not parse.
+inline std::string JsonField(const std::string& text, const std::string& key)
+{
+    const auto j = ParseCliJson(text);
+    if (!j.is_object() || !j.contains(key))
+        return "<missing>";
+    const auto& v = j[key];
+    if (!v.is_array())
+        return v.dump();
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i)
+        out += (i ? ", " : "") + v[i].dump();
+    return out + "]";
+}
+
+// Line ends in a text.
+inline int LineCount(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
 }
 
 // The lines of a text, without their line ends.

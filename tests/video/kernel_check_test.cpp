@@ -39,9 +39,13 @@ std::vector<std::pair<const char*, Fn>> Variants(Fn VIDEO_KERNEL_SET::*member) {
     return out;
 }
 
+// The trace of one check: kernel, variant, seed and what the case varies.
+std::string Where(const char* kernel, const char* isa, const std::string& detail) {
+    return std::string(kernel) + " isa=" + isa + " seed=" + std::to_string(kSeed) + " " + detail;
+}
+
 std::string Where(const char* kernel, const char* isa, int width, int height) {
-    return std::string(kernel) + " isa=" + isa + " seed=" + std::to_string(kSeed) +
-           " size=" + std::to_string(width) + "x" + std::to_string(height);
+    return Where(kernel, isa, "size=" + std::to_string(width) + "x" + std::to_string(height));
 }
 
 // Checks that outside rows of rowBytes at pitch the two buffers still hold
@@ -208,7 +212,7 @@ void CheckEdge(const char* name, EdgeKernel VIDEO_KERNEL_SET::*member, bool vert
         const ptrdiff_t at = vertical ? 5 : 5 * static_cast<ptrdiff_t>(stride);
         reference(ref.Region() + at, stride, qp);
         for (auto [isa, fn] : variants) {
-            SCOPED_TRACE(Where(name, isa, qp, iter));
+            SCOPED_TRACE(Where(name, isa, "qp=" + std::to_string(qp) + " iter=" + std::to_string(iter)));
             GUARDED plane = saved;
             fn(plane.Region() + at, stride, qp);
             ASSERT_EQ(plane.bytes, ref.bytes);

@@ -25,12 +25,18 @@ std::vector<std::pair<const char*, Fn>> AllOf(Fn VIDEO_KERNEL_SET::*member) {
     return out;
 }
 
+// With ut = 2U - 255 and vt = (205V >> 7) - 204 (U or V 128: 1; V 0: -204;
+// U 0: -255; V 255: 204): B = Y + ut, G = ((2Y - vt) >> 1) - (25ut >> 7),
+// R = Y + vt, each saturated to 0..255.
 TEST(KernelValues, Bgr24CornerCases) {
     struct CASE { uint8_t y, u, v, b, g, r; };
     const CASE cases[] = {
-        {0, 128, 128, 1, 0, 1},       {255, 128, 128, 255, 254, 255},
-        {128, 128, 128, 129, 127, 129}, {255, 255, 128, 255, 205, 255},
-        {0, 128, 0, 1, 102, 0},       {0, 0, 255, 0, 0, 204},
+        {0, 128, 128, 1, 0, 1},          // G: (-1 >> 1) - 0 = -1 -> 0
+        {255, 128, 128, 255, 254, 255},  // B, R: 256 -> 255; G: 509 >> 1 = 254
+        {128, 128, 128, 129, 127, 129},  // G: 255 >> 1 = 127
+        {255, 255, 128, 255, 205, 255},  // ut 255; G: 254 - (6375 >> 7) = 254 - 49
+        {0, 128, 0, 1, 102, 0},          // vt -204; G: 204 >> 1 = 102; R: -204 -> 0
+        {0, 0, 255, 0, 0, 204},          // ut -255, vt 204; G: -102 - (-6375 >> 7) = -52 -> 0
     };
     for (auto [isa, fn] : AllOf(&VIDEO_KERNEL_SET::convertToBgr24)) {
         for (const CASE& c : cases) {
@@ -65,6 +71,9 @@ TEST(KernelValues, Yuy2SharesChromaRowBetweenTwoLumaRows) {
     }
 }
 
+// Low band 100, high band H everywhere: even = 100 + 128 - ((2H + 2) >> 1),
+// odd = (2H - 255) + even. H 128: 228 - 129 = 99, 1 + 99 = 100; H 127:
+// 228 - 128 = 100, -1 + 100 = 99.
 TEST(KernelValues, CombineBandsAlternates) {
     const struct { uint8_t high, even, odd; } cases[] = {{128, 99, 100}, {127, 100, 99}};
     for (auto [isa, fn] : AllOf(&VIDEO_KERNEL_SET::combineBands)) {
@@ -97,6 +106,8 @@ TEST(KernelValues, MedianOfStripesKeepsLastOddRow) {
 }
 
 // The row 10,10,10,10,10,30,30,30,30,30 across an edge, in all eight lines.
+// Eight of its nine steps are flat, so the flat mode applies; its range of 20
+// is filtered only below 2 qp: qp 0 and 10 leave it, qp 11 smooths it.
 TEST(KernelValues, DeblockFlatModeThreshold) {
     const uint8_t line[10] = {10, 10, 10, 10, 10, 30, 30, 30, 30, 30};
     for (auto [isa, fn] : AllOf(&VIDEO_KERNEL_SET::deblockVerticalEdge)) {
@@ -110,7 +121,10 @@ TEST(KernelValues, DeblockFlatModeThreshold) {
                 if (qp <= 10) {
                     ASSERT_EQ(std::memcmp(s, line, 10), 0) << isa << " qp " << qp;
                 } else {
-                    // Smoothed: P = 10,10,10,10 | 10 10 10 10 30 30 30 30 | 30 30 30 30.
+                    // Smoothed: P = 10,10,10,10 | 10 10 10 10 30 30 30 30 | 30 30 30 30;
+                    // s_n = (taps 1,1,2,2,4,2,2,1,1 over P[n-4..n+4] + 8) >> 4, so with
+                    // w30 = 1, 2, 4, 6, 10, 12, 14, 15 taps on 30 for n = 1..8:
+                    // s_n = (10 * (16 - w30) + 30 * w30 + 8) >> 4 = 11, 13, 15, 18, 23, 25, 28, 29.
                     const uint8_t want[10] = {10, 11, 13, 15, 18, 23, 25, 28, 29, 30};
                     for (int k = 0; k < 10; ++k)
                         ASSERT_EQ(s[k], want[k]) << isa << " qp 11 s" << k;

@@ -10,7 +10,7 @@
 
 #include "tools/clipwriter/avi_writer.h"
 
-struct AVI_CLIP_SPEC {
+struct AVI_CLIP_OPTIONS {
     int variant = 3;
     int width = 352, height = 288;
     int fps = 25;
@@ -38,7 +38,7 @@ struct AVI_CLIP_RESULT {
     std::string error;
 };
 
-bool MakeAviClip(const std::string& path, const AVI_CLIP_SPEC& spec, AVI_CLIP_RESULT* result);
+bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_CLIP_RESULT* result);
 
 // Inverts byte offset of video frame chunk frame (0-based) in the file;
 // false when the frame or the offset is not there.

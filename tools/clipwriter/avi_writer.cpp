@@ -60,20 +60,20 @@ std::string StreamId(int n, const char* kind)
 
 }  // namespace
 
-std::vector<uint8_t> BuildAviFrameChunk(const AVI_FRAME_SPEC& spec, int variant,
+std::vector<uint8_t> BuildAviFrameChunk(const AVI_FRAME_FIELDS& fields, int variant,
                                         uint32_t checkBlockSize, const std::vector<uint8_t>& picture)
 {
     std::vector<uint8_t> out;
-    Put32(out, spec.kind);
-    if (spec.kind < 2 || spec.kind > 4) {
+    Put32(out, fields.kind);
+    if (fields.kind < 2 || fields.kind > 4) {
         Bytes(out, picture.data(), picture.size());
         return out;
     }
-    if (spec.kind >= 3)
-        Put32(out, spec.codec);
-    if (spec.kind == 4)
-        Put32(out, uint32_t(spec.codedLength >= 0 ? uint64_t(spec.codedLength) : picture.size()));
-    const AVI_FRAME_INFO& i = spec.info;
+    if (fields.kind >= 3)
+        Put32(out, fields.codec);
+    if (fields.kind == 4)
+        Put32(out, uint32_t(fields.codedLength >= 0 ? uint64_t(fields.codedLength) : picture.size()));
+    const AVI_FRAME_INFO& i = fields.info;
     Put32(out, i.time);
     out.push_back(i.camera), out.push_back(i.mode), out.push_back(i.unused), out.push_back(i.flags);
 
@@ -90,7 +90,7 @@ std::vector<uint8_t> BuildAviFrameChunk(const AVI_FRAME_SPEC& spec, int variant,
     } else {
         data = picture;
     }
-    data.insert(data.end(), spec.trailing, 0);
+    data.insert(data.end(), fields.trailing, 0);
 
     if (digest) {
         uint8_t d[16];

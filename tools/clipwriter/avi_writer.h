@@ -52,7 +52,7 @@ private:
     std::vector<uint64_t> m_videoOffsets;
 };
 
-struct AVI_FRAME_SPEC {
+struct AVI_FRAME_FIELDS {
     uint32_t kind = 2;
     uint32_t codec = 0;         // kinds 3 and 4
     int64_t codedLength = -1;   // kind 4: -1 the picture's length
@@ -64,5 +64,5 @@ struct AVI_FRAME_SPEC {
 // flags ask for (digest of checkBlockSize bytes, zero-padded past 16, or a
 // big-endian CRC-16), then the data. Variant 1 with a digest stores the
 // 48/56-byte prefix and the picture with every 32-bit word byte-reversed.
-std::vector<uint8_t> BuildAviFrameChunk(const AVI_FRAME_SPEC& spec, int variant,
+std::vector<uint8_t> BuildAviFrameChunk(const AVI_FRAME_FIELDS& fields, int variant,
                                         uint32_t checkBlockSize, const std::vector<uint8_t>& picture);

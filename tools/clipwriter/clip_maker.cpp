@@ -34,46 +34,46 @@ std::vector<uint8_t> AddLengthHeader(const std::vector<uint8_t>& annexB)
     return out;
 }
 
-bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result)
+bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_RESULT* result)
 {
     CLIP_RESULT local;
     CLIP_RESULT& res = result ? *result : local;
     res = CLIP_RESULT{};
 
-    const EXPORT_MODEL* model = FindExportModelByName(spec.file.model.c_str());
+    const EXPORT_MODEL* model = FindExportModelByName(options.file.model.c_str());
     if (!model) {
-        res.error = "unknown model " + spec.file.model;
+        res.error = "unknown model " + options.file.model;
         return false;
     }
-    const bool pal = spec.height == 288 || spec.height == 576;
-    const int fps = spec.fps > 0 ? spec.fps : pal ? 25 : 30;
-    if (spec.mjpeg && model->headerSize != 64) {
+    const bool pal = options.height == 288 || options.height == 576;
+    const int fps = options.fps > 0 ? options.fps : pal ? 25 : 30;
+    if (options.mjpeg && model->headerSize != 64) {
         res.error = "Motion JPEG needs a model with 64-byte headers";
         return false;
     }
-    const bool named = (spec.named || spec.mjpeg) && model->headerSize == 64;
+    const bool named = (options.named || options.mjpeg) && model->headerSize == 64;
     const int family = model->family;
 
     // Family 2 sizes without a multi-stream layout keep H.264 stand-ins.
-    const bool mpeg4 = !spec.mjpeg && ((family == 2 && IsFamily2PictureSize(spec.width, spec.height)) ||
-                                       (named && spec.mpeg4));
+    const bool mpeg4 = !options.mjpeg && ((family == 2 && IsFamily2PictureSize(options.width, options.height)) ||
+                                       (named && options.mpeg4));
     std::vector<EncodedFrame> frames;
-    if (spec.mjpeg) {
-        if (!EncodeMjpegFrames(spec.width, spec.height, fps, spec.frames, spec.mjpeg, frames, &res.error))
+    if (options.mjpeg) {
+        if (!EncodeMjpegFrames(options.width, options.height, fps, options.frames, options.mjpeg, frames, &res.error))
             return false;
     } else if (mpeg4) {
-        if (!EncodeMpeg4ClipFrames(family == 2, spec.width, spec.height, spec.frames, spec.gop, fps, frames,
+        if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, options.frames, options.gop, fps, frames,
                                    &res.error))
             return false;
     } else {
         H264Encoder encoder;
-        if (!encoder.Open(spec.width, spec.height, fps, spec.gop)) {
+        if (!encoder.Open(options.width, options.height, fps, options.gop)) {
             res.error = "libx264 encoder unavailable";
             return false;
         }
         PlanarPicture pic;
-        for (int i = 0; i < spec.frames; ++i) {
-            DrawTestPicture(pic, spec.width, spec.height, i, fps);
+        for (int i = 0; i < options.frames; ++i) {
+            DrawTestPicture(pic, options.width, options.height, i, fps);
             if (!encoder.Encode(pic, frames)) {
                 res.error = "encoding failed";
                 return false;
@@ -83,12 +83,12 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     }
 
     CExportWriter writer;
-    if (!writer.Create(path, spec.file)) {
+    if (!writer.Create(path, options.file)) {
         res.error = writer.Error();
         return false;
     }
 
-    const bool withAudio = spec.audio && (family != 2 || mpeg4);
+    const bool withAudio = options.audio && (family != 2 || mpeg4);
     ImaEncoderState ima;
     ADPCM8_ENCODER_STATE adpcm8;
     int audioNext = 0;
@@ -96,7 +96,7 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
     const int64_t frameUs = 1000000 / fps;
 
     auto stampFields = [&](EXPORT_RECORD& r, int64_t us) {
-        r.time = spec.startTime + uint32_t(us / 1000000);
+        r.time = options.startTime + uint32_t(us / 1000000);
         r.micros = uint32_t(us % 1000000);
         if (family != 5)
             r.tickLow = uint32_t(us / frameUs) + 1;  // ticks count from 1
@@ -112,8 +112,8 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
             EXPORT_RECORD r;
             r.type = 2;
             r.standard = pal ? 1 : 0;
-            r.camera = spec.camera;
-            r.mode = spec.mode;
+            r.camera = options.camera;
+            r.mode = options.mode;
             stampFields(r, us);
             if (named) {
                 r.codecName = "G726";
@@ -139,14 +139,14 @@ bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT*
         r.type = 1;
         r.standard = pal ? 1 : 0;
         r.kind = frames[i].key ? 0 : 1;
-        r.camera = spec.camera;
-        r.mode = spec.mode;
-        r.width = uint32_t(spec.width);
-        r.height = uint32_t(spec.height);
+        r.camera = options.camera;
+        r.mode = options.mode;
+        r.width = uint32_t(options.width);
+        r.height = uint32_t(options.height);
         stampFields(r, frameTimeUs);
         std::vector<uint8_t> payload;
         if (named) {
-            r.codecName = spec.mjpeg ? "MJPEG" : mpeg4 ? "MPEG4" : "H264";
+            r.codecName = options.mjpeg ? "MJPEG" : mpeg4 ? "MPEG4" : "H264";
             payload = frames[i].data;
         } else if (family == 2 && mpeg4) {
             payload = frames[i].data;

@@ -8,7 +8,7 @@
 
 #include "tools/clipwriter/export_writer.h"
 
-struct CLIP_SPEC {
+struct CLIP_OPTIONS {
     EXPORT_FILE_OPTIONS file;
     int width = 704;
     int height = 576;
@@ -39,7 +39,7 @@ struct CLIP_RESULT {
 // IMA ADPCM 16-byte blocks (family 4), G.726 32 kbit/s low nibble first
 // (family 5), MSB-first G.726 named "G726", 8-bit ADPCM (family 2 with
 // multi-stream video; family 2 clips with H.264 stand-ins have no audio).
-bool MakeExportClip(const std::string& path, const CLIP_SPEC& spec, CLIP_RESULT* result);
+bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_RESULT* result);
 
 // Wraps an Annex B frame in the 8-byte length header: the first word holds
 // L << 2 (L = 8 + data, padded with zero bytes to a multiple of 4).

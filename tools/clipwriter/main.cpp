@@ -33,17 +33,17 @@ bool ParseInt(const char* s, long long* v)
 }
 
 // The AVI clip: picture settings from the shared options.
-int WriteAvi(const std::string& out, AVI_CLIP_SPEC avi, const CLIP_SPEC& spec, long long flipFrame,
+int WriteAvi(const std::string& out, AVI_CLIP_OPTIONS avi, const CLIP_OPTIONS& options, long long flipFrame,
              long long flipOffset, long long truncateAt)
 {
-    avi.width = spec.width, avi.height = spec.height;
-    avi.frames = spec.frames;
-    avi.gop = spec.gop;
-    avi.camera = uint8_t(spec.camera), avi.mode = uint8_t(spec.mode);
-    if (spec.fps > 0)
-        avi.fps = spec.fps;
+    avi.width = options.width, avi.height = options.height;
+    avi.frames = options.frames;
+    avi.gop = options.gop;
+    avi.camera = uint8_t(options.camera), avi.mode = uint8_t(options.mode);
+    if (options.fps > 0)
+        avi.fps = options.fps;
     else
-        avi.fps = spec.height == 288 || spec.height == 576 ? 25 : 30;
+        avi.fps = options.height == 288 || options.height == 576 ? 25 : 30;
     AVI_CLIP_RESULT res;
     if (!MakeAviClip(out, avi, &res)) {
         std::fprintf(stderr, "qv-clipwriter: %s\n", res.error.c_str());
@@ -74,11 +74,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
-    CLIP_SPEC spec;
+    CLIP_OPTIONS options;
     std::string out;
     int seconds = -1;
     long long flipRecord = 0, flipOffset = -1, truncateAt = -1, flipFrame = -1;
-    AVI_CLIP_SPEC avi;
+    AVI_CLIP_OPTIONS avi;
     avi.ext1 = false;
     avi.audio = AVI_AUDIO_QA;
     bool aviMode = false, exportOnly = false;
@@ -117,43 +117,43 @@ int main(int argc, char** argv)
         } else if (a == "--flip-frame") {
             intArg(&flipFrame);
         } else if (a == "--model" && hasValue) {
-            spec.file.model = argv[++i], exportOnly = true;
+            options.file.model = argv[++i], exportOnly = true;
         } else if (a == "--size" && hasValue) {
-            if (std::sscanf(argv[++i], "%dx%d", &spec.width, &spec.height) != 2 ||
-                spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2)
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
+                options.width < 16 || options.height < 16 || options.width % 2 || options.height % 2)
                 return Usage();
         } else if (a == "--frames") {
-            intArg(&v), spec.frames = int(v);
+            intArg(&v), options.frames = int(v);
         } else if (a == "--seconds") {
             intArg(&v), seconds = int(v);
         } else if (a == "--fps") {
-            intArg(&v), spec.fps = int(v);
+            intArg(&v), options.fps = int(v);
         } else if (a == "--gop") {
-            intArg(&v), spec.gop = int(v);
+            intArg(&v), options.gop = int(v);
         } else if (a == "--no-audio") {
-            spec.audio = false, avi.audio = 0;
+            options.audio = false, avi.audio = 0;
         } else if (a == "--named") {
-            spec.named = true, exportOnly = true;
+            options.named = true, exportOnly = true;
         } else if (a == "--mpeg4") {
-            spec.named = spec.mpeg4 = true, exportOnly = true;
+            options.named = options.mpeg4 = true, exportOnly = true;
         } else if (a == "--mjpeg") {
-            intArg(&v), spec.mjpeg = int(v), exportOnly = true;
+            intArg(&v), options.mjpeg = int(v), exportOnly = true;
         } else if (a == "--version") {
-            intArg(&v), spec.file.formatVersion = uint32_t(v), exportOnly = true;
+            intArg(&v), options.file.formatVersion = uint32_t(v), exportOnly = true;
         } else if (a == "--check-block") {
-            intArg(&v), spec.file.keyCheckBlockSize = uint32_t(v);
+            intArg(&v), options.file.keyCheckBlockSize = uint32_t(v);
             avi.checkBlockSize = uint32_t(v), avi.ext1 = true;
         } else if (a == "--ipch") {
-            intArg(&v), spec.file.infoTag = "IPCH", spec.file.ipCamera = uint32_t(v);
+            intArg(&v), options.file.infoTag = "IPCH", options.file.ipCamera = uint32_t(v);
             avi.ipCamera = int(v), avi.ext1 = true;
         } else if (a == "--bank" && hasValue) {
-            spec.file.infoTag = "BANK", spec.file.bank = argv[++i], exportOnly = true;
+            options.file.infoTag = "BANK", options.file.bank = argv[++i], exportOnly = true;
         } else if (a == "--total") {
-            intArg(&v), spec.file.totalRecords = v, exportOnly = true;
+            intArg(&v), options.file.totalRecords = v, exportOnly = true;
         } else if (a == "--camera") {
-            intArg(&v), spec.camera = uint32_t(v);
+            intArg(&v), options.camera = uint32_t(v);
         } else if (a == "--mode") {
-            intArg(&v), spec.mode = uint32_t(v);
+            intArg(&v), options.mode = uint32_t(v);
         } else if (a == "--flip-record") {
             intArg(&flipRecord), exportOnly = true;
         } else if (a == "--flip-offset") {
@@ -169,19 +169,19 @@ int main(int argc, char** argv)
     if (out.empty())
         return Usage();
     if (seconds >= 0) {
-        const bool pal = spec.height == 288 || spec.height == 576;
-        spec.frames = seconds * (spec.fps > 0 ? spec.fps : pal ? 25 : 30);
+        const bool pal = options.height == 288 || options.height == 576;
+        options.frames = seconds * (options.fps > 0 ? options.fps : pal ? 25 : 30);
     }
     if (aviMode) {
         if (exportOnly)
             return Usage();
-        return WriteAvi(out, avi, spec, flipFrame, flipOffset, truncateAt);
+        return WriteAvi(out, avi, options, flipFrame, flipOffset, truncateAt);
     }
     if (flipFrame >= 0)
         return Usage();
 
     CLIP_RESULT res;
-    if (!MakeExportClip(out, spec, &res)) {
+    if (!MakeExportClip(out, options, &res)) {
         std::fprintf(stderr, "qv-clipwriter: %s\n", res.error.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@ namespace {
 
 // Exp-Golomb reader over raw bytes; past the end it yields zeros and
 // remembers that it ran out.
+// Kept apart from hexavo's RBSP reader: that bridge stands in for an outside library.
 class RawBitReader {
 public:
     RawBitReader(const uint8_t* data, size_t length) : m_data(data), m_bits(length * 8) {}

@@ -1,0 +1,68 @@
+// Recording times: local and UTC calendar fields and their texts.
+#include "app/info/panel_time.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const char* const kNoTime = " 00/00/0000 00:00:00";
+
+bool FitsTimeT(int64_t utc)
+{
+    return utc >= std::numeric_limits<time_t>::min() && utc <= std::numeric_limits<time_t>::max();
+}
+
+bool YearFits(const struct tm& t)
+{
+    return t.tm_year >= -1900 && t.tm_year <= 9999 - 1900;
+}
+
+}  // namespace
+
+bool LocalTimeOf(int64_t utc, struct tm* out)
+{
+    if (!FitsTimeT(utc))
+        return false;
+    // localtime_r need not look at TZ again; tzset makes a changed TZ count.
+    tzset();
+    const time_t t = static_cast<time_t>(utc);
+    return localtime_r(&t, out) != nullptr;
+}
+
+bool UtcTimeOf(int64_t utc, struct tm* out)
+{
+    if (!FitsTimeT(utc))
+        return false;
+    const time_t t = static_cast<time_t>(utc);
+    return gmtime_r(&t, out) != nullptr;
+}
+
+std::string FormatPanelTime(const struct tm& t, int dateOrder)
+{
+    if (!YearFits(t))
+        return kNoTime;
+    const int day = t.tm_mday, month = t.tm_mon + 1;
+    const bool dayFirst = dateOrder == DATE_ORDER_DMY;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %02d/%02d/%04d %02d:%02d:%02d", dayFirst ? day : month,
+                  dayFirst ? month : day, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string FormatRecordingTime(int64_t utc, int dateOrder)
+{
+    struct tm t {};
+    return LocalTimeOf(utc, &t) ? FormatPanelTime(t, dateOrder) : kNoTime;
+}
+
+std::string IsoUtcTime(int64_t utc)
+{
+    struct tm t {};
+    if (!UtcTimeOf(utc, &t) || !YearFits(t))
+        return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}

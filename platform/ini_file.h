@@ -1,0 +1,32 @@
+// CIniFile: string lookups in a language file of "[section]" headers and
+// "key=value" lines (UTF-8, an optional BOM). The file is read again on every
+// lookup, so an edit takes effect on the next one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CIniFile {
+public:
+    // Values longer than this many characters (code points) are cut.
+    static constexpr size_t kMaxValueChars = 260;
+    // Larger files are not read: every lookup gives its default.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+
+    void SetPath(const std::string& path) { m_strPath = path; }
+    const std::string& Path() const { return m_strPath; }
+
+    // The value of key in section (both matched without regard to ASCII
+    // case), trimmed of blanks and of one pair of surrounding quotes, and cut
+    // to kMaxValueChars characters. def when the path is empty, the file
+    // cannot be read, or the section or key is missing; a key that is present
+    // with an empty value gives the empty string.
+    std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
+
+private:
+    std::string m_strPath;
+};
+
+// Looks key up in the text of an INI file; false when the section or the key
+// is missing. Exposed for the tests and the fuzz target.
+bool FindIniValue(const std::string& text, const std::string& section, const std::string& key, std::string* value);

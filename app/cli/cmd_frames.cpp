@@ -15,6 +15,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/picture_walk.h"
 #include "app/cli/progress_line.h"
+#include "app/info/clip_info_panel.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -32,38 +33,21 @@ struct FRAMES_OPTIONS {
     long long to = LLONG_MAX;  // inclusive
 };
 
-// The information panel's texts for a frame: " IP n" or " n" (camera + 1),
-// and the local recording time day first, " dd/mm/yyyy hh:mm:ss".
-std::string CameraText(int ipCamera, uint32_t camera)
+// "[CHnn]yyddmm_hhmmss_iiiiii" from the snapshot dialog's proposal for the
+// panel's texts and the picture's index. Only brackets, letters, digits, '-'
+// and '_' can appear.
+std::string BaseName(const WALK_PICTURE& p, CClipInfoPanel& panel)
 {
-    char buf[32];
-    if (ipCamera >= 1 && ipCamera <= 8)
-        std::snprintf(buf, sizeof buf, " IP %d", ipCamera);
-    else
-        std::snprintf(buf, sizeof buf, " %lld", static_cast<long long>(camera) + 1);
-    return buf;
-}
-
-std::string TimeText(uint32_t time)
-{
-    const time_t t = static_cast<time_t>(time);
-    struct tm tm {};
-    if (!localtime_r(&t, &tm))
-        tm = {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
-// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal and the
-// picture's index. Only brackets, letters, digits, '-' and '_' can appear.
-std::string BaseName(const WALK_PICTURE& p)
-{
+    if (p.header) {
+        FRAME_HEADER header = *p.header;
+        panel.FromFrameHeader(header);
+    } else if (p.info) {
+        panel.FromAviInfo(*p.info);
+    }
     char idx[32];
     std::snprintf(idx, sizeof idx, "_%06lld", p.n);
-    return SnapshotChannelTag(p.ipCamera, CameraText(p.ipCamera, p.camera)) + SnapshotTimeStamp(TimeText(p.time)) +
-           idx;
+    const PANEL_TEXTS texts = panel.Texts();
+    return SnapshotChannelTag(p.ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
 }
 
 bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)
@@ -102,13 +86,15 @@ int Frames(const FRAMES_OPTIONS& o)
     bool writeFailed = false;
     std::string failure;
     CPictureWalker walker(decodeFormat);
+    CClipInfoPanel panel;  // the texts the names are made from
     CProgressLine& progress = CProgressLine::Get();
     const WALK_END end = walker.Run(o.clip, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
         if (p.n > o.to)
             return false;  // nothing more to write: read on without decoding
         if (p.n < o.from || (p.n - o.from) % o.every != 0)
             return true;
-        const std::string base = BaseName(p);
+        panel.SetClip(o.clip, p.ipCamera);
+        const std::string base = BaseName(p, panel);
         const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
         bool ok = false;
         std::string name;

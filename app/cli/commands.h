@@ -10,3 +10,9 @@ void AddFramemd5Command(CLI::App& app);
 void AddFramesCommand(CLI::App& app);
 void AddAudioCommand(CLI::App& app);
 void AddPlayCommand(CLI::App& app);
+void AddSnapshotCommand(CLI::App& app);
+void AddPrintCommand(CLI::App& app);
+
+struct STILL_COMMAND_OPTIONS;
+int RunPrintCommand(const STILL_COMMAND_OPTIONS& options);
+int RunSnapshotCommand(const STILL_COMMAND_OPTIONS& options);

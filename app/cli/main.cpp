@@ -45,6 +45,8 @@ int main(int argc, char** argv)
     AddFramesCommand(app);
     AddAudioCommand(app);
     AddPlayCommand(app);
+    AddSnapshotCommand(app);
+    AddPrintCommand(app);
 
     if (argc > 1 && argv[1][0] != '-') {
         bool known = false;

@@ -54,6 +54,7 @@ WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onP
             p.time = r.header.time;
             p.camera = r.header.camera;
             p.ipCamera = walker.Reader().IpCamera();
+            p.header = &r.header;
             wanted = onPicture(p, m_loop);
         },
         {});
@@ -64,20 +65,22 @@ WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPict
 {
     CAviClipWalker walker;
     bool wanted = true;
-    uint32_t time = 0, camera = 0;  // of the last information block
+    AVI_FRAME_INFO last;  // the last information block
+    bool haveInfo = false;
     walker.Run(path, [&](const AVI_WALK_FRAME& f) {
         if (!wanted)
             return;
         const FrameOutcome outcome = m_loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
         if (const AVI_FRAME_INFO* info = m_loop.LastAviInfo())
-            time = info->time, camera = info->camera;
+            last = *info, haveInfo = true;
         if (!Counted(outcome))
             return;
         WALK_PICTURE p;
         p.n = m_counts.pictures++;
         p.index = f.index;
-        p.time = time;
-        p.camera = camera;
+        p.time = last.time;
+        p.camera = last.camera;
+        p.info = haveInfo ? &last : nullptr;
         p.ipCamera = walker.IpCamera();
         wanted = onPicture(p, m_loop);
     });

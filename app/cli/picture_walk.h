@@ -17,6 +17,8 @@ struct WALK_PICTURE {
     uint32_t time = 0;   // recording time, seconds since 1970 UTC (0: not known)
     uint32_t camera = 0; // from 0
     int ipCamera = 0;    // 1..8 on an IP camera's clip, else 0
+    const FRAME_HEADER* header = nullptr;  // export: the record's header
+    const AVI_FRAME_INFO* info = nullptr;  // AVI: the last information block seen, if any
 };
 
 struct PICTURE_WALK_COUNTS {

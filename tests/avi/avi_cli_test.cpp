@@ -334,9 +334,10 @@ TEST(AviCli, FramesWritesWhatFramemd5Decodes)
             std::istringstream line(md5[i]);
             std::string n, index, size, sum;
             line >> n >> index >> size >> sum;
-            // Kind 0 carries no information block: channel 1 at 1970-01-01.
-            const std::string stamp = c.kind == 0 ? "700101_000000" : "260201_030405";
-            const std::string name = dir + "/" + (c.kind == 0 ? "[CH01]" : c.tag) + stamp + "_" +
+            // Kind 0 carries no information block: the panel stays empty, as
+            // does the snapshot dialog's proposal made from it.
+            const std::string stamp = c.kind == 0 ? "000000_000000" : "260201_030405";
+            const std::string name = dir + "/" + (c.kind == 0 ? "[CH00]" : c.tag) + stamp + "_" +
                                      std::string(6 - n.size(), '0') + n + "_" + size + ".yuv";
             EXPECT_EQ(Md5Hex(ReadRawFile(name)), sum) << name;
         }

@@ -25,7 +25,9 @@ CExportReader::CExportReader(CClipReport* window, CRecordSink* queue)
     : m_window(window),
       m_queue(queue),
       m_assembly(new uint8_t[AUDIO_ASSEMBLY_SIZE]()),
-      m_payload(new uint8_t[PAYLOAD_BUFFER_SIZE]())
+      // Not cleared: every use reads only the bytes just read into it, and
+      // clearing 9 MB would touch every page of it before the first frame.
+      m_payload(new uint8_t[PAYLOAD_BUFFER_SIZE])
 {
 }
 

@@ -47,7 +47,11 @@ int CDisplayThread::ExportStep()
     CFrameQueue& queue = *m_ctx.queue;
     CAudioSink& audio = *m_ctx.audio;
 
-    // Initial fill: two seconds of clip, and the audio pre-fed.
+    // Initial fill: two seconds of clip, and the audio pre-fed. The head
+    // frame is shown before the audio is fed and the device settles; the
+    // pacing below still counts from after the wait.
+    QueuedRecordPtr early;
+    int earlyShown = 0;
     if (queue.VideoCount() == 0 && queue.AudioCount() == 0 && !queue.Primed()) {
         queue.SetPrimed(true);
         int n;
@@ -58,10 +62,13 @@ int CDisplayThread::ExportStep()
         if (n == 0)
             return FinishStep(0);
         if (queue.AudioCount() > 0) {
+            if ((early = queue.TakeVideo()) && (earlyShown = ShowVideoFrame(early->rec)) == 1)
+                m_ctx.window->PictureShown();
             m_hasAudio = 1;
             m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
             m_audioPrefeedDepth =
-                queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth.load() : m_audioTargetDepth.load();
+                queue.VideoCount() + (early ? 1 : 0) <= 4 ? 2 * m_audioTargetDepth.load()
+                                                          : m_audioTargetDepth.load();
             result = FeedAudio(m_audioPrefeedDepth);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -74,7 +81,7 @@ int CDisplayThread::ExportStep()
     if (hasAudio && queued < uint32_t(m_audioPrefeedDepth))
         result = FeedAudio(int(uint32_t(m_audioPrefeedDepth) - queued));
 
-    if (queue.VideoCount() == 0) {
+    if (!early && queue.VideoCount() == 0) {
         int n;
         if (hasAudio && queue.AudioCount() > m_audioTargetDepth) {
             if (m_playing.load())
@@ -99,11 +106,12 @@ int CDisplayThread::ExportStep()
     }
 
     // The step owns the head record from here: a flush cannot free it.
-    const QueuedRecordPtr taken = queue.TakeVideo();
+    const bool shownEarly = early != nullptr;
+    const QueuedRecordPtr taken = shownEarly ? std::move(early) : queue.TakeVideo();
     if (!taken)
         return FinishStep(result);
     const FRAME_RECORD& record = taken->rec;
-    const int shown = ShowVideoFrame(record);
+    const int shown = shownEarly ? earlyShown : ShowVideoFrame(record);
     m_trace.shown = shown;
     m_trace.recordIndex = record.recordIndex;
     m_trace.stamp = record.stamp;

@@ -54,6 +54,7 @@ public:
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
     void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
+    void PictureShown() override { m_view.PaneChanged(); }
 
     // The information panel. Date order of its time text (DATE_ORDER_DMY or _MDY); shown
     // from the next frame on.

@@ -41,6 +41,9 @@ public:
     virtual void UpdateClipInfo(const AVI_FRAME_INFO& info) {}
     // Paints the idle picture into the video pane.
     virtual void PaintIdlePicture() {}
+    // A picture reached the pane while a step goes on (the first one of a
+    // clip, shown before the audio settles): show it now, not at the step's end.
+    virtual void PictureShown() {}
 
     // Clip-level results of an open; written by the playback thread.
     std::atomic<int> m_nTotalFrames{0};

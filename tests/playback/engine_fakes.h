@@ -56,6 +56,8 @@ public:
                        const AUDIO_FORMAT_WORDS&, int) override
     {
         std::lock_guard<std::mutex> lk(m);
+        if (played.empty() && witness)
+            witnessAtFirstPlay = witness->load();
         played.push_back(stamp);
         return 1;
     }
@@ -80,6 +82,9 @@ public:
     TIME_STAMP playing;
     std::atomic<uint32_t> queued{0};
     std::atomic<int> pauses{0}, restarts{0}, resets{0};
+    // A counter of the test's, read when the first block is played.
+    const std::atomic<int>* witness = nullptr;
+    int witnessAtFirstPlay = -1;
 };
 
 class FlatVideo : public CVideoFrameDecoder {

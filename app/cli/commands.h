@@ -8,3 +8,4 @@ int RunAudio(int argc, char** argv);
 int RunFramemd5(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunFrames(int argc, char** argv);
+int RunExport(int argc, char** argv);

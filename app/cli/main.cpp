@@ -19,6 +19,8 @@ const Command kCommands[] = {
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
                         " [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
+    {"export", RunExport, "export CLIP --out FILE.mp4 [--format mp4|mkv] [--from I] [--to J] [--from-time T]"
+                            " [--to-time T]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
 };
 

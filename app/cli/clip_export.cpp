@@ -212,7 +212,11 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                 return;
             const FRAME_FACTS_ROW& row = frames[size_t(index)];
             const int64_t pts = row.ms - originMs;
-            if (streams.video == ExportVideo::EncodeH264) {
+            // Up to the next picture; the last one as long as the one before.
+            const size_t i = size_t(index);
+            const int64_t duration = i + 1 < frames.size() ? frames[i + 1].ms - row.ms
+                                     : i > 0               ? row.ms - frames[i - 1].ms
+                                                           : 40;            if (streams.video == ExportVideo::EncodeH264) {
                 const FrameOutcome outcome = loop.DecodeRecord(r);
                 if (index < first)
                     return;
@@ -221,7 +225,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                 } else if (int(loop.Width()) != width || int(loop.Height()) != height) {
                     res.error = "the picture size changes within the range";
                     failed = true;
-                } else if (!muxer.WritePicture(loop.Picture(), pts)) {
+                } else if (!muxer.WritePicture(loop.Picture(), pts, duration)) {
                     failed = true;
                 } else {
                     ++res.pictures;
@@ -237,7 +241,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                     }
                     return;
                 }
-                if (!muxer.WriteCoded(data, length, row.key, pts))
+                if (!muxer.WriteCoded(data, length, row.key, pts, duration))
                     failed = true;
                 else if (index >= first)
                     ++res.pictures;

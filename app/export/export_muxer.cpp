@@ -50,6 +50,7 @@ struct CExportMuxer::Impl {
     int64_t lastVideoDts = INT64_MIN;
     // Sources of the pictures in the encoder, for the PSNR.
     std::map<int64_t, std::vector<uint8_t>> pending;
+    std::map<int64_t, int64_t> durations;  // of the pictures in the encoder, by pts
     double sse = 0;
     double samplesCompared = 0;
     // Sound waiting for a whole AAC frame, and where the track stands.
@@ -247,7 +248,7 @@ bool WriteHeaderOnce(AVFormatContext* oc, bool& written, std::string& error)
 
 }  // namespace
 
-bool CExportMuxer::WriteCoded(const uint8_t* data, size_t length, bool key, int64_t ptsMs)
+bool CExportMuxer::WriteCoded(const uint8_t* data, size_t length, bool key, int64_t ptsMs, int64_t durationMs)
 {
     if (!m->oc || m->streams.video == ExportVideo::EncodeH264) {
         m_error = "no coded pictures in this export";
@@ -283,6 +284,7 @@ bool CExportMuxer::WriteCoded(const uint8_t* data, size_t length, bool key, int6
     }
     std::copy(data, data + length, pkt->data);
     pkt->pts = pkt->dts = av_rescale_q(dts, kMs, m->video->time_base);
+    pkt->duration = av_rescale_q(std::max<int64_t>(durationMs, 1), kMs, m->video->time_base);
     pkt->stream_index = m->video->index;
     if (key)
         pkt->flags |= AV_PKT_FLAG_KEY;
@@ -318,7 +320,7 @@ double PlaneSse(const uint8_t* a, int strideA, const uint8_t* b, int strideB, in
 // Sends the encoder's packets to the file and to the check decoder.
 static bool DrainVideo(CExportMuxer::Impl& im, bool flush, std::string& error, int64_t& frames);
 
-bool CExportMuxer::WritePicture(const uint8_t* planar, int64_t ptsMs)
+bool CExportMuxer::WritePicture(const uint8_t* planar, int64_t ptsMs, int64_t durationMs)
 {
     if (!m->oc || m->streams.video != ExportVideo::EncodeH264) {
         m_error = "no encoded pictures in this export";
@@ -346,6 +348,7 @@ bool CExportMuxer::WritePicture(const uint8_t* planar, int64_t ptsMs)
     }
     m->pending[pts].assign(planar, planar + size_t(w) * h + 2 * size_t(cw) * ch);
     m->frame->pts = pts;
+    m->durations[pts] = std::max<int64_t>(durationMs, 1);
     const int rc = avcodec_send_frame(m->venc.p, m->frame);
     if (rc < 0) {
         m_error = "libx264: " + AvError(rc);
@@ -392,6 +395,10 @@ static bool DrainVideo(CExportMuxer::Impl& im, bool flush, std::string& error, i
         }
         if (avcodec_send_packet(im.vdec.p, pkt) == 0)
             CompareDecoded(im);
+        if (auto it = im.durations.find(pkt->pts); it != im.durations.end()) {
+            pkt->duration = it->second;
+            im.durations.erase(it);
+        }
         av_packet_rescale_ts(pkt, kMs, im.video->time_base);
         pkt->stream_index = im.video->index;
         const int wrc = av_interleaved_write_frame(im.oc, pkt);

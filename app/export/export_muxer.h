@@ -50,9 +50,10 @@ public:
     // A coded picture (CopyH264: Annex B byte stream; CopyMjpeg: a JPEG) at
     // ptsMs from the export's start; may be negative before the range's
     // first picture (an edit list hides those).
-    bool WriteCoded(const uint8_t* data, size_t length, bool key, int64_t ptsMs);
+    // durationMs is how long the picture shows (up to the next one).
+    bool WriteCoded(const uint8_t* data, size_t length, bool key, int64_t ptsMs, int64_t durationMs);
     // A planar 4:2:0 picture of the opened size (EncodeH264).
-    bool WritePicture(const uint8_t* planar, int64_t ptsMs);
+    bool WritePicture(const uint8_t* planar, int64_t ptsMs, int64_t durationMs);
     // Mono 16-bit samples at the opened rate; ptsMs places the first block,
     // later blocks follow on without gaps unless they start more than 100 ms
     // away from where the last one ended.

@@ -10,25 +10,42 @@
 #include "app/cli/avi_commands.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
+#include "app/cli/verify_html_report.h"
 #include "app/cli/verify_report.h"
 #include "app/clipfiles/integrity.h"
 
 int RunVerify(int argc, char** argv)
 {
     std::string path;
+    std::string reportPath;
     bool json = false;
     bool extra = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0)
             json = true;
+        else if (std::strcmp(argv[i], "--report") == 0 && i + 1 < argc)
+            reportPath = argv[++i];
         else if (path.empty())
             path = argv[i];
         else
             extra = true;
     }
     if (path.empty() || extra) {
-        std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json]\n");
+        std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json] [--report FILE.html]\n");
         return 2;
+    }
+    if (!reportPath.empty()) {
+        const size_t dot = reportPath.find_last_of('.');
+        const std::string ext = dot == std::string::npos ? "" : reportPath.substr(dot);
+        if (ext == ".pdf") {
+            std::fprintf(stderr, "quorvex-cli: PDF reports are not available in this build; use FILE.html\n");
+            return 2;
+        }
+        if (IsAviClip(path)) {
+            std::fprintf(stderr, "quorvex-cli: %s: reports are made for export clips only\n", path.c_str());
+            return 2;
+        }
+        return WriteVerifyHtmlReport(path, reportPath);
     }
     if (IsAviClip(path))
         return RunAviVerify(path, json);

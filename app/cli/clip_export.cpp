@@ -10,6 +10,7 @@
 #include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/export/annexb.h"
+#include "app/export/burn_in.h"
 #include "app/export/export_muxer.h"
 #include "app/export/file_digest.h"
 #include "app/info/clip_info_panel.h"
@@ -162,10 +163,10 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     streams.width = width;
     streams.height = height;
     streams.crf = o.crf;
-    if (IsH264(codec) && !letterboxed) {
+    if (IsH264(codec) && !letterboxed && !o.burnIn) {
         streams.video = ExportVideo::CopyH264;
         res.videoMode = "copy h264";
-    } else if (codec == CODEC_MJPEG && o.mkv) {
+    } else if (codec == CODEC_MJPEG && o.mkv && !o.burnIn) {
         streams.video = ExportVideo::CopyMjpeg;
         res.videoMode = "copy mjpeg";
     } else {
@@ -198,6 +199,18 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     const int64_t lastMs = frames[size_t(last)].ms;
     const int64_t total = last - start + 1;
     CFrameDecodeLoop loop(PictureFormat::Planar420);
+    std::vector<uint8_t> captioned;
+    // The loop's picture, with the panel's time and camera texts when asked.
+    auto WritePicture = [&](const FRAME_RECORD& r, int64_t pts, int64_t duration) {
+        if (!o.burnIn)
+            return muxer.WritePicture(loop.Picture(), pts, duration);
+        captioned.assign(loop.Picture(), loop.Picture() + loop.PictureSize());
+        FRAME_HEADER header = r.header;
+        panel.FromFrameHeader(header);
+        const PANEL_TEXTS texts = panel.Texts();
+        BurnInText(captioned.data(), width, height, {Trim(texts.time), "CAMERA " + Trim(texts.camera)});
+        return muxer.WritePicture(captioned.data(), pts, duration);
+    };
     CAudioDecodePath audio;
     std::vector<uint8_t> scratch;
     std::vector<int16_t> samples;
@@ -225,7 +238,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                 } else if (int(loop.Width()) != width || int(loop.Height()) != height) {
                     res.error = "the picture size changes within the range";
                     failed = true;
-                } else if (!muxer.WritePicture(loop.Picture(), pts, duration)) {
+                } else if (!WritePicture(r, pts, duration)) {
                     failed = true;
                 } else {
                     ++res.pictures;

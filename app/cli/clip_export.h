@@ -25,6 +25,7 @@ struct CLIP_EXPORT_OPTIONS {
     int64_t to = INT64_MAX;    // ... and last, inclusive
     int64_t fromTime = -1;     // or recording times (seconds UTC, inclusive); -1: unset
     int64_t toTime = -1;
+    bool burnIn = false;       // the recording time and camera drawn into the pictures (encodes)
     int crf = 16;
     // Between 0 and 1; called at most once per frame.
     std::function<void(double)> progress;

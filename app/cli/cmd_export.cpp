@@ -58,6 +58,8 @@ int RunExport(int argc, char** argv)
             bad = !ParseNumber(argv[++i], o.fromTime);
         else if (std::strcmp(argv[i], "--to-time") == 0 && more)
             bad = !ParseNumber(argv[++i], o.toTime);
+        else if (std::strcmp(argv[i], "--burn-in") == 0)
+            o.burnIn = true;
         else if (o.clip.empty() && argv[i][0] != '-')
             o.clip = argv[i];
         else

@@ -20,7 +20,7 @@ const Command kCommands[] = {
                         " [--snapshot-every N DIR]"},
     {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
     {"export", RunExport, "export CLIP --out FILE.mp4 [--format mp4|mkv] [--from I] [--to J] [--from-time T]"
-                            " [--to-time T]"},
+                            " [--to-time T] [--burn-in]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
 };
 

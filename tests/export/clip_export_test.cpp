@@ -358,3 +358,39 @@ TEST_F(ClipExport, CancelledOrFailedExportLeavesNothing)
     EXPECT_FALSE(r.cancelled);
     EXPECT_FALSE(r.error.empty());
 }
+
+// --burn-in: the panel's time and camera in a dark box at the top left;
+// the rest of the picture stays the player's.
+TEST_F(ClipExport, BurnInDrawsACaptionBoxAndLeavesTheRest)
+{
+    CLIP_RESULT made;
+    const std::string clip = Make("QM2070", Small(5, 5), &made);
+    CLIP_EXPORT_OPTIONS eo;
+    eo.clip = clip;
+    eo.out = (dir / "b.mp4").string();
+    eo.burnIn = true;
+    CLIP_EXPORT_RESULT r;
+    ASSERT_TRUE(ExportClip(eo, &r)) << r.error;
+    EXPECT_EQ(r.videoMode, "encode h264");
+    const std::string gray = Shell("ffmpeg -v error -i '" + eo.out + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+    const auto player = PlayerPictures(clip);
+    const int w = 352, h = 288;
+    ASSERT_EQ(gray.size(), size_t(w * h));
+    ASSERT_FALSE(player.empty());
+    int dark = 0, bright = 0, box = 0;
+    double outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = uint8_t(gray[size_t(y * w + x)]);
+            if (y >= 8 && y < 40 && x >= 8 && x < 200) {
+                ++box;
+                dark += v < 50;
+                bright += v > 200;
+            } else if (y >= 60) {
+                outside += std::abs(v - int(player[0][size_t(y * w + x)]));
+            }
+        }
+    EXPECT_GT(dark, box / 2);
+    EXPECT_GT(bright, box / 10);
+    EXPECT_LT(outside / double(w * (h - 60)), 2.0);
+}

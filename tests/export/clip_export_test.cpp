@@ -372,10 +372,10 @@ TEST_F(ClipExport, BurnInDrawsACaptionBoxAndLeavesTheRest)
     CLIP_EXPORT_RESULT r;
     ASSERT_TRUE(ExportClip(eo, &r)) << r.error;
     EXPECT_EQ(r.videoMode, "encode h264");
-    const std::string gray = Shell("ffmpeg -v error -i '" + eo.out + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+    const std::string gray = Shell("ffmpeg -v error -i '" + eo.out + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
     const auto player = PlayerPictures(clip);
     const int w = 352, h = 288;
-    ASSERT_EQ(gray.size(), size_t(w * h));
+    ASSERT_EQ(gray.size(), size_t(w * h * 3 / 2));  // the luma plane is looked at
     ASSERT_FALSE(player.empty());
     int dark = 0, bright = 0, box = 0;
     double outside = 0;

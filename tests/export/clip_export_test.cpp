@@ -154,12 +154,10 @@ TEST_F(ClipExport, H264PicturesAreCarriedOverByteForByte)
             std::snprintf(expected, sizeof expected, "%.6f,MD5:", double(i) * 0.040);
             EXPECT_EQ(packets[i], expected + Md5Hex(LengthPrefixed(pics[i].data(), pics[i].size()))) << i;
         }
-        EXPECT_EQ(Probe(out, "-show_entries format_tags=creation_time -of default=nw=1:nk=1"),
-                  "2026-01-02T03:04:05Z\n");
-        EXPECT_EQ(Probe(out, "-show_entries format_tags=camera -of default=nw=1:nk=1"), "Camera 3\n");
-        EXPECT_EQ(Probe(out, "-show_entries format_tags=source_file -of default=nw=1:nk=1"),
-                  std::string(c.model) + ".exp\n");
-        EXPECT_EQ(Probe(out, "-show_entries format_tags=source_sha256 -of default=nw=1:nk=1"), r.sha256 + "\n");
+        EXPECT_EQ(Probe(out, "-show_entries format_tags=creation_time,camera,source_file,source_sha256 -of "
+                             "default=nw=1"),
+                  "TAG:creation_time=2026-01-02T03:04:05Z\nTAG:camera=Camera 3\nTAG:source_file=" +
+                      std::string(c.model) + ".exp\nTAG:source_sha256=" + r.sha256 + "\n");
         EXPECT_EQ(r.sha256.size(), 64u);
     }
 }

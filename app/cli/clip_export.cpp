@@ -96,6 +96,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     FRAME_HEADER firstHeader{};
     int width = 0, height = 0;
     int audioRate = 0;
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> setsAt;  // parameter sets by frame
     {
         CAudioDecodePath audio;
         std::vector<uint8_t> scratch;
@@ -109,8 +110,13 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                 row.ms = StampMs(r.stamp, r.timeMode, walker.Reader().FrameInterval());
                 const uint8_t* data;
                 size_t length;
-                row.key = IsH264(row.codec) ? CodedPicture(r, row.codec, data, length) && HasIdr(data, length)
-                                            : r.header.kind == FRAME_KEY;
+                const bool coded = IsH264(row.codec) && CodedPicture(r, row.codec, data, length);
+                row.key = IsH264(row.codec) ? coded && HasIdr(data, length) : r.header.kind == FRAME_KEY;
+                if (coded) {
+                    std::vector<uint8_t> sets = ParameterSets(data, length);
+                    if (!sets.empty() && (setsAt.empty() || setsAt.back().second != sets))
+                        setsAt.emplace_back(int64_t(frames.size()), std::move(sets));
+                }
                 if (frames.empty()) {
                     firstHeader = r.header;
                     width = int(r.header.width);
@@ -175,6 +181,10 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     }
     if (start < first)
         res.start = streams.video == ExportVideo::EncodeH264 ? ExportStart::Reencoded : ExportStart::EditList;
+    for (const auto& [at, sets] : setsAt) {
+        if (at <= start)
+            streams.parameterSets = sets;
+    }
     streams.audioRate = audioRate;
     streams.pcmAudio = o.mkv;
     CClipInfoPanel panel;

@@ -258,7 +258,9 @@ bool CExportMuxer::WriteCoded(const uint8_t* data, size_t length, bool key, int6
         length = TrimTrailingZeros(data, length);
         AVCodecParameters* p = m->video->codecpar;
         if (!m->headerWritten) {
-            const std::vector<uint8_t> sets = ParameterSets(data, length);
+            std::vector<uint8_t> sets = ParameterSets(data, length);
+            if (sets.empty())
+                sets = m->streams.parameterSets;
             if (sets.empty()) {
                 m_error = "the first picture carries no parameter sets";
                 return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class ExportVideo {
     CopyH264,   // Annex B pictures, parameter sets in the first key frame
@@ -36,6 +37,9 @@ struct EXPORT_STREAMS {
     int crf = 16;          // libx264 quality; 16 is visually lossless for these sources
     int audioRate = 0;     // 0: no sound track
     bool pcmAudio = false; // PCM instead of AAC (Matroska only)
+    // CopyH264: SPS and PPS (Annex B) for the header when the first picture
+    // carries none (a range that starts at a later key frame).
+    std::vector<uint8_t> parameterSets;
     EXPORT_METADATA metadata;
 };
 

@@ -17,6 +17,7 @@
 #include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/md5.h"
 #include "app/export/annexb.h"
+#include "app/export/export_muxer.h"
 #include "app/video/h264/h264_syntax.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -391,4 +392,40 @@ TEST_F(ClipExport, BurnInDrawsACaptionBoxAndLeavesTheRest)
     EXPECT_GT(dark, box / 2);
     EXPECT_GT(bright, box / 10);
     EXPECT_LT(outside / double(w * (h - 60)), 2.0);
+}
+
+// A key frame without SPS and PPS of its own still starts a playable file:
+// the header takes the sets seen before it in the clip.
+TEST_F(ClipExport, ParameterSetsFromEarlierInTheClipFillTheHeader)
+{
+    CLIP_RESULT made;
+    const std::string clip = Make("QM2070", Small(20, 10), &made);
+    const auto pics = Pictures(clip, made, false);
+    std::vector<uint8_t> bare;  // picture 10 without its SPS and PPS
+    for (const NAL_SPAN& n : SplitAnnexB(pics[10].data(), pics[10].size())) {
+        if (n.type == 7 || n.type == 8)
+            continue;
+        bare.insert(bare.end(), {0, 0, 0, 1});
+        bare.insert(bare.end(), pics[10].begin() + long(n.offset), pics[10].begin() + long(n.offset + n.length));
+    }
+    ASSERT_LT(bare.size(), pics[10].size());
+
+    EXPORT_STREAMS s;
+    s.width = 352;
+    s.height = 288;
+    const std::string out = (dir / "bare.mp4").string();
+    {
+        CExportMuxer without;
+        ASSERT_TRUE(without.Open(out, s));
+        EXPECT_FALSE(without.WriteCoded(bare.data(), bare.size(), true, 0, 40));
+    }
+    EXPECT_FALSE(fs::exists(out));
+    s.parameterSets = ParameterSets(pics[0].data(), pics[0].size());
+    CExportMuxer muxer;
+    ASSERT_TRUE(muxer.Open(out, s));
+    ASSERT_TRUE(muxer.WriteCoded(bare.data(), bare.size(), true, 0, 40));
+    for (int i = 11; i < 20; ++i)
+        ASSERT_TRUE(muxer.WriteCoded(pics[size_t(i)].data(), pics[size_t(i)].size(), false, (i - 10) * 40, 40));
+    ASSERT_TRUE(muxer.Finish()) << muxer.Error();
+    EXPECT_EQ(Lines(Shell("ffmpeg -v error -i '" + out + "' -f framemd5 - 2>&1 | grep -v '^#'")).size(), 10u);
 }

@@ -429,3 +429,40 @@ TEST_F(ClipExport, ParameterSetsFromEarlierInTheClipFillTheHeader)
     ASSERT_TRUE(muxer.Finish()) << muxer.Error();
     EXPECT_EQ(Lines(Shell("ffmpeg -v error -i '" + out + "' -f framemd5 - 2>&1 | grep -v '^#'")).size(), 10u);
 }
+
+// Irregular stamps stay as recorded: no picture dropped or repeated to even
+// them out.
+TEST_F(ClipExport, VariableFrameTimesFollowTheStamps)
+{
+    CLIP_OPTIONS o = Small(10, 10);
+    o.audio = false;
+    CLIP_RESULT made;
+    const std::string clip = Make("QM2070", o, &made);  // clock stamps: microseconds at header byte 4
+    std::vector<uint64_t> headers;
+    for (const WRITTEN_RECORD& r : made.records)
+        if (r.type == 1)
+            headers.push_back(r.headerOffset);
+    std::fstream f(clip, std::ios::in | std::ios::out | std::ios::binary);
+    uint8_t b[4];
+    f.seekg(std::streamoff(headers[1] + 4));
+    f.read(reinterpret_cast<char*>(b), 4);
+    const bool little = (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24) == 40000;
+    ASSERT_TRUE(little || (uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24) == 40000);
+    for (const auto& [frame, micros] : {std::pair<int, uint32_t>{5, 215000}, {6, 270000}}) {
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(micros >> (little ? 8 * i : 24 - 8 * i));
+        f.seekp(std::streamoff(headers[size_t(frame)] + 4));
+        f.write(reinterpret_cast<const char*>(b), 4);
+    }
+    f.close();
+
+    CLIP_EXPORT_OPTIONS eo;
+    eo.clip = clip;
+    eo.out = (dir / "vfr.mp4").string();
+    CLIP_EXPORT_RESULT r;
+    ASSERT_TRUE(ExportClip(eo, &r)) << r.error;
+    EXPECT_EQ(Probe(eo.out, "-select_streams v -show_entries packet=pts_time -of csv=p=0"),
+              "0.000000\n0.040000\n0.080000\n0.120000\n0.160000\n0.215000\n0.270000\n0.280000\n0.320000\n"
+              "0.360000\n");
+    EXPECT_EQ(Lines(Shell("ffmpeg -v error -i '" + eo.out + "' -f framemd5 - | grep -v '^#'")).size(), 10u);
+}

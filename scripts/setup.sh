@@ -13,7 +13,7 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  xvfb xauth poppler-utils fonts-dejavu-core ccache
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-wqy-microhei ccache
   tzdata ffmpeg
 )
 

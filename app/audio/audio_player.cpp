@@ -6,9 +6,11 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kSettle{100};
+
 void Wait100Ms()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(kSettle);
 }
 
 }  // namespace
@@ -57,6 +59,8 @@ int CAudioPlayer::SubmitPcm(WAVE_HEADER* header, uint32_t rate, uint32_t bits, c
     const WAVE_FORMAT* current = GetWaveFormatInfoPtr();
     if (current->bitsPerSample != bits || current->samplesPerSec != rate)
         ResetOutput(rate, bits, true);
+    // The device gets its first buffer no sooner than 100 ms after it opened.
+    std::this_thread::sleep_until(m_settledAt);
     return interval != nullptr ? WaveOutWrite(header, *interval) : WaveOutWrite(header);
 }
 
@@ -68,5 +72,6 @@ void CAudioPlayer::ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders)
     QueuedBuffers = 0;
     if (resetDecoders)
         m_decode.ResetDecoders();
-    Wait100Ms();
+    // The caller goes on; the next write waits out the rest of the 100 ms.
+    m_settledAt = std::chrono::steady_clock::now() + kSettle;
 }

@@ -4,6 +4,7 @@
 // Not locked: callers serialise their calls (the playback thread's lock).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "app/audio/audio_decode_path.h"
@@ -28,6 +29,7 @@ public:
     // Reopens for rate/bits when the device differs, then writes. 1 queued.
     int SubmitPcm(WAVE_HEADER* header, uint32_t rate, uint32_t bits, const AUDIO_INTERVAL* interval);
     // Reset, close and reopen the device; optionally reset the decoders.
+    // Returns at once: the next write waits until the device has had 100 ms.
     void ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders);
 
     int DeviceOpen() const { return m_deviceOpen; }
@@ -39,4 +41,5 @@ private:
 
     CAudioDecodePath m_decode;
     int m_deviceOpen;
+    std::chrono::steady_clock::time_point m_settledAt{};
 };

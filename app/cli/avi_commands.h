@@ -9,5 +9,6 @@
 
 int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times);
 int RunAviVerify(const std::string& path, bool json);
-int RunAviFramemd5(const std::string& path, PictureFormat format);
+// Pictures numbered from..to only are printed (every chunk is decoded).
+int RunAviFramemd5(const std::string& path, PictureFormat format, long long from, long long to);
 int RunAviAudio(const std::string& clip, const std::string& out);

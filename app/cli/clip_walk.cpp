@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -42,7 +44,7 @@ private:
 
 }  // namespace
 
-bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio)
+bool CClipWalker::Open(const std::string& path)
 {
     m_opened = false;
     m_error.clear();
@@ -51,6 +53,13 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
         m_error = m_reader.ErrorDetail();
         return false;
     }
+    return true;
+}
+
+bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio)
+{
+    if (!Open(path))
+        return false;
     m_opened = true;
     Progress progress(m_reader.FileSize());
     for (;;) {
@@ -79,6 +88,54 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
             return false;
         }
         if (n == 0 && !any && m_reader.Position() >= m_reader.FileSize())
+            break;
+    }
+    return true;
+}
+
+bool CClipWalker::RunPictures(const std::string& path, long long from, long long to,
+                              const NumberedFn& onVideo)
+{
+    if (!Open(path))
+        return false;
+    CRecordIndex index;
+    index.Build(path, m_reader.Layout());
+    const int64_t firstKey = index.KeyFrameAtOrAfter(0);
+    if (firstKey < 0 || index.Damaged()) {
+        // A full walk numbers and reports exactly as without a range.
+        long long picture = 0;
+        return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, picture++); }, {});
+    }
+    m_opened = true;
+    const int64_t count = int64_t(index.VideoCount());
+    const int64_t first = firstKey + from;
+    if (from < 0 || first >= count)
+        return true;
+    const int64_t key = std::max<int64_t>(index.KeyFrameAtOrBefore(uint64_t(first)), firstKey);
+    uint64_t record = 0, offset = 0;
+    if (!index.VideoRecord(uint64_t(key), &record) || !index.PositionAfter(record, &offset) ||
+        !m_reader.SeekToOffset(offset)) {
+        m_error = "cannot seek to video frame " + std::to_string(key);
+        return false;
+    }
+    m_reader.SetRecordIndex(uint32_t(record));
+    int64_t video = key;
+    const int64_t last = to == LLONG_MAX ? count - 1 : std::min<int64_t>(count - 1, firstKey + to);
+    while (video <= last) {
+        const int n = m_reader.ReadRecords(16, COUNT_VIDEO, LIMIT_RECORDS);
+        while (const FRAME_RECORD* v = m_queue.PeekVideo()) {
+            if (video <= last)
+                onVideo(*v, (long long)(video - firstKey));
+            ++video;
+            m_queue.PopVideo();
+        }
+        while (m_queue.PeekAudio())
+            m_queue.PopAudio();
+        if (!m_reader.ErrorDetail().empty()) {
+            m_error = m_reader.ErrorDetail();
+            return false;
+        }
+        if (n == 0)
             break;
     }
     return true;

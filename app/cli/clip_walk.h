@@ -22,11 +22,24 @@ public:
     // stderr when it is a terminal and the clip is large.
     bool Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio);
 
+    // The video frames from picture `from` to picture `to` (inclusive) by
+    // the exact-seek path: the clip's record index gives the key frame at
+    // or before the first of them, the reader starts there, and reading
+    // stops after the last. Pictures count from the clip's first key frame,
+    // as a full decode numbers them. onVideo gets each record read and its
+    // picture number (numbers below `from` are to be decoded, not shown). Without a key frame, or when
+    // the index stops early (a damaged clip), it falls back to Run.
+    using NumberedFn = std::function<void(const FRAME_RECORD&, long long picture)>;
+    bool RunPictures(const std::string& path, long long from, long long to, const NumberedFn& onVideo);
+
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
     const CExportReader& Reader() const { return m_reader; }
 
 private:
+    // Opens the clip afresh; false with Error() set when it cannot.
+    bool Open(const std::string& path);
+
     CCliWindow m_window;
     CFrameQueue m_queue;
     CExportReader m_reader;

@@ -15,9 +15,11 @@
 #include <string>
 
 #include "app/cli/bmp_writer.h"
+#include "app/cli/cli_options.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/frame_decode_loop.h"
+#include "app/info/clip_info_panel.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -42,19 +44,6 @@ struct FRAMES_OPTIONS {
 const char kUsage[] =
     "usage: quorvex-cli frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]\n";
 
-bool ParseCount(const char* text, long long minimum, long long& value)
-{
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != 0 || v < minimum)
-        return false;
-    value = v;
-    return true;
-}
-
 bool ParseOutFormat(const char* name, OutFormat& format)
 {
     if (std::strcmp(name, "jpg") == 0)
@@ -65,22 +54,6 @@ bool ParseOutFormat(const char* name, OutFormat& format)
         format = OutFormat::Bmp;
     else
         return false;
-    return true;
-}
-
-// Takes "--name VALUE" or "--name=VALUE"; advances i past the value.
-bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value)
-{
-    const size_t n = std::strlen(name);
-    if (std::strncmp(argv[i], name, n) != 0)
-        return false;
-    if (argv[i][n] == '=') {
-        value = argv[i] + n + 1;
-        return true;
-    }
-    if (argv[i][n] != 0)
-        return false;
-    value = i + 1 < argc ? argv[++i] : nullptr;
     return true;
 }
 
@@ -113,37 +86,14 @@ bool ParseOptions(int argc, char** argv, FRAMES_OPTIONS& o)
     return !o.clip.empty() && haveOut;
 }
 
-// The information panel's texts for a frame: " IP n" or " n" (camera + 1),
-// and the local recording time day first, " dd/mm/yyyy hh:mm:ss".
-std::string CameraText(int ipCamera, const FRAME_HEADER& h)
-{
-    char buf[32];
-    if (ipCamera >= 1 && ipCamera <= 8)
-        std::snprintf(buf, sizeof buf, " IP %d", ipCamera);
-    else
-        std::snprintf(buf, sizeof buf, " %lld", static_cast<long long>(h.camera) + 1);
-    return buf;
-}
-
-std::string TimeText(const FRAME_HEADER& h)
-{
-    const time_t t = static_cast<time_t>(h.time);
-    struct tm tm {};
-    if (!localtime_r(&t, &tm))
-        tm = {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
-// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal and the
-// picture's index. Only brackets, letters, digits, '-' and '_' can appear.
-std::string BaseName(int ipCamera, const FRAME_HEADER& h, long long index)
+// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal for the
+// panel's texts and the picture's index. Only brackets, letters, digits, '-'
+// and '_' can appear.
+std::string BaseName(int ipCamera, const PANEL_TEXTS& texts, long long index)
 {
     char idx[32];
     std::snprintf(idx, sizeof idx, "_%06lld", index);
-    return SnapshotChannelTag(ipCamera, CameraText(ipCamera, h)) + SnapshotTimeStamp(TimeText(h)) + idx;
+    return SnapshotChannelTag(ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
 }
 
 bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)
@@ -221,11 +171,11 @@ int RunFrames(int argc, char** argv)
     bool writeFailed = false;
     std::string failure;
     CClipWalker walker;
+    CClipInfoPanel panel;  // the texts the names are made from
     CWriteProgress progress;
     bool progressSet = false;
-    const bool complete = walker.Run(
-        o.clip,
-        [&](const FRAME_RECORD& r) {
+    // numbered: the picture number the range walk gives, -1 in a full walk.
+    auto onVideo = [&](const FRAME_RECORD& r, long long numbered) {
             if (!progressSet) {
                 progress.Enable(isatty(STDERR_FILENO) && walker.Reader().FileSize() <= (64u << 20));
                 progressSet = true;
@@ -245,10 +195,14 @@ int RunFrames(int argc, char** argv)
             case FrameOutcome::Decoded:
                 break;
             }
-            const long long index = pictures++;
+            const long long index = numbered >= 0 ? numbered : pictures;
+            ++pictures;
             if (index < o.from || (index - o.from) % o.every != 0)
                 return;
-            const std::string base = BaseName(walker.Reader().IpCamera(), r.header, index);
+            FRAME_HEADER header = r.header;
+            panel.SetClip(o.clip, walker.Reader().IpCamera());
+            panel.FromFrameHeader(header);
+            const std::string base = BaseName(walker.Reader().IpCamera(), panel.Texts(), index);
             const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
             bool ok = false;
             std::string name;
@@ -277,8 +231,12 @@ int RunFrames(int argc, char** argv)
             }
             ++written;
             progress.Update(written);
-        },
-        {});
+        };
+    // A range decodes from the key frame before its first picture only.
+    const bool ranged = o.from > 0 || o.to != LLONG_MAX;
+    const bool complete =
+        ranged ? walker.RunPictures(o.clip, o.from, o.to, onVideo)
+               : walker.Run(o.clip, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
     progress.Finish();
 
     std::fprintf(stderr,

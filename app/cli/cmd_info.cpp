@@ -10,6 +10,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/json_writer.h"
 #include "app/cli/recording_times.h"
+#include "app/clipfiles/record_index.h"
 #include "app/clipfiles/codec_id.h"
 
 namespace {
@@ -39,6 +40,23 @@ struct ClipInfo {
     uint32_t firstTime = 0, lastTime = 0;
     TIME_STAMP firstStamp, lastStamp;
 };
+
+}  // namespace
+
+namespace {
+
+// The record index's facts: whether it covers the whole clip (a damaged or
+// truncated clip stops it early), its key-frame interval in video frames,
+// (mean, rounded) and its size.
+void AddIndexFacts(JsonWriter& j, const std::string& path, const RECORD_LAYOUT& layout)
+{
+    CRecordIndex index;
+    index.Build(path, layout);
+    j.Key("index_complete").Bool(!index.Damaged());
+    j.Field("index_records", int64_t(index.RecordCount()))
+        .Field("key_frame_interval", int64_t(index.KeyFrameInterval() + 0.5))
+        .Field("index_bytes", int64_t(index.MemoryBytes()));
+}
 
 }  // namespace
 
@@ -128,6 +146,7 @@ int RunInfo(int argc, char** argv)
             .Field("bank", rd.BankName());
         AddRecordedFields(j, c.haveTime, c.firstTime, c.lastTime);
         j.Field("duration_ms", duration);
+        AddIndexFacts(j, path, rd.Layout());
         j.Key("error");
         if (complete)
             j.Null();

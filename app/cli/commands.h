@@ -9,3 +9,9 @@ int RunFramemd5(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunFrames(int argc, char** argv);
 int RunExport(int argc, char** argv);
+int RunPrint(int argc, char** argv);
+int RunSnapshot(int argc, char** argv);
+
+struct STILL_COMMAND_OPTIONS;
+int RunPrintCommand(const STILL_COMMAND_OPTIONS& options);
+int RunSnapshotCommand(const STILL_COMMAND_OPTIONS& options);

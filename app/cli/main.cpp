@@ -18,10 +18,12 @@ const Command kCommands[] = {
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
                         " [--snapshot-every N DIR]"},
-    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24]"},
+    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24] [--from I] [--to J]"},
     {"export", RunExport, "export CLIP --out FILE.mp4 [--format mp4|mkv] [--from I] [--to J] [--from-time T]"
                             " [--to-time T] [--burn-in]"},
     {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
+    {"snapshot", RunSnapshot, "snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]"},
+    {"print", RunPrint, "print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]"},
 };
 
 int Usage()

@@ -25,7 +25,9 @@ CExportReader::CExportReader(CClipReport* window, CRecordSink* queue)
     : m_window(window),
       m_queue(queue),
       m_assembly(new uint8_t[AUDIO_ASSEMBLY_SIZE]()),
-      m_payload(new uint8_t[PAYLOAD_BUFFER_SIZE]())
+      // Not cleared: every use reads only the bytes just read into it, and
+      // clearing 9 MB would touch every page of it before the first frame.
+      m_payload(new uint8_t[PAYLOAD_BUFFER_SIZE])
 {
 }
 
@@ -180,6 +182,24 @@ bool CExportReader::SeekToEnd()
     if (!m_file)
         return false;
     return fseeko(m_file, 0, SEEK_END) == 0;
+}
+
+bool CExportReader::SeekToOffset(uint64_t offset)
+{
+    if (!m_file || offset > m_fileSize)
+        return false;
+    return fseeko(m_file, off_t(offset), SEEK_SET) == 0;
+}
+
+RECORD_LAYOUT CExportReader::Layout() const
+{
+    RECORD_LAYOUT layout;
+    layout.family = m_family;
+    layout.headerSize = m_headerSize;
+    layout.keyCheckBlockSize = m_keyCheckBlockSize;
+    layout.formatVersion = m_formatVersion;
+    layout.firstRecord = m_family == 2 ? 16 : 64;
+    return layout;
 }
 
 FRAME_HEADER CExportReader::NormalizeFrameHeader(const uint8_t raw[64], int family)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/clipfiles/frame_header.h"
+#include "app/clipfiles/record_index.h"
 #include "app/clipfiles/record_sink.h"
 
 // ReadRecords count and limit modes.
@@ -49,6 +50,10 @@ public:
     bool SkipRecords(int n);
     bool Rewind();
     bool SeekToEnd();
+    // Sets the file position to a record's offset (from the record index).
+    bool SeekToOffset(uint64_t offset);
+    // What the record index needs of the open clip.
+    RECORD_LAYOUT Layout() const;
 
     // The playback thread's reset: frame interval 33, family-4 counters,
     // audio assembly, duplicate-test stamp, record index 0.

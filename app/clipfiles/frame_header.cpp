@@ -1,4 +1,4 @@
-// StampDiffMs and ClassifyResolution.
+// StampDiffMs, ClassifyResolution and PalTopCrop.
 #include "app/clipfiles/frame_header.h"
 
 #include <cstdint>
@@ -42,4 +42,12 @@ uint32_t ClassifyResolution(uint32_t width, uint32_t height)
     if (width >= 1 && width <= 2048 && height >= 1 && height <= 1536)
         return 0x20001;
     return 0;
+}
+
+int PalTopCrop(uint32_t width, uint32_t height)
+{
+    const uint32_t code = ClassifyResolution(width, height);
+    if ((code & RESOLUTION_PAL) && (code & 0x10))
+        return 3;
+    return (code & RESOLUTION_PAL) ? 2 : 0;
 }

@@ -84,3 +84,7 @@ uint32_t ClassifyResolution(uint32_t width, uint32_t height);
 inline constexpr uint32_t RESOLUTION_NTSC = 0x1;
 inline constexpr uint32_t RESOLUTION_PAL = 0x2;
 inline constexpr uint32_t RESOLUTION_WIDE_MASK = 0x1000 | 0x8000;
+
+// Rows left out at the top when a PAL picture is drawn: 3 for 704 x 576, 2
+// for the other PAL sizes, else 0.
+int PalTopCrop(uint32_t width, uint32_t height);

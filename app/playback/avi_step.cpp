@@ -31,6 +31,8 @@ void CDisplayThread::OnOpenAvi()
 {
     const std::string path = m_ctx.window->OpenPath();
     CPlayerWindow& window = *m_ctx.window;
+    m_index.Cancel();
+    m_cache.Clear();
     window.m_nTotalFrames = 0;
     bool ok;
     uint32_t frames = 0;
@@ -148,20 +150,28 @@ int CDisplayThread::AviStep()
         m_trace.shown = ShowAviPicture(frame.picture, frame.length, frame.codec);
     }
 
-    if (audioSize > 1) {
+    if (m_trace.shown == 1) {
+        m_shownRecord = idx + 1;
+        m_cachedOnScreen = 0;
+    }
+    // Sound plays at the normal speed only.
+    const bool normalSpeed = m_speedQuarters.load() == SPEED_NORMAL;
+    if (audioSize > 1 && normalSpeed) {
         m_hasAudio = 1;
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         if (m_aviAssembly.Add(m_aviAudio.get(), audioSize))
             FlushAviAudio();
     }
 
-    const int paced = int(std::min<uint32_t>(duration, INT32_MAX));
+    const int paced = SpeedScaledDelayMs(int(std::min<uint32_t>(duration, INT32_MAX)),
+                                         m_speedQuarters.load());
     int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
     const uint32_t queued = audio.QueuedBuffers();
     m_trace.queuedBuffers = queued;
-    if (m_hasAudio.load() && queued <= 2)
+    const bool starving = m_hasAudio.load() && normalSpeed && queued <= 2;
+    if (starving)
         delay = 1;
-    m_trace.pacedMs = m_hasAudio.load() && queued <= 2 ? 1 : paced;
+    m_trace.pacedMs = starving ? 1 : paced;
     if (m_playing.load() == 1) {
         m_ctx.clock->Restart(uint32_t(delay));
         m_trace.delayMs = delay;

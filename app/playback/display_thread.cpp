@@ -42,6 +42,7 @@ void CDisplayThread::Post(int message, int wParam, int lParam)
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
         m_messages.push_back({message, wParam, lParam});
+        ++m_posted;
     }
     m_queueCv.notify_one();
 }
@@ -89,10 +90,12 @@ void CDisplayThread::Run()
             break;
         case MSG_QUIT:
             ExitInstance();
+            ++m_handled;
             return;
         default:
             break;
         }
+        ++m_handled;
     }
 }
 
@@ -101,6 +104,7 @@ void CDisplayThread::ReportInvalid() { m_ctx.window->ReportInvalidFile(); }
 void CDisplayThread::OnOpenExport()
 {
     const std::string path = m_ctx.window->OpenPath();
+    m_cache.Clear();
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;
@@ -112,6 +116,7 @@ void CDisplayThread::OnOpenExport()
     m_playing = 1;
     if (!ok)
         return;
+    RestartIndex();
     m_ctx.clock->Stop();
     m_ctx.clock->Restart(10);
 }
@@ -131,6 +136,15 @@ void CDisplayThread::OnControl(int code, int argument)
     switch (code) {
     case CONTROL_PLAY:
         if (m_clipMode.load() == CLIP_EXPORT || m_clipMode.load() == CLIP_AVI) {
+            // After a picture of the step cache, the decoder catches up with
+            // the frame on screen first, so play goes on from the next one.
+            if (m_cachedOnScreen.load() && !m_playing.load()) {
+                const int64_t shown = ShownVideoFrame();
+                if (shown >= 0 && m_clipMode.load() == CLIP_EXPORT)
+                    ExactSeekExport(shown, false);
+                else if (shown >= 0)
+                    ExactSeekAvi(shown, false);
+            }
             m_playing = 1;
             m_ctx.clock->Restart(1);
         }
@@ -170,21 +184,32 @@ void CDisplayThread::OnControl(int code, int argument)
             m_ctx.clock->Restart(10);
             break;
         }
+        // With the record index ready this far, the reader goes straight to
+        // the record the header walk would reach, with no notice and no wait.
+        uint64_t offset = 0;
+        bool beyond = false;
+        const bool indexed = argument >= 0 && m_seekUsesIndex.load() &&
+                             m_index.PositionAfter(uint64_t(argument), &offset, &beyond);
+        bool ok = false;
         {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SetRecordIndex(uint32_t(argument));
             if (m_clipMode.load() != CLIP_EXPORT || !m_reader->IsOpen())
                 break;
-            m_reader->Rewind();
+            if (indexed)
+                ok = m_reader->SeekToOffset(offset);
+            else if (!beyond)
+                m_reader->Rewind();
         }
-        m_ctx.window->ShowSearching(true);
-        SleepMs(100);
-        bool ok;
-        {
-            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
-            ok = argument >= 0 && m_reader->SkipRecords(argument);
+        if (!indexed && !beyond) {
+            m_ctx.window->ShowSearching(true);
+            SleepMs(100);
+            {
+                std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+                ok = argument >= 0 && m_reader->SkipRecords(argument);
+            }
+            m_ctx.window->ShowSearching(false);
         }
-        m_ctx.window->ShowSearching(false);
         if (!ok) {
             ReportInvalid();
             break;
@@ -203,6 +228,7 @@ void CDisplayThread::OnControl(int code, int argument)
         RepaintHeldPicture();
         break;
     default:
+        OnNavigation(code, argument);
         break;
     }
 }
@@ -222,6 +248,8 @@ void CDisplayThread::ResetPlayback()
         m_aviAssembly.Clear();
     }
     m_decodingStarted = 0;
+    m_shownRecord = 0;
+    m_cachedOnScreen = 0;
     m_video->Resync(0);
 }
 
@@ -230,6 +258,7 @@ void CDisplayThread::CloseClip()
     m_video->Resync(1);
     ResetPlayback();
     m_clipMode = CLIP_NONE;
+    m_index.Cancel();
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Close();
@@ -258,6 +287,7 @@ void CDisplayThread::RepaintHeldPicture()
 
 void CDisplayThread::ExitInstance()
 {
+    m_index.Cancel();
     std::lock_guard<std::recursive_mutex> lk(m_fileLock);
     m_playing = 0;
     m_ctx.clock->Stop();

@@ -14,11 +14,14 @@
 #include <mutex>
 #include <thread>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/audio/audio_sink.h"
 #include "app/playback/avi_audio.h"
+#include "app/clipfiles/record_index.h"
 #include "app/playback/frame_queue.h"
+#include "app/playback/picture_cache.h"
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_window.h"
 #include "app/playback/thread_messages.h"
@@ -61,6 +64,8 @@ public:
     void AttachOwner(const DISPLAY_CONTEXT& context);
     // Posts a message; handled in order on the thread.
     void Post(int message, int wParam = 0, int lParam = 0);
+    // Every message posted so far has been handled (tests, the headless tool).
+    bool Idle() const { return m_handled.load() == m_posted.load(); }
     // Waits until the thread has ended (after MSG_QUIT).
     void Join();
 
@@ -88,6 +93,19 @@ public:
     // The AVI clip's next frame index (under the file lock).
     uint32_t AviNextFrame();
 
+    // The record index of the open export clip (built in the background).
+    const CRecordIndex& Index() const { return m_index; }
+    // Whether the slider's seek may use the record index (benchmarks turn it
+    // off to time the header walk).
+    void SetSeekUsesIndex(bool use) { m_seekUsesIndex = use ? 1 : 0; }
+    // Playback speed in quarters (SPEED_NORMAL is 4).
+    int SpeedQuarters() const { return m_speedQuarters.load(); }
+    // Video frames of the clip as far as known: the index's count for an
+    // export clip, the frame count for an AVI clip.
+    int64_t VideoFrameCount() const;
+    // The video frame on screen (0-based), -1 when none or not known yet.
+    int64_t ShownVideoFrame();
+
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
 
@@ -111,7 +129,32 @@ private:
 
     int FeedAudio(int n);
     int PlayAudioBlock(const FRAME_RECORD& record);
-    int ShowVideoFrame(const FRAME_RECORD& record);
+    // present false decodes without showing (the frames before an exact
+    // seek's target); cacheAs >= 0 keeps the picture as that video frame.
+    int ShowVideoFrame(const FRAME_RECORD& record, bool present = true, int64_t cacheAs = -1);
+
+    // Frame-exact navigation (navigation.cpp).
+    void OnNavigation(int code, int argument);
+    bool PauseForNavigation();
+    void BeginNavigation();
+    void EndNavigation();
+    bool WaitForIndex(uint64_t videoFrames);
+    // cache: keep the group's pictures (stepping back).
+    bool ExactSeekExport(int64_t frame, bool present, bool cache = false);
+    void StepFrame(int direction);
+    void StepExportForward();
+    bool ExactSeekAvi(int64_t frame, bool present);
+    int ShowAviFrame(bool present, int64_t cacheAs);
+    bool ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
+    int64_t AviKeyFrameAtOrBefore(int64_t frame);
+    QueuedRecordPtr NextVideoRecord();
+    void DropAudioBefore(const TIME_STAMP& stamp);
+    void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
+                      const FRAME_HEADER& header, uint32_t recordIndex,
+                      const AVI_FRAME_INFO* aviInfo = nullptr);
+    bool PresentCached(int64_t frame);
+    void SetSpeed(int quarters);
+    void RestartIndex();
     // A decoded picture to the pane: letterboxing of wide pictures, the idle
     // picture before a smaller one, then the render path with keeping on.
     // Called with the file lock held.
@@ -126,6 +169,7 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueCv;
     std::deque<Message> m_messages;
+    std::atomic<uint64_t> m_posted{0}, m_handled{0};
     std::thread m_thread;
 
     std::unique_ptr<uint8_t[]> m_renderBuffer;
@@ -151,6 +195,18 @@ private:
     std::atomic<int> m_audioPrefeedDepth{0};
     std::atomic<TIME_STAMP> m_previousStamp{TIME_STAMP{}}, m_lastStamp{TIME_STAMP{}};
     std::atomic<int> m_renderWidth{0}, m_renderHeight{0};
+
+    // Navigation: the index, the speed, the frame on screen and the
+    // pictures of its group. m_shownRecord is the 1-based record index of
+    // the export frame on screen (the AVI frame number + 1), 0 when none;
+    // m_cachedOnScreen says it came from the cache, so the decoder stands
+    // elsewhere. The cache is used on the playback thread only.
+    CRecordIndex m_index;
+    std::atomic<int> m_speedQuarters{SPEED_NORMAL};
+    std::atomic<int> m_seekUsesIndex{1};
+    std::atomic<uint32_t> m_shownRecord{0};
+    std::atomic<int> m_cachedOnScreen{0};
+    CPictureCache m_cache;
 
     std::mutex m_observerMutex;
     std::function<void(const STEP_TRACE&)> m_observer;

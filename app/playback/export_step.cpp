@@ -47,7 +47,11 @@ int CDisplayThread::ExportStep()
     CFrameQueue& queue = *m_ctx.queue;
     CAudioSink& audio = *m_ctx.audio;
 
-    // Initial fill: two seconds of clip, and the audio pre-fed.
+    // Initial fill: two seconds of clip, and the audio pre-fed. The head
+    // frame is shown before the audio is fed and the device settles; the
+    // pacing below still counts from after the wait.
+    QueuedRecordPtr early;
+    int earlyShown = 0;
     if (queue.VideoCount() == 0 && queue.AudioCount() == 0 && !queue.Primed()) {
         queue.SetPrimed(true);
         int n;
@@ -58,23 +62,36 @@ int CDisplayThread::ExportStep()
         if (n == 0)
             return FinishStep(0);
         if (queue.AudioCount() > 0) {
+            if ((early = queue.TakeVideo()) && (earlyShown = ShowVideoFrame(early->rec)) == 1)
+                m_ctx.window->PaneChanged();
             m_hasAudio = 1;
             m_audioTargetDepth = AudioTargetDepth(ReaderState().family);
             m_audioPrefeedDepth =
-                queue.VideoCount() <= 4 ? 2 * m_audioTargetDepth.load() : m_audioTargetDepth.load();
-            result = FeedAudio(m_audioPrefeedDepth);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                queue.VideoCount() + (early ? 1 : 0) <= 4 ? 2 * m_audioTargetDepth.load()
+                                                          : m_audioTargetDepth.load();
+            // Sound is pre-fed at the normal speed only.
+            if (m_speedQuarters.load() == SPEED_NORMAL) {
+                result = FeedAudio(m_audioPrefeedDepth);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
     }
     if (m_audioPaused.exchange(0))
         audio.Restart();
 
-    const bool hasAudio = m_hasAudio.load() != 0;
+    // Sound plays at the normal speed only; at other speeds the step paces
+    // by the stamps alone and drops the audio it reads.
+    const bool normalSpeed = m_speedQuarters.load() == SPEED_NORMAL;
+    const bool hasAudio = m_hasAudio.load() != 0 && normalSpeed;
+    if (!normalSpeed) {
+        while (queue.TakeAudio()) {
+        }
+    }
     uint32_t queued = audio.QueuedBuffers();
     if (hasAudio && queued < uint32_t(m_audioPrefeedDepth))
         result = FeedAudio(int(uint32_t(m_audioPrefeedDepth) - queued));
 
-    if (queue.VideoCount() == 0) {
+    if (!early && queue.VideoCount() == 0) {
         int n;
         if (hasAudio && queue.AudioCount() > m_audioTargetDepth) {
             if (m_playing.load())
@@ -99,16 +116,21 @@ int CDisplayThread::ExportStep()
     }
 
     // The step owns the head record from here: a flush cannot free it.
-    const QueuedRecordPtr taken = queue.TakeVideo();
+    const bool shownEarly = early != nullptr;
+    const QueuedRecordPtr taken = shownEarly ? std::move(early) : queue.TakeVideo();
     if (!taken)
         return FinishStep(result);
     const FRAME_RECORD& record = taken->rec;
-    const int shown = ShowVideoFrame(record);
+    const int shown = shownEarly ? earlyShown : ShowVideoFrame(record);
     m_trace.shown = shown;
     m_trace.recordIndex = record.recordIndex;
     m_trace.stamp = record.stamp;
     if (m_playing.load())
         m_ctx.window->SetPlaybackPosition(int(record.recordIndex));
+    if (shown == 1) {
+        m_shownRecord = record.recordIndex;
+        m_cachedOnScreen = 0;
+    }
     const TIME_STAMP current = record.stamp;
 
     if (shown == 0) {
@@ -126,8 +148,9 @@ int CDisplayThread::ExportStep()
         drift = StampDiffMs(queue.VideoHeadStamp(), audio.PlayingStamp(), timeMode, interval);
         queued = audio.QueuedBuffers();
     }
-    const int paced = PacedDelayMs(stampDelay, hasAudio, drift, queued,
-                                   m_audioPrefeedDepth > m_audioTargetDepth);
+    const int paced = SpeedScaledDelayMs(
+        PacedDelayMs(stampDelay, hasAudio, drift, queued, m_audioPrefeedDepth > m_audioTargetDepth),
+        m_speedQuarters.load());
     const int delay = FinalDelayMs(paced, stopwatch.ElapsedSeconds());
     m_trace.pacedMs = paced;
     m_previousStamp = current;
@@ -203,7 +226,7 @@ void CDisplayThread::PresentPicture(const PICTURE_SIZE& size, bool fallback)
     m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
 }
 
-int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
+int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int64_t cacheAs)
 {
     FRAME_HEADER header = record.header;
     const uint32_t length = record.payloadLength;
@@ -214,10 +237,11 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
     std::memcpy(m_payloadBuffer.get(), record.payload, length);
     std::memset(m_payloadBuffer.get() + length, 0, clean - length);
 
-    m_ctx.window->UpdateClipInfoFromRecord(header);
+    if (present)
+        m_ctx.window->UpdateClipInfoFromRecord(header);
 
     const READER_STATE reader = ReaderState();
-    if (m_integrityCheck.load() &&
+    if (present && m_integrityCheck.load() &&
         CheckExportFrame(header, record.payload, length, record.checkBlock, record.checkValue,
                          reader.keyCheckBlockSize, reader.formatVersion) == FrameCheck::Fail) {
         m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
@@ -246,6 +270,9 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record)
         m_decodingStarted = 0;
         return 2;
     }
-    PresentPicture(size, fallback);
+    if (cacheAs >= 0)
+        CachePicture(cacheAs, size, fallback, header, record.recordIndex);
+    if (present)
+        PresentPicture(size, fallback);
     return 1;
 }

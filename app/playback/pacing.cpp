@@ -1,6 +1,8 @@
 // Pacing arithmetic of the export step.
 #include "app/playback/pacing.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 double SpeedFactorForDrift(int d)
@@ -43,4 +45,12 @@ int FinalDelayMs(int pacedDelayMs, double stepSeconds)
     if (delay <= 0 || delay > 2000)
         return 1;
     return int(delay);
+}
+
+int SpeedScaledDelayMs(int delayMs, int speedQuarters)
+{
+    if (speedQuarters <= 0 || speedQuarters == 4)
+        return delayMs;
+    const int64_t scaled = int64_t(delayMs) * 4 / speedQuarters;
+    return int(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }

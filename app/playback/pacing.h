@@ -17,3 +17,7 @@ int PacedDelayMs(int stampDelayMs, bool withAudio, int driftMs, uint32_t queuedB
 // The delay the clock is armed with: the step's own time subtracted, then
 // 1 ms for anything at or below 0 or above 2000 ms.
 int FinalDelayMs(int pacedDelayMs, double stepSeconds);
+
+// A delay at a playback speed given in quarters of the clip's own pace
+// (4 is the normal speed): the delay times 4 / quarters.
+int SpeedScaledDelayMs(int delayMs, int speedQuarters);

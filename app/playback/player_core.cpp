@@ -1,9 +1,11 @@
 // CPlayerCore.
 #include "app/playback/player_core.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "app/info/time_entry.h"
 #include "app/render/yuy2_surface.h"
 
 CPlayerCore::CPlayerCore(CPlayerView& view, CAudioSink& audio,
@@ -245,4 +247,55 @@ void CPlayerCore::SeekPercent(int percent)
 void CPlayerCore::SetIntegrityCheck(bool on)
 {
     PostControl(on ? CONTROL_CHECK_ON : CONTROL_CHECK_OFF);
+}
+
+void CPlayerCore::ExactSeek(int videoFrame)
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0 || videoFrame < 0)
+        return;
+    PostControl(CONTROL_EXACT_SEEK, videoFrame);
+}
+
+void CPlayerCore::ExactSeekPercent(int percent)
+{
+    if (m_nTotalFrames.load() == 0)
+        return;
+    m_sliderPercent = percent;
+    const int64_t frames = m_thread.VideoFrameCount();
+    // Before the index knows the clip's video frames, the records stand in.
+    const int64_t total = frames > 0 ? frames : m_nTotalFrames.load();
+    int64_t frame = int64_t(percent) * total / 100;
+    if (frame >= total)
+        frame = total - 1;
+    ExactSeek(int(std::max<int64_t>(frame, 0)));
+}
+
+void CPlayerCore::StepFrame(int direction)
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0 || direction == 0)
+        return;
+    m_view.ShowTransport(TransportState::Paused);
+    PostControl(direction > 0 ? CONTROL_STEP_FORWARD : CONTROL_STEP_BACK);
+}
+
+void CPlayerCore::SetSpeed(int quarters)
+{
+    if (IsPlaybackSpeed(quarters))
+        PostControl(CONTROL_SET_SPEED, quarters);
+}
+
+void CPlayerCore::GoToTime(time_t utc)
+{
+    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0 || utc < 0 || utc > time_t(UINT32_MAX))
+        return;
+    PostControl(CONTROL_GO_TO_TIME, int(uint32_t(utc)));
+}
+
+bool CPlayerCore::GoToLocalTime(const std::string& text, int dateOrder)
+{
+    int64_t utc = 0;
+    if (!ParsePanelTime(text, dateOrder, &utc))
+        return false;
+    GoToTime(time_t(utc));
+    return true;
 }

@@ -43,6 +43,22 @@ public:
     void SeekPercent(int percent);
     void SetIntegrityCheck(bool on);
 
+    // Frame-exact navigation, for the window's keys and entries.
+    // Shows exactly video frame n (0-based); playing goes on from there.
+    void ExactSeek(int videoFrame);
+    // Slider released at percent p with Shift: the exact frame there.
+    void ExactSeekPercent(int percent);
+    // Pauses and shows the next (direction > 0) or previous video frame.
+    void StepFrame(int direction);
+    // Playback speed in quarters: 1, 2, 4 (normal), 8, 16, 32.
+    void SetSpeed(int quarters);
+    // The first video frame recorded at or after t (seconds since 1970
+    // UTC; the window converts the local time it was given).
+    void GoToTime(time_t utc);
+    // The same from the "go to time" entry: local time in the panel's form
+    // and date order. False (nothing done) when the text is no time.
+    bool GoToLocalTime(const std::string& text, int dateOrder);
+
     // CPlayerWindow
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def) override;
@@ -54,6 +70,7 @@ public:
     void UpdateClipInfoFromRecord(FRAME_HEADER& header) override;
     void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
+    void PaneChanged() override { m_view.PaneChanged(); }
 
     // The information panel. Date order of its time text (DATE_ORDER_DMY or _MDY); shown
     // from the next frame on.

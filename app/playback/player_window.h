@@ -41,6 +41,9 @@ public:
     virtual void UpdateClipInfo(const AVI_FRAME_INFO& info) {}
     // Paints the idle picture into the video pane.
     virtual void PaintIdlePicture() {}
+    // The pane image changed outside the end of a clock step: the first
+    // picture of a clip shown before the audio settles, or frame stepping.
+    virtual void PaneChanged() {}
 
     // Clip-level results of an open; written by the playback thread.
     std::atomic<int> m_nTotalFrames{0};

@@ -18,7 +18,28 @@ enum : int {
     CONTROL_CHECK_ON = 10,
     CONTROL_CHECK_OFF = 11,
     CONTROL_REPAINT = 12,
+    // Frame-exact navigation; none of them plays sound.
+    CONTROL_EXACT_SEEK = 20,    // argument: video frame to show (0-based)
+    CONTROL_STEP_FORWARD = 21,  // pauses, shows the next video frame
+    CONTROL_STEP_BACK = 22,     // pauses, shows the previous video frame
+    CONTROL_SET_SPEED = 23,     // argument: speed in quarters (1, 2, 4, 8, 16, 32)
+    CONTROL_GO_TO_TIME = 24,    // argument: recording time, seconds since 1970 UTC (unsigned)
 };
+
+// Playback speeds in quarters of the clip's own pace.
+enum : int {
+    SPEED_QUARTER = 1,
+    SPEED_HALF = 2,
+    SPEED_NORMAL = 4,
+    SPEED_DOUBLE = 8,
+    SPEED_FOUR = 16,
+    SPEED_EIGHT = 32,
+};
+inline bool IsPlaybackSpeed(int quarters)
+{
+    return quarters == 1 || quarters == 2 || quarters == 4 || quarters == 8 || quarters == 16 ||
+           quarters == 32;
+}
 
 enum : int {
     CLIP_NONE = -1,

@@ -42,10 +42,7 @@ void CRenderPath::ReinitRenderer()
 
 int CRenderPath::SourceCrop(int w, int h)
 {
-    const uint32_t code = ClassifyResolution(uint32_t(w), uint32_t(h));
-    if ((code & 0x02) && (code & 0x10))
-        return 3;
-    return (code & 0x02) ? 2 : 0;
+    return PalTopCrop(uint32_t(w), uint32_t(h));
 }
 
 PANE_RECT CRenderPath::DestinationRect() const

@@ -15,10 +15,10 @@
 
 namespace {
 
-SnapshotResult Fail(FILE* messages, SnapshotResult r, const char* text)
+SnapshotResult Fail(FILE* messages, SnapshotResult r)
 {
     if (messages)
-        std::fprintf(messages, "%s\n", text);
+        std::fprintf(messages, "%s\n", SnapshotResultMessage(r));
     return r;
 }
 
@@ -38,31 +38,54 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 
 }  // namespace
 
+const char* SnapshotResultMessage(SnapshotResult r)
+{
+    switch (r) {
+    case SnapshotResult::NoEncoder: return "Error: Unable to create encoder";
+    case SnapshotResult::EncodeFailed: return "Error: Unable to encode frame";
+    case SnapshotResult::OpenFailed: return "Error: Unable to open output file";
+    case SnapshotResult::WriteFailed: return "Error: Unable to write output file";
+    case SnapshotResult::Saved:
+    case SnapshotResult::Exists: break;
+    }
+    return "";
+}
+
+std::string SnapshotTargetPath(const std::string& folder, const std::string& typedName)
+{
+    const std::string name = SnapshotSaveName(typedName);
+    if (!SnapshotNameStaysInFolder(name))
+        return std::string();
+    std::string path = folder.empty() ? "." : folder;
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
-                            const std::string& typedName, FILE* messages)
+                            const std::string& typedName, FILE* messages, SnapshotOverwrite overwrite)
 {
     std::unique_ptr<CJpegEncoder> encoder(new (std::nothrow) CJpegEncoder);
     std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
     if (!encoder || !out)
-        return Fail(messages, SnapshotResult::NoEncoder, "Error: Unable to create encoder");
+        return Fail(messages, SnapshotResult::NoEncoder);
     encoder->Init();
     const int size = picture.Ready() ? encoder->Encode(out.get(), JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
     if (size <= 0)
-        return Fail(messages, SnapshotResult::EncodeFailed, "Error: Unable to encode frame");
+        return Fail(messages, SnapshotResult::EncodeFailed);
 
-    const std::string name = SnapshotSaveName(typedName);
-    if (!SnapshotNameStaysInFolder(name))
-        return Fail(messages, SnapshotResult::OpenFailed, "Error: Unable to open output file");
-    std::string path = folder.empty() ? "." : folder;
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string path = SnapshotTargetPath(folder, typedName);
+    if (path.empty())
+        return Fail(messages, SnapshotResult::OpenFailed);
+    const int mode = overwrite == SnapshotOverwrite::KeepExisting ? O_EXCL : O_TRUNC;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST && overwrite == SnapshotOverwrite::KeepExisting)
+        return SnapshotResult::Exists;
     if (fd < 0)
-        return Fail(messages, SnapshotResult::OpenFailed, "Error: Unable to open output file");
+        return Fail(messages, SnapshotResult::OpenFailed);
     const bool written = WriteAll(fd, out.get(), static_cast<size_t>(size));
     const bool closed = ::close(fd) == 0;
     if (!written || !closed)
-        return Fail(messages, SnapshotResult::WriteFailed, "Error: Unable to write output file");
+        return Fail(messages, SnapshotResult::WriteFailed);
     return SnapshotResult::Saved;
 }

@@ -14,7 +14,21 @@ enum class SnapshotResult {
     EncodeFailed, // "Error: Unable to encode frame"
     OpenFailed,   // "Error: Unable to open output file" (also a name that would leave the folder)
     WriteFailed,  // "Error: Unable to write output file"
+    Exists,       // KeepExisting and the file is there (no message)
 };
 
+enum class SnapshotOverwrite {
+    ReplaceExisting,
+    KeepExisting,  // created only when no file of that name exists
+};
+
+// The path the typed name is saved under in folder ("" when the name would
+// leave the folder).
+std::string SnapshotTargetPath(const std::string& folder, const std::string& typedName);
+
+// The failure's one-line message ("" for Saved and Exists).
+const char* SnapshotResultMessage(SnapshotResult r);
+
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
-                            const std::string& typedName, FILE* messages = stdout);
+                            const std::string& typedName, FILE* messages = stdout,
+                            SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);

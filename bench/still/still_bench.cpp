@@ -16,6 +16,7 @@ extern "C" {
 #include "app/still/jpeg_encoder.h"
 #include "app/still/jpeg_kernels.h"
 #include "app/still/still_convert.h"
+#include "app/still/still_convert_kernels.h"
 
 namespace {
 
@@ -108,49 +109,30 @@ std::vector<uint8_t> RandomBytes(size_t n)
     return v;
 }
 
-void BM_Yuy2ToBgr24(benchmark::State& state)
+// One conversion through fn; srcBytes3 and dstBytes3 are bytes per three
+// pixels (rounded up).
+template <typename Fn>
+void Convert(benchmark::State& state, Fn fn, int srcBytes3, int dstBytes3)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(w) * h * 2);
-    std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 3);
+    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(w) * h * srcBytes3 / 3);
+    std::vector<uint8_t> dst(static_cast<size_t>(w) * h * dstBytes3 / 3);
     for (auto _ : state) {
-        Yuy2ToBgr24(src.data(), dst.data(), w, h);
+        fn(src.data(), dst.data(), w, h);
         benchmark::DoNotOptimize(dst.data());
     }
 }
 
-void BM_Yuy2ToBgr24Scalar(benchmark::State& state)
-{
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(w) * h * 2);
-    std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 3);
-    for (auto _ : state) {
-        Yuy2ToBgr24Scalar(src.data(), dst.data(), w, h);
-        benchmark::DoNotOptimize(dst.data());
-    }
-}
-
-void BM_Bgr24ToPlanar420(benchmark::State& state)
-{
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(w) * h * 3);
-    std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 3 / 2);
-    for (auto _ : state) {
-        Bgr24ToPlanar420(src.data(), dst.data(), w, h);
-        benchmark::DoNotOptimize(dst.data());
-    }
-}
-
-void BM_Bgr24ToPlanar420Scalar(benchmark::State& state)
-{
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> src = RandomBytes(static_cast<size_t>(w) * h * 3);
-    std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 3 / 2);
-    for (auto _ : state) {
-        Bgr24ToPlanar420Scalar(src.data(), dst.data(), w, h);
-        benchmark::DoNotOptimize(dst.data());
-    }
-}
+void BM_Yuy2ToBgr24(benchmark::State& state) { Convert(state, Yuy2ToBgr24, 6, 9); }
+void BM_Yuy2ToBgr24Scalar(benchmark::State& state) { Convert(state, Yuy2ToBgr24Scalar, 6, 9); }
+void BM_Bgr24ToPlanar420(benchmark::State& state) { Convert(state, Bgr24ToPlanar420, 9, 5); }
+void BM_Bgr24ToPlanar420Scalar(benchmark::State& state) { Convert(state, Bgr24ToPlanar420Scalar, 9, 5); }
+#if defined(__x86_64__) || defined(__i386__)
+void BM_Yuy2ToBgr24Ssse3(benchmark::State& state) { Convert(state, Yuy2ToBgr24_SSSE3, 6, 9); }
+void BM_Bgr24ToPlanar420Ssse3(benchmark::State& state) { Convert(state, Bgr24ToPlanar420_SSSE3, 9, 5); }
+BENCHMARK(BM_Yuy2ToBgr24Ssse3) SIZES;
+BENCHMARK(BM_Bgr24ToPlanar420Ssse3) SIZES;
+#endif
 
 // libswscale at the same size (no scaling), the fastest flags.
 void SwsConvert(benchmark::State& state, AVPixelFormat from, AVPixelFormat to, int srcBpp2)

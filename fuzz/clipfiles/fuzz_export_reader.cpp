@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as an export clip, read to the end in
-// every count and limit mode, then skipped and rewound.
+// every count and limit mode, then skipped and rewound; the record index of
+// the same bytes must lead where the skips lead.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "app/clipfiles/export_reader.h"
 #include "app/clipfiles/integrity.h"
+#include "app/clipfiles/record_index.h"
 #include "app/playback/frame_queue.h"
 #include "app/playback/player_window.h"
 
@@ -63,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
         }
     }
+    CRecordIndex index;
+    index.Build(path, reader.Layout());
+    const uint64_t count = index.RecordCount();
+    for (uint64_t n : {uint64_t(0), uint64_t(1), uint64_t(3), count / 2, count, count + 1}) {
+        reader.Rewind();
+        const bool walked = reader.SkipRecords(int(n));
+        uint64_t offset = 0;
+        const bool indexed = index.PositionAfter(n, &offset);
+        if (walked != indexed || (walked && offset != reader.Position()))
+            __builtin_trap();
+    }
+    index.KeyFrameAtOrBefore(count / 2);
+    index.VideoFrameAtTime(uint32_t(size));
     reader.Rewind();
     reader.SkipRecords(3);
     reader.ReadRecords(2, 0, 1);

@@ -181,3 +181,45 @@ TEST(Cli, PlayRunsToTheEndOrStopsWithTheRightCode)
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(Cli("play /nonexistent.exp").code, 2);
 }
+
+TEST(Cli, Framemd5RangeDecodesFromTheKeyFrameBeforeIt)
+{
+    for (const char* model : {"QM2070", "VM3300", "KVRT900"}) {
+        TempPath clip;
+        CLIP_OPTIONS s = ClipOptions(model);
+        s.frames = 40;
+        CLIP_RESULT r;
+        ASSERT_TRUE(MakeExportClip(clip.str(), s, &r)) << r.error;
+        const CliRun full = Cli("framemd5 " + clip.str());
+        ASSERT_EQ(full.code, 0) << full.err;
+        std::istringstream lines(full.out);
+        std::string line, expected;
+        while (std::getline(lines, line)) {
+            const int n = std::atoi(line.c_str());
+            if (n >= 13 && n <= 27)
+                expected += line + "\n";
+        }
+        const CliRun part = Cli("framemd5 " + clip.str() + " --from 13 --to 27");
+        ASSERT_EQ(part.code, 0) << part.err;
+        EXPECT_EQ(part.out, expected) << model;
+        // Decoded from key frame 10 to picture 27 only.
+        EXPECT_NE(part.err.find("18 pictures from 18 video frames"), std::string::npos) << part.err;
+    }
+}
+
+TEST(Cli, InfoReportsTheRecordIndex)
+{
+    TempPath clip;
+    CLIP_OPTIONS s = ClipOptions("QM2070");
+    CLIP_RESULT r;
+    ASSERT_TRUE(MakeExportClip(clip.str(), s, &r)) << r.error;
+    CliRun info = Cli("info --json " + clip.str());
+    EXPECT_EQ(JsonField(info.out, "index_complete"), "true");
+    EXPECT_EQ(JsonField(info.out, "key_frame_interval"), "10");
+    EXPECT_EQ(JsonField(info.out, "index_records"), std::to_string(r.records.size()));
+
+    ASSERT_EQ(truncate(clip.str().c_str(), off_t(r.records[15].payloadOffset + 3)), 0);
+    info = Cli("info --json " + clip.str());
+    EXPECT_EQ(JsonField(info.out, "index_complete"), "false");
+    EXPECT_EQ(JsonField(info.out, "index_records"), "15");
+}

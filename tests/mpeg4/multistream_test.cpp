@@ -22,19 +22,25 @@ struct Layout {
     int standard;
 };
 
-class MultiStream : public ::testing::TestWithParam<std::tuple<Layout, bool>> {};
+// The deblocking filter off, on with its worker thread (the default), or on
+// in line.
+enum Deblocking { kOff, kOnWorker, kOnInLine };
+
+class MultiStream : public ::testing::TestWithParam<std::tuple<Layout, Deblocking>> {};
 
 // Three frames (I, P, P): every composite equals the reference, with the
 // deblocking filter on sub-streams 0 and 2 (the links' choice) or off.
 TEST_P(MultiStream, CompositeMatchesReference)
 {
-    const auto [layout, deblock] = GetParam();
+    const auto [layout, mode] = GetParam();
+    const bool deblock = mode != kOff;
     CMultiStreamEncoder enc;
     ASSERT_TRUE(enc.Open(layout.standard, layout.count, 12, 5));
     const int h = enc.SubHeight();
     Mpeg4DecoderSet set;
     set.first().SetOutputFormat(kPlanar);
     set.first().SetDeblock(deblock ? 1 : 0);
+    set.first().SetParallelDeblock(mode == kOnWorker);
     std::vector<std::unique_ptr<RefSubStream>> refs;
     for (int i = 0; i < layout.count; ++i)
         refs.push_back(std::make_unique<RefSubStream>(h));
@@ -66,11 +72,12 @@ TEST_P(MultiStream, CompositeMatchesReference)
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiStream,
                          ::testing::Combine(::testing::Values(Layout{1, 0}, Layout{1, 1}, Layout{2, 0},
                                                               Layout{2, 1}, Layout{4, 0}, Layout{4, 1}),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Layout, bool>>& p) {
+                                            ::testing::Values(kOff, kOnWorker, kOnInLine)),
+                         [](const ::testing::TestParamInfo<std::tuple<Layout, Deblocking>>& p) {
                              const Layout l = std::get<0>(p.param);
+                             const Deblocking mode = std::get<1>(p.param);
                              return std::to_string(l.count) + (l.standard ? "Pal" : "Ntsc") +
-                                    (std::get<1>(p.param) ? "Deblocked" : "Plain");
+                                    (mode == kOff ? "Plain" : mode == kOnWorker ? "Deblocked" : "DeblockedInLine");
                          });
 
 // The four-stream conversions run field by field: even output rows take the

@@ -31,6 +31,7 @@ public:
         transport.push_back(s);
     }
     void ShowSliderPosition(int p) override { slider = p; }
+    void ShowSearching(bool show) override { searching += show ? 1 : 0; }
     void ShowFrameInfo(const FRAME_HEADER& h) override { frames++; }
     void ShowPanelFields(const PANEL_UPDATE& u) override { fullPanels += u.changed == PANEL_ALL; }
 
@@ -47,6 +48,7 @@ public:
     std::vector<TransportState> transport;
     std::atomic<int> slider{-1};
     std::atomic<int> frames{0};
+    std::atomic<int> searching{0};
     std::atomic<int> fullPanels{0};  // panel updates that wrote all five fields
 };
 
@@ -56,6 +58,8 @@ public:
                        const AUDIO_FORMAT_WORDS&, int) override
     {
         std::lock_guard<std::mutex> lk(m);
+        if (played.empty() && witness)
+            witnessAtFirstPlay = witness->load();
         played.push_back(stamp);
         return 1;
     }
@@ -80,6 +84,9 @@ public:
     TIME_STAMP playing;
     std::atomic<uint32_t> queued{0};
     std::atomic<int> pauses{0}, restarts{0}, resets{0};
+    // A counter of the test's, read when the first block is played.
+    const std::atomic<int>* witness = nullptr;
+    int witnessAtFirstPlay = -1;
 };
 
 class FlatVideo : public CVideoFrameDecoder {

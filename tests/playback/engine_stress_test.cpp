@@ -49,7 +49,7 @@ TEST(EngineStress, RandomCommandStorm)
     int commands = 0;
     while (std::chrono::steady_clock::now() < until) {
         const auto before = std::chrono::steady_clock::now();
-        switch (rng() % 10) {
+        switch (rng() % 14) {
         case 0: core.OpenCurrentPath(clips[rng() % 2].str()); break;
         case 1: case 2: core.Play(); break;
         case 3: core.Pause(); break;
@@ -59,6 +59,10 @@ TEST(EngineStress, RandomCommandStorm)
         case 7: core.Stop(); break;
         case 8: core.SetIntegrityCheck(rng() % 2); break;
         case 9: core.Thread().Post(MSG_CONTROL, CONTROL_REPAINT); break;
+        case 10: core.StepFrame(rng() % 2 ? 1 : -1); break;
+        case 11: core.ExactSeek(int(rng() % 110)); break;
+        case 12: core.SetSpeed(1 << (rng() % 6)); break;
+        case 13: core.ExactSeekPercent(int(rng() % 101)); break;
         }
         // The window's own calls (close, reset) wait for a running step;
         // none may come near the flush's 10 s bound.

@@ -181,6 +181,25 @@ TEST_F(Engine, AudioDriftStretchesAndShortensTheDelay)
     }
 }
 
+// With audio the first key frame is decoded and shown before the audio is
+// fed and settles; the pacing after it still counts from the
+// end of that wait (the next frame is due at once).
+TEST_F(Engine, FirstPictureComesBeforeTheAudioIsFed)
+{
+    MakeClip(m_clip.str(), ClipShape{});
+    m_audio.witness = &m_video->decodes;
+    m_core->OpenCurrentPath(m_clip.str());
+    ASSERT_TRUE(WaitFor([&] { return TraceCount() >= 2; }));
+    {
+        std::lock_guard<std::mutex> lk(m_audio.m);
+        EXPECT_EQ(m_audio.witnessAtFirstPlay, 1);
+    }
+    const auto t = Traces();
+    EXPECT_EQ(t[0].shown, 1);
+    EXPECT_EQ(t[0].delayMs, 1);  // the 100 ms wait is longer than the 40 ms to the next frame
+    EXPECT_EQ(t[1].shown, 1);
+}
+
 TEST_F(Engine, PauseStopsTheAudioOnceAndTheNextStepRestartsIt)
 {
     MakeClip(m_clip.str(), ClipShape{});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/object_lock.h"
+#include "app/video/mpeg4/deblock_worker.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "app/video/kernels/kernels.h"
@@ -60,6 +61,23 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     const int h = standard > 0 ? 288 : 240;
     const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
 
+    // Sub-picture i deblocks on the worker while i + 1 decodes; every path
+    // out waits for it, since it writes into work.
+    CDeblockWorker* worker = nullptr;
+    if (m_parallelDeblock.load() && count > 1) {
+        if (!m_worker)
+            m_worker = std::make_unique<CDeblockWorker>();
+        worker = m_worker.get();
+    }
+    struct WAIT_AT_EXIT {
+        CDeblockWorker* worker;
+        ~WAIT_AT_EXIT()
+        {
+            if (worker)
+                worker->Wait();
+        }
+    } waitAtExit{worker};
+
     const uint8_t* cur = data;
     size_t remaining = length;
     size_t p = 4;
@@ -73,8 +91,12 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
         CMpeg4Decoder* sub = m_subStreams[i] ? m_subStreams[i] : (i == 0 ? this : nullptr);
         if (!sub)
             return DECODE_NO_DECODER;
-        const int r = sub->DecodeSubStream(work + i * subSize, type, cur, remaining, standard);
+        DEBLOCK_JOB job;
+        const int r = sub->DecodeSubStream(work + i * subSize, type, cur, remaining, standard,
+                                           worker ? &job : nullptr);
         if (r > 0) {
+            if (job.y)
+                worker->Submit(job);
             p = static_cast<size_t>(r);
             continue;
         }
@@ -86,12 +108,15 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     }
     if (count == 3)
         count = 2;
+    if (worker)
+        worker->Wait();
     ComposeAndConvert(out, work, count, h);
     m_layout = count == 4 ? 2 : count == 2 ? 1 : 0;
     return DECODE_OK;
 }
 
-int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard)
+int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard,
+                                   DEBLOCK_JOB* deferred)
 {
     if (!m_lock)
         return DECODE_NO_DECODER;
@@ -145,7 +170,9 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
     CopyPlane(v, m_picture.v, m_picture.strideV, kSubWidth / 2, h / 2);
     if (type == 0 || type == 1)
         m_lastSequence = sequence;
-    if (m_deblock)
+    if (m_deblock && deferred)
+        *deferred = DEBLOCK_JOB{y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge)};
+    else if (m_deblock)
         DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
     return static_cast<int>(8 + codedLength);
 }

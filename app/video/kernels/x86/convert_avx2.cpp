@@ -77,19 +77,7 @@ inline void Bgr32(uint8_t* out, const uint8_t* yRow, __m256i vtLo, __m256i vtHi,
     const __m256i gHi = _mm256_sub_epi16(
         _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(yHi, yHi), vtHi), 1), gcHi);
     const __m256i g = _mm256_packus_epi16(gLo, gHi);
-    // b, g, r: pixels 0..15 in lane 0, 16..31 in lane 1. The in-lane shuffles
-    // give t[part] = (part of pixels 0..15 | part of pixels 16..31).
-    const __m128i m[3][3] = QV_BGR_MASKS;
-    __m256i t[3];
-    for (int part = 0; part < 3; ++part)
-        t[part] = _mm256_or_si256(
-            _mm256_or_si256(_mm256_shuffle_epi8(b, _mm256_broadcastsi128_si256(m[part][0])),
-                            _mm256_shuffle_epi8(g, _mm256_broadcastsi128_si256(m[part][1]))),
-            _mm256_shuffle_epi8(r, _mm256_broadcastsi128_si256(m[part][2])));
-    __m256i* o = reinterpret_cast<__m256i*>(out);
-    _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(t[0], t[1], 0x20));
-    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(t[2], t[0], 0x30));
-    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(t[1], t[2], 0x31));
+    StoreBgr32(out, b, g, r);
 }
 
 }  // namespace

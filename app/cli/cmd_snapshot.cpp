@@ -1,0 +1,51 @@
+// quorvex-cli snapshot: saves one picture of a clip as the JPEG the
+// snapshot dialog would save, under the name it would propose.
+#include <cstdio>
+
+#include "app/cli/commands.h"
+#include "app/cli/still_command.h"
+#include "app/still/folder_rules.h"
+#include "app/still/snapshot_name.h"
+#include "app/still/snapshot_picture.h"
+#include "app/still/snapshot_save.h"
+
+int RunSnapshotCommand(const STILL_COMMAND_OPTIONS& o)
+{
+    if (!FolderExists(o.out)) {
+        std::fprintf(stderr, "quorvex-cli: snapshot: output folder '%s' does not exist\n", o.out.c_str());
+        return 2;
+    }
+    PICKED_FRAME frame;
+    STILL_INPUT input;
+    TextLookup lookup;
+    if (const int code = LoadStillInput("snapshot", o, frame, input, lookup); code != 0)
+        return code;
+    CSnapshotPicture picture;
+    if (!picture.Create() || !picture.Prepare(input.held, input.width, input.height, input.format)) {
+        std::fprintf(stderr, "quorvex-cli: snapshot: a %dx%d picture cannot be saved\n", input.width, input.height);
+        return 1;
+    }
+    const std::string name = SnapshotDefaultName(input.ipCamera, input.cameraText, input.timeText);
+    const SnapshotResult r = SaveSnapshot(picture, o.out, name, stderr,
+                                          o.overwrite ? SnapshotOverwrite::ReplaceExisting
+                                                      : SnapshotOverwrite::KeepExisting);
+    if (r == SnapshotResult::Exists) {
+        std::fprintf(stderr, "quorvex-cli: snapshot: %s exists (--overwrite replaces it)\n",
+                     SnapshotTargetPath(o.out, name).c_str());
+        return 1;
+    }
+    if (r != SnapshotResult::Saved)
+        return 1;
+    std::printf("%s\n", SnapshotTargetPath(o.out, name).c_str());
+    return 0;
+}
+
+int RunSnapshot(int argc, char** argv)
+{
+    STILL_COMMAND_OPTIONS o;
+    if (!ParseStillOptions(argc, argv, true, o)) {
+        std::fputs("usage: quorvex-cli snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]\n", stderr);
+        return 2;
+    }
+    return RunSnapshotCommand(o);
+}

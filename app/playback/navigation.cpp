@@ -1,0 +1,457 @@
+// Frame-exact navigation: exact seek (decode from the key frame before the
+// target, show only the target), stepping one frame forward or back while
+// paused with the pictures of the current group cached, going to a
+// recording time, and the playback speed. Runs on the playback thread.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/clipfiles/avi_frame.h"
+#include "app/playback/display_thread.h"
+#include "app/playback/key_picture.h"
+
+namespace {
+
+// How long navigation waits for the background index to reach a frame.
+constexpr int kIndexWaitMs = 10000;
+// Records an exact seek or a step reads at most to find one video record.
+constexpr int kReadAttempts = 64;
+// AVI frames read back at most to find a key frame (a minute at 25/s);
+// beyond that the exact seek decodes from the first frame.
+constexpr int64_t kAviKeySearch = 1500;
+
+}  // namespace
+
+int64_t CDisplayThread::VideoFrameCount() const
+{
+    if (m_clipMode.load() == CLIP_AVI)
+        return m_ctx.window ? m_ctx.window->m_nTotalFrames.load() : 0;
+    return int64_t(m_index.VideoCount());
+}
+
+void CDisplayThread::RestartIndex()
+{
+    RECORD_LAYOUT layout;
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (!m_reader->IsOpen())
+            return;
+        layout = m_reader->Layout();
+    }
+    path = m_ctx.window->ClipPath();
+    m_index.Start(path, layout);
+}
+
+bool CDisplayThread::WaitForIndex(uint64_t videoFrames)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
+    while (m_index.VideoCount() < videoFrames && m_index.Building()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return m_index.VideoCount() >= videoFrames;
+}
+
+int64_t CDisplayThread::ShownVideoFrame()
+{
+    const uint32_t record = m_shownRecord.load();
+    if (record == 0)
+        return -1;
+    if (m_clipMode.load() == CLIP_AVI)
+        return int64_t(record) - 1;
+    // The index may still be on its way to the record on screen.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
+    while (m_index.RecordCount() < record && m_index.Building()) {
+        if (std::chrono::steady_clock::now() > end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return m_index.VideoFrameOfRecord(record - 1);
+}
+
+bool CDisplayThread::PauseForNavigation()
+{
+    const bool wasPlaying = m_playing.load() != 0;
+    m_ctx.clock->Stop();
+    if (wasPlaying && m_clipMode.load() == CLIP_EXPORT && m_speedQuarters.load() == SPEED_NORMAL) {
+        m_ctx.audio->Pause();
+        m_audioPaused = 1;
+    }
+    m_playing = 0;
+    return wasPlaying;
+}
+
+void CDisplayThread::BeginNavigation()
+{
+    // Marked as a step in progress: a flush waits for it, and no clock step
+    // (stopped above, playing 0) runs beside it.
+    CPlayerWindow& w = *m_ctx.window;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> gate(w.m_stepGate);
+            if (w.m_nStepInProgress.load() == 0) {
+                w.m_nStepInProgress = 1;
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CDisplayThread::EndNavigation()
+{
+    m_ctx.window->m_nStepInProgress = 0;
+    m_ctx.window->PaneChanged();
+}
+
+void CDisplayThread::DropAudioBefore(const TIME_STAMP& stamp)
+{
+    // Audio blocks behind the picture on screen will not be played.
+    const READER_STATE reader = ReaderState();
+    while (const FRAME_RECORD* a = m_ctx.queue->PeekAudio()) {
+        if (StampDiffMs(a->stamp, stamp, reader.timeMode, reader.frameInterval) <= 0)
+            return;
+        m_ctx.queue->PopAudio();
+    }
+}
+
+QueuedRecordPtr CDisplayThread::NextVideoRecord()
+{
+    for (int i = 0; i < kReadAttempts; ++i) {
+        if (QueuedRecordPtr r = m_ctx.queue->TakeVideo())
+            return r;
+        int n;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+            n = m_reader->ReadRecords(1, COUNT_VIDEO, LIMIT_RECORDS);
+        }
+        if (n == 0 && m_ctx.queue->VideoCount() == 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void CDisplayThread::CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
+                                  const FRAME_HEADER& header, uint32_t recordIndex,
+                                  const AVI_FRAME_INFO* aviInfo)
+{
+    // Called with the file lock held, after a decode and before any
+    // letterboxing.
+    const PictureFormat format = fallback ? PictureFormat::Bgr24 : PictureFormat::Yuy2;
+    const size_t bytes = PictureBytes(format, int(size.width), int(size.height));
+    if (bytes == 0 || bytes > PICTURE_BUFFER_SIZE)
+        return;
+    CACHED_PICTURE meta;
+    meta.frame = frame;
+    meta.width = size.width;
+    meta.height = size.height;
+    meta.fallback = fallback;
+    meta.header = header;
+    meta.recordIndex = recordIndex;
+    meta.hasAviInfo = aviInfo != nullptr;
+    if (aviInfo)
+        meta.aviInfo = *aviInfo;
+    m_cache.Put(meta, fallback ? m_fallbackBuffer.get() : m_renderBuffer.get(), bytes);
+}
+
+bool CDisplayThread::PresentCached(int64_t frame)
+{
+    const CACHED_PICTURE* p = m_cache.Find(frame);
+    const bool fallback = m_ctx.window->m_bRenderFallback.load() == 1;
+    if (!p || p->fallback != fallback)
+        return false;
+    FRAME_HEADER header = p->header;
+    if (m_clipMode.load() == CLIP_EXPORT)
+        m_ctx.window->UpdateClipInfoFromRecord(header);
+    else if (p->hasAviInfo)
+        m_ctx.window->UpdateClipInfo(p->aviInfo);
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        std::memcpy(fallback ? m_fallbackBuffer.get() : m_renderBuffer.get(), p->bytes.data(),
+                    p->bytes.size());
+        PresentPicture(PICTURE_SIZE{p->width, p->height}, fallback);
+    }
+    m_shownRecord = p->recordIndex;
+    m_cachedOnScreen = 1;
+    m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
+                                                                        : p->recordIndex));
+    return true;
+}
+
+bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (m_clipMode.load() != CLIP_EXPORT || !m_reader->IsOpen())
+            return false;
+    }
+    if (frame < 0)
+        frame = 0;
+    WaitForIndex(uint64_t(frame) + 1);
+    const int64_t count = int64_t(m_index.VideoCount());
+    if (count == 0)
+        return false;
+    if (frame >= count)
+        frame = count - 1;
+    int64_t key = m_index.KeyFrameAtOrBefore(uint64_t(frame));
+    if (key < 0)
+        key = 0;
+    uint64_t record = 0, offset = 0;
+    if (!m_index.VideoRecord(uint64_t(key), &record) || !m_index.PositionAfter(record, &offset))
+        return false;
+
+    PauseForNavigation();
+    const TIME_STAMP none{};
+    ResetPlayback();
+    BeginNavigation();
+    bool ok;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        ok = m_reader->SeekToOffset(offset);
+        m_reader->SetRecordIndex(uint32_t(record));
+    }
+    m_cache.BeginGroup(key);
+    int shown = -1;
+    TIME_STAMP stamp = none;
+    uint32_t recordIndex = 0;
+    for (int64_t v = key; ok && v <= frame; ++v) {
+        const QueuedRecordPtr r = NextVideoRecord();
+        if (!r)
+            break;
+        const bool last = v == frame;
+        shown = ShowVideoFrame(r->rec, present && last, cache || last ? v : -1);
+        stamp = r->rec.stamp;
+        recordIndex = r->rec.recordIndex;
+        if (shown == 0)
+            break;  // integrity failure: the notice pauses
+    }
+    // Audio read on the way is behind the picture; play reads on from here.
+    while (m_ctx.queue->TakeAudio()) {
+    }
+    if (shown >= 0) {
+        m_previousStamp = stamp;
+        m_lastStamp = stamp;
+        m_shownRecord = recordIndex;
+        m_cachedOnScreen = 0;
+        if (present)
+            m_ctx.window->SetPlaybackPosition(int(recordIndex));
+    }
+    EndNavigation();
+    return shown == 1;
+}
+
+void CDisplayThread::StepFrame(int direction)
+{
+    const int mode = m_clipMode.load();
+    if (mode == CLIP_EXPORT) {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (!m_reader->IsOpen())
+            return;
+    } else if (mode != CLIP_AVI) {
+        return;
+    }
+    PauseForNavigation();
+    const int64_t shown = ShownVideoFrame();
+    // Back, or forward while a cached picture is on screen (the decoder
+    // stands elsewhere): the picture from the cache, else an exact seek.
+    if (direction < 0 || (m_cachedOnScreen.load() && shown >= 0)) {
+        const int64_t target = shown + (direction < 0 ? -1 : 1);
+        if (target < 0)
+            return;
+        BeginNavigation();
+        const bool cached = PresentCached(target);
+        EndNavigation();
+        if (!cached && mode == CLIP_EXPORT)
+            ExactSeekExport(target, true, true);
+        else if (!cached)
+            ExactSeekAvi(target, true);
+        return;
+    }
+    // The decoder holds the frame on screen: decode the next one.
+    BeginNavigation();
+    if (mode == CLIP_EXPORT)
+        StepExportForward();
+    else if (ShowAviFrame(true, int64_t(AviNextFrame())) == 1)
+        m_ctx.window->SetPlaybackPosition(int(m_shownRecord.load() - 1));
+    EndNavigation();
+}
+
+void CDisplayThread::StepExportForward()
+{
+    for (int i = 0; i < kReadAttempts; ++i) {
+        const QueuedRecordPtr r = NextVideoRecord();
+        if (!r)
+            return;
+        const uint32_t recordIndex = r->rec.recordIndex;
+        int64_t v = -1;
+        if (m_index.RecordCount() >= recordIndex)
+            v = m_index.VideoFrameOfRecord(recordIndex - 1);
+        if (v >= 0)
+            m_cache.BeginGroup(m_index.KeyFrameAtOrBefore(uint64_t(v)));
+        const int shown = ShowVideoFrame(r->rec, true, v);
+        if (shown == 2)
+            continue;  // no key frame yet
+        if (shown == 1) {
+            m_previousStamp = r->rec.stamp;
+            m_lastStamp = r->rec.stamp;
+            m_shownRecord = recordIndex;
+            m_cachedOnScreen = 0;
+            m_ctx.window->SetPlaybackPosition(int(recordIndex));
+            DropAudioBefore(r->rec.stamp);
+        }
+        return;
+    }
+}
+
+bool CDisplayThread::ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep)
+{
+    // One frame chunk at the reader's next index, without its audio.
+    size_t videoSize = AVI_VIDEO_BUFFER_SIZE - 64;
+    size_t audioSize = 0;
+    uint32_t duration = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (!m_avi.ReadFrame(m_aviVideo.get(), &videoSize, nullptr, &audioSize, &duration))
+            return false;
+    }
+    uint8_t* chunk = m_aviVideo.get();
+    std::memset(chunk + videoSize, 0, 64);
+    *prep = PrepareAviFrame(chunk, videoSize, m_aviVariant.load(), m_aviCheckBlockSize.load(), check,
+                            frame);
+    return true;
+}
+
+int64_t CDisplayThread::AviKeyFrameAtOrBefore(int64_t frame)
+{
+    for (int64_t f = frame; f >= 0 && frame - f < kAviKeySearch; --f) {
+        SeekAvi(uint32_t(f));
+        AVI_PREPARED_FRAME chunk;
+        AviFramePrep prep;
+        if (!ReadAviChunk(false, &chunk, &prep))
+            continue;
+        if (prep == AviFramePrep::Ready && IsKeyPicture(chunk.codec, chunk.picture, chunk.length))
+            return f;
+    }
+    return 0;  // none near: decode from the start
+}
+
+int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
+{
+    const uint32_t idx = AviNextFrame();
+    AVI_PREPARED_FRAME frame;
+    AviFramePrep prep;
+    if (!ReadAviChunk(present && m_integrityCheck.load() != 0, &frame, &prep))
+        return -1;
+    if (prep == AviFramePrep::CheckFailed) {
+        m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
+                                         NOTICE_PAUSE);
+        return 0;
+    }
+    if (prep != AviFramePrep::Ready)
+        return 2;
+    if (present && frame.parsed.hasInfo)
+        m_ctx.window->UpdateClipInfo(frame.parsed.info);
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    const bool fallback = m_ctx.window->m_bRenderFallback.load() == 1;
+    if (fallback)
+        std::memset(m_fallbackBuffer.get(), 0, PICTURE_BUFFER_SIZE);
+    PICTURE_SIZE size;
+    if (!m_video->DecodeVideoFrame(m_fallbackBuffer.get(), m_renderBuffer.get(), frame.picture,
+                                   frame.length, frame.codec, &size, 0, 0))
+        return 2;
+    if (cacheAs >= 0)
+        CachePicture(cacheAs, size, fallback, FRAME_HEADER{}, idx + 1,
+                     frame.parsed.hasInfo ? &frame.parsed.info : nullptr);
+    if (present) {
+        PresentPicture(size, fallback);
+        m_shownRecord = idx + 1;
+        m_cachedOnScreen = 0;
+    }
+    return 1;
+}
+
+bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
+{
+    // The AVI step decodes every chunk in order: decoding from the key frame
+    // found before the target (by reading back through the chunks) gives
+    // its exact picture.
+    const int64_t total = m_ctx.window->m_nTotalFrames.load();
+    if (m_clipMode.load() != CLIP_AVI || total <= 0)
+        return false;
+    frame = std::clamp<int64_t>(frame, 0, total - 1);
+    PauseForNavigation();
+    ResetPlayback();
+    BeginNavigation();
+    const int64_t key = AviKeyFrameAtOrBefore(frame);
+    SeekAvi(uint32_t(key));
+    m_cache.BeginGroup(key);
+    int64_t lastPicture = -1;
+    while (int64_t(AviNextFrame()) <= frame) {
+        // Empty chunks are passed over by the reader: a target without a
+        // picture of its own shows the last picture before it.
+        const uint32_t idx = AviNextFrame();
+        const int r = ShowAviFrame(false, int64_t(idx));
+        if (r <= 0)
+            break;
+        if (r == 1)
+            lastPicture = int64_t(idx);
+    }
+    if (lastPicture >= 0) {
+        if (present)
+            PresentCached(lastPicture);
+        m_shownRecord = uint32_t(lastPicture + 1);
+    }
+    m_cachedOnScreen = 0;
+    EndNavigation();
+    return lastPicture >= 0;
+}
+
+void CDisplayThread::SetSpeed(int quarters)
+{
+    if (!IsPlaybackSpeed(quarters) || quarters == m_speedQuarters.load())
+        return;
+    m_speedQuarters = quarters;
+    // Away from the normal speed the sound stops at once.
+    if (quarters != SPEED_NORMAL)
+        m_ctx.audio->ResetOutput(8000, 16, true);
+}
+
+void CDisplayThread::OnNavigation(int code, int argument)
+{
+    const int mode = m_clipMode.load();
+    switch (code) {
+    case CONTROL_EXACT_SEEK:
+    case CONTROL_GO_TO_TIME: {
+        if (mode != CLIP_EXPORT && mode != CLIP_AVI)
+            break;
+        int64_t frame = argument;
+        if (code == CONTROL_GO_TO_TIME) {
+            if (mode != CLIP_EXPORT)
+                break;
+            WaitForIndex(UINT64_MAX);
+            frame = m_index.VideoFrameAtTime(uint32_t(argument));
+            if (frame < 0)
+                break;
+        }
+        const bool wasPlaying = m_playing.load() != 0;
+        const bool ok = mode == CLIP_EXPORT ? ExactSeekExport(frame, true) : ExactSeekAvi(frame, true);
+        if (ok && wasPlaying) {
+            m_playing = 1;
+            m_ctx.clock->Restart(1);
+        }
+        break;
+    }
+    case CONTROL_STEP_FORWARD:
+    case CONTROL_STEP_BACK:
+        StepFrame(code == CONTROL_STEP_FORWARD ? 1 : -1);
+        break;
+    case CONTROL_SET_SPEED:
+        SetSpeed(argument);
+        break;
+    default:
+        break;
+    }
+}

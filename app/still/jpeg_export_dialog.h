@@ -1,0 +1,54 @@
+// CJpegExport: the "save the paused picture as JPEG" dialog. It shows the
+// held picture, proposes a name from the channel and the recording time and
+// a folder, and saves the JPEG on Export. An existing file is replaced only
+// after the user agrees.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "app/still/folder_rules.h"
+#include "app/still/still_input.h"
+#include "app/still/text_lookup.h"
+
+class QLineEdit;
+class QPushButton;
+class CSnapshotPicture;
+class CStillPreview;
+
+class CJpegExport : public QDialog {
+    Q_OBJECT
+public:
+    // folder: where to save; empty for the default folder in the home
+    // folder (created when missing, the user told when it cannot be).
+    // prompts: the questions and warnings; message boxes when null.
+    CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* parent = nullptr,
+                const std::string& folder = std::string(), const FOLDER_PROMPTS* prompts = nullptr);
+    ~CJpegExport() override;
+
+    const std::string& Folder() const { return m_folder; }
+    void SetFolder(const std::string& folder);
+    QLineEdit* NameEdit() const { return m_name; }
+    QPushButton* ExportButton() const { return m_export; }
+    const CSnapshotPicture& Picture() const { return *m_picture; }
+
+public slots:
+    void OnExport();
+    void OnChooseFolder();
+
+private:
+    TextLookup m_lookup;
+    std::string m_folder;
+    std::unique_ptr<CSnapshotPicture> m_picture;
+    FOLDER_PROMPTS m_prompts;
+    bool m_ownPrompts = false;  // given by the caller: the folder picker uses them too
+    CStillPreview* m_preview = nullptr;
+    QLineEdit* m_folderEdit = nullptr;
+    QLineEdit* m_name = nullptr;
+    QPushButton* m_export = nullptr;
+};
+
+// The File menu's "JPEG Saving" command: runs the dialog modally.
+// QDialog::Accepted when a file was saved, else QDialog::Rejected.
+int RunJpegExportDialog(QWidget* parent, const STILL_INPUT& input, const TextLookup& lookup);

@@ -1,0 +1,133 @@
+// Open to first picture: a fresh player core opens the clip and the time
+// to the first pane change that holds a picture is taken, as a window would
+// show it. Runs with the audio device (SDL, SDL_AUDIODRIVER chooses) or
+// with a silent sink, several opens each, and prints min, median and max.
+// Also the time from the first picture to the second, which the pacing
+// decides.
+//   bench_first_picture CLIP [--runs N] [--no-audio]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/audio/audio_player_sink.h"
+#include "app/playback/player_core.h"
+#include "app/video/video_decoders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CSilentAudio : public CAudioSink {
+public:
+    int PlayTimedFrame(uint32_t, const uint8_t*, int, const TIME_STAMP&, const AUDIO_FORMAT_WORDS&, int) override
+    {
+        return 1;
+    }
+    int PlayFrame(uint32_t, const uint8_t*, int, const AUDIO_FORMAT_WORDS&, int) override { return 1; }
+    uint32_t QueuedBuffers() override { return 0; }
+    TIME_STAMP PlayingStamp() override { return {}; }
+    void Pause() override {}
+    void Restart() override {}
+    void ResetOutput(uint32_t, uint32_t, bool) override {}
+};
+
+// Notes when the pane first and second changes while it holds a picture.
+class CTimingView : public CPlayerView {
+public:
+    std::string GetString(const std::string&, const std::string&, const std::string& def) override { return def; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void PaneChanged() override
+    {
+        if (!m_core || !m_core->Render().HasHeldPicture())
+            return;
+        const Clock::time_point now = Clock::now();
+        const int n = m_pictures.fetch_add(1);
+        if (n == 0)
+            m_first = now;
+        else if (n == 1)
+            m_second = now;
+    }
+    CPlayerCore* m_core = nullptr;
+    std::atomic<int> m_pictures{0};
+    Clock::time_point m_first, m_second;
+};
+
+struct RUN {
+    double firstMs = -1, nextMs = -1;
+};
+
+RUN OpenOnce(const std::string& clip, bool audioOn)
+{
+    CTimingView view;
+    std::unique_ptr<CAudioSink> audio;
+    if (audioOn)
+        audio = std::make_unique<CAudioPlayerSink>();
+    else
+        audio = std::make_unique<CSilentAudio>();
+    RUN run;
+    {
+        CPlayerCore core(view, *audio, CreateVideoDecoders());
+        view.m_core = &core;
+        core.Start();
+        const Clock::time_point opened = Clock::now();
+        core.OpenCurrentPath(clip);
+        const Clock::time_point limit = opened + std::chrono::seconds(3);
+        while (view.m_pictures.load() < 2 && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (view.m_pictures.load() >= 1)
+            run.firstMs = std::chrono::duration<double, std::milli>(view.m_first - opened).count();
+        if (view.m_pictures.load() >= 2)
+            run.nextMs = std::chrono::duration<double, std::milli>(view.m_second - view.m_first).count();
+        core.Shutdown();
+        view.m_core = nullptr;
+    }
+    return run;
+}
+
+void Print(const char* what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        std::printf("%-28s no picture\n", what);
+        return;
+    }
+    std::printf("%-28s min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n", what, v.front(), v[v.size() / 2],
+                v.back(), v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_first_picture CLIP [--runs N] [--no-audio]\n");
+        return 2;
+    }
+    const std::string clip = argv[1];
+    int runs = 10;
+    bool audioOn = true;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--no-audio"))
+            audioOn = false;
+    }
+    std::vector<double> first, next;
+    for (int i = 0; i < runs; ++i) {
+        const RUN r = OpenOnce(clip, audioOn);
+        if (r.firstMs >= 0)
+            first.push_back(r.firstMs);
+        if (r.nextMs >= 0)
+            next.push_back(r.nextMs);
+    }
+    Print(audioOn ? "open to first picture, audio" : "open to first picture", first);
+    Print("first to second picture", next);
+    return 0;
+}

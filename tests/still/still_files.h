@@ -1,0 +1,61 @@
+// Test helpers of the snapshot folder and dialog tests: a temporary folder,
+// whole-file reads and writes, and prompts that answer with a fixed choice.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/still/folder_rules.h"
+
+// A folder under /tmp removed with its contents when the object goes.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char name[] = "/tmp/qvstillXXXXXX";
+        if (mkdtemp(name))
+            m_path = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
+    const std::string& str() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+inline void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Prompts that answer every question with `answer` and keep what they were shown.
+struct RecordingPrompts {
+    bool answer = false;
+    std::vector<std::string> asked, warned;
+    FOLDER_PROMPTS Get()
+    {
+        return {[this](const std::string& q) {
+                    asked.push_back(q);
+                    return answer;
+                },
+                [this](const std::string& m) { warned.push_back(m); }};
+    }
+};

@@ -31,16 +31,10 @@ int RunVerify(int argc, char** argv)
             extra = true;
     }
     if (path.empty() || extra) {
-        std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json] [--report FILE.html]\n");
+        std::fprintf(stderr, "usage: quorvex-cli verify CLIP [--json] [--report FILE.html|FILE.pdf]\n");
         return 2;
     }
     if (!reportPath.empty()) {
-        const size_t dot = reportPath.find_last_of('.');
-        const std::string ext = dot == std::string::npos ? "" : reportPath.substr(dot);
-        if (ext == ".pdf") {
-            std::fprintf(stderr, "quorvex-cli: PDF reports are not available in this build; use FILE.html\n");
-            return 2;
-        }
         if (IsAviClip(path)) {
             std::fprintf(stderr, "quorvex-cli: %s: reports are made for export clips only\n", path.c_str());
             return 2;

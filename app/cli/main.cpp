@@ -14,7 +14,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", RunInfo, "info CLIP [--json] [--utc] [--date-order dmy|mdy]"},
-    {"verify", RunVerify, "verify CLIP [--json] [--report FILE.html]"},
+    {"verify", RunVerify, "verify CLIP [--json] [--report FILE.html|FILE.pdf]"},
     {"audio", RunAudio, "audio CLIP --out FILE.wav"},
     {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
                         " [--snapshot-every N DIR]"},

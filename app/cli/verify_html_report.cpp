@@ -15,6 +15,7 @@
 #include "app/export/verify_html.h"
 #include "app/info/clip_info_panel.h"
 #include "app/still/jpeg_encoder.h"
+#include "app/still/report_pdf.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -195,9 +196,14 @@ int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath
 
     const std::string html = BuildVerifyHtml(report);
     const std::string temp = reportPath + ".partial";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool written = f && std::fwrite(html.data(), 1, html.size(), f) == html.size();
-    written = f && std::fclose(f) == 0 && written;
+    const bool pdf = reportPath.size() > 4 && reportPath.compare(reportPath.size() - 4, 4, ".pdf") == 0;
+    bool written = false;
+    if (pdf) {
+        written = WriteHtmlReportPdf(html, temp, &error);
+    } else if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+        written = std::fwrite(html.data(), 1, html.size(), f) == html.size();
+        written = std::fclose(f) == 0 && written;
+    }
     if (!written || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
         std::remove(temp.c_str());
         std::fprintf(stderr, "quorvex-cli: %s: cannot write the report\n", reportPath.c_str());

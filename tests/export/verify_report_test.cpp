@@ -122,3 +122,37 @@ TEST(VerifyReport, TextIsEscaped)
     EXPECT_EQ(Base64({'M', 'a'}), "TWE=");
     EXPECT_EQ(Base64({'M'}), "TQ==");
 }
+
+// FILE.pdf: the same page through Qt's PDF writer, with its text and the
+// damaged frame's picture.
+TEST(VerifyReport, PdfCarriesTheSamePage)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_pdf_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    CLIP_OPTIONS o;
+    o.file.model = "QM2070";
+    o.width = 352;
+    o.height = 288;
+    o.frames = 20;
+    o.gop = 10;
+    const std::string clip = (dir / "p.exp").string();
+    CLIP_RESULT made;
+    ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(FlipPayloadByte(clip, made.records[1], 500));
+    const std::string pdf = (dir / "p.pdf").string();
+    const CliRun run = RunCli("verify '" + clip + "' --report '" + pdf + "'", "QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(run.code, 1) << run.err;
+    std::string text;
+    if (std::FILE* p = popen(("pdftotext -layout '" + pdf + "' - && pdfimages -list '" + pdf + "'").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(text.find("1 frame has been changed or damaged since recording (20 checked)."), std::string::npos) << text;
+    EXPECT_NE(text.find("FAILED"), std::string::npos);
+    EXPECT_NE(text.find(" image     176   144"), std::string::npos);  // the thumbnail
+    EXPECT_FALSE(fs::exists(pdf + ".partial"));
+    fs::remove_all(dir);
+}

@@ -169,7 +169,9 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     streams.width = width;
     streams.height = height;
     streams.crf = o.crf;
-    if (IsH264(codec) && !letterboxed && !o.burnIn) {
+    // Matroska has no edit list to hide the pictures before the range.
+    const bool cutNeedsEditList = start < first && o.mkv;
+    if (IsH264(codec) && !letterboxed && !o.burnIn && !cutNeedsEditList) {
         streams.video = ExportVideo::CopyH264;
         res.videoMode = "copy h264";
     } else if (codec == CODEC_MJPEG && o.mkv && !o.burnIn) {

@@ -466,3 +466,22 @@ TEST_F(ClipExport, VariableFrameTimesFollowTheStamps)
               "0.360000\n");
     EXPECT_EQ(Lines(Shell("ffmpeg -v error -i '" + eo.out + "' -f framemd5 - | grep -v '^#'")).size(), 10u);
 }
+
+// Matroska has no edit list: a range between key frames is encoded from
+// its first picture instead, and shows exactly the range.
+TEST_F(ClipExport, MatroskaRangeBetweenKeyFramesIsEncoded)
+{
+    CLIP_RESULT made;
+    const std::string clip = Make("QM2070", Small(20, 10), &made);
+    CLIP_EXPORT_OPTIONS eo;
+    eo.clip = clip;
+    eo.out = (dir / "range.mkv").string();
+    eo.mkv = true;
+    eo.from = 13;
+    CLIP_EXPORT_RESULT r;
+    ASSERT_TRUE(ExportClip(eo, &r)) << r.error;
+    EXPECT_EQ(r.start, ExportStart::Reencoded);
+    EXPECT_EQ(r.videoMode, "encode h264");
+    EXPECT_EQ(Probe(eo.out, "-select_streams v -show_entries packet=pts_time -of csv=p=0").substr(0, 9), "0.000000\n");
+    EXPECT_EQ(Lines(Shell("ffmpeg -v error -i '" + eo.out + "' -map 0:v -f framemd5 - | grep -v '^#'")).size(), 7u);
+}

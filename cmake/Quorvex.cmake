@@ -99,10 +99,16 @@ function(quorvex_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# quorvex_fuzzer(name SOURCES ... [DEPS ...] [RUNS n])
-# A libFuzzer target, also registered as a short CTest smoke run.
+# quorvex_fuzzer(name SOURCES ... [DEPS ...] [RUNS n] [DICT file])
+# A libFuzzer target with its seed corpus (QUORVEX_FUZZ_SEEDS/name, made by
+# fuzz_seeds) and optional dictionary (fuzz/dict/file), also registered as a
+# short CTest smoke run that starts from the seeds. New inputs of the smoke
+# run go to a scratch folder, never into the seeds. Each target is listed in
+# QUORVEX_FUZZ_LIST/name for scripts/fuzz.sh.
+set(QUORVEX_FUZZ_SEEDS ${CMAKE_BINARY_DIR}/fuzz/seeds)
+set(QUORVEX_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz/targets)
 function(quorvex_fuzzer name)
-  cmake_parse_arguments(A "" "RUNS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS;DICT" "SOURCES;DEPS" ${ARGN})
   if(NOT A_RUNS)
     set(A_RUNS 5000)
   endif()
@@ -111,8 +117,20 @@ function(quorvex_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(${name} fuzz_seeds)
+  set(seeds ${QUORVEX_FUZZ_SEEDS}/${name})
+  set(dict "")
+  set(dict_option "")
+  if(A_DICT)
+    set(dict ${PROJECT_SOURCE_DIR}/fuzz/dict/${A_DICT})
+    set(dict_option -dict=${dict})
+  endif()
+  file(GENERATE OUTPUT ${QUORVEX_FUZZ_LIST}/${name} CONTENT "$<TARGET_FILE:${name}>\n${seeds}\n${dict}\n")
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke)
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -runs=${A_RUNS} -max_total_time=30 -max_len=65536 -seed=1 -rss_limit_mb=4096)
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke ${scratch}
+      $<TARGET_FILE:${name}> -runs=${A_RUNS} -max_total_time=10 -max_len=65536 -seed=1 -rss_limit_mb=2048
+      ${dict_option} ${scratch} ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
 

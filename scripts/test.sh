@@ -14,9 +14,9 @@ bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
 
-# The engine's threaded tests and the MPEG-4 deblocking worker under
-# ThreadSanitizer.
+# The engine's threaded tests, the window's command storm and the MPEG-4
+# deblocking worker under ThreadSanitizer.
 bash scripts/build.sh tsan test_engine test_playback_core test_engine_stress test_avi_engine \
-  test_record_index test_navigation test_avi_navigation test_mpeg4_multistream
+  test_record_index test_navigation test_avi_navigation test_mpeg4_multistream test_ui_stress
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L "engine|threads" --output-on-failure -j "$jobs" \
   --timeout 900

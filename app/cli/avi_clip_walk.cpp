@@ -42,7 +42,7 @@ CAviClipWalker::CAviClipWalker()
 
 bool CAviClipWalker::Run(const std::string& path, const FrameFn& onFrame)
 {
-    m_opened = false;
+    m_opened = m_complete = false;
     m_error.clear();
     if (!m_reader.Open(path)) {
         m_error = OpenError(GetLastError());
@@ -88,5 +88,6 @@ bool CAviClipWalker::Run(const std::string& path, const FrameFn& onFrame)
         if (onFrame)
             onFrame(f);
     }
+    m_complete = true;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/walk_end.h"
 #include "app/clipfiles/avi_reader.h"
 
 // True when the file starts with a RIFF header of form "AVI ".
@@ -36,6 +37,7 @@ public:
 
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
+    WALK_END End() const { return {m_opened, m_complete, 0, m_error}; }
 
     // Facts of the open clip (valid once Opened()).
     int Variant() const { return m_variant; }
@@ -48,7 +50,7 @@ public:
 private:
     CAviReader m_reader;
     std::unique_ptr<uint8_t[]> m_video, m_audio;
-    bool m_opened = false;
+    bool m_opened = false, m_complete = false;
     std::string m_error;
     int m_variant = 0;
     uint32_t m_frames = 0, m_extLength = 0, m_checkBlockSize = 16;

@@ -1,14 +1,13 @@
-// The commands of quorvex-cli on a recorder's AVI clip; each Run* command
-// hands over to these when IsAviClip says the file is one.
+// The per-clip work of quorvex-cli's commands on a recorder's AVI clip; the
+// commands hand over to these when IsAviClip says the file is one. Each
+// fills json when it is not null, else prints text, and returns the exit code.
 #pragma once
 
 #include <string>
 
+#include "app/cli/json_out.h"
 #include "app/cli/recording_times.h"
-#include "common/picture.h"
 
-int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times);
-int RunAviVerify(const std::string& path, bool json);
-// Pictures numbered from..to only are printed (every chunk is decoded).
-int RunAviFramemd5(const std::string& path, PictureFormat format, long long from, long long to);
-int RunAviAudio(const std::string& clip, const std::string& out);
+int InfoAvi(const std::string& path, Json* json, const TIME_OPTIONS& times);
+int VerifyAvi(const std::string& path, Json* json);
+int AudioAvi(const std::string& clip, const std::string& out);

@@ -1,52 +1,32 @@
 // CClipWalker: reads in small batches so memory stays flat.
 #include "app/cli/clip_walk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 
+#include "app/cli/progress_line.h"
+#include "app/clipfiles/record_index.h"
+
 namespace {
 
-class Progress {
-public:
-    explicit Progress(uint64_t total)
-        : m_total(total), m_enabled(isatty(STDERR_FILENO) && total > (64u << 20))
-    {
-    }
-    ~Progress()
-    {
-        if (m_shown)
-            std::fprintf(stderr, "\r%*s\r", 40, "");
-    }
-    void Update(uint64_t done)
-    {
-        if (!m_enabled)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_shown && now - m_last < std::chrono::milliseconds(250))
-            return;
-        m_last = now;
-        m_shown = true;
-        std::fprintf(stderr, "\r%5.1f%% of %llu MiB", 100.0 * double(done) / double(m_total),
-                     (unsigned long long)(m_total >> 20));
-        std::fflush(stderr);
-    }
-
-private:
-    uint64_t m_total;
-    bool m_enabled;
-    bool m_shown = false;
-    std::chrono::steady_clock::time_point m_last;
-};
+// How far a large clip has been read, on the progress line.
+void ShowRead(uint64_t done, uint64_t total)
+{
+    if (total <= (64u << 20) || !CProgressLine::Get().Enabled())
+        return;
+    char text[48];
+    std::snprintf(text, sizeof text, "%5.1f%% of %llu MiB", 100.0 * double(done) / double(total),
+                  (unsigned long long)(total >> 20));
+    CProgressLine::Get().Update(text);
+}
 
 }  // namespace
 
 bool CClipWalker::Open(const std::string& path)
 {
-    m_opened = false;
+    m_opened = m_complete = false;
+    m_tailCut = 0;
     m_error.clear();
     m_reader.Reset();
     if (!m_reader.Open(path)) {
@@ -61,7 +41,6 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
     if (!Open(path))
         return false;
     m_opened = true;
-    Progress progress(m_reader.FileSize());
     for (;;) {
         const int n = m_reader.ReadRecords(64, COUNT_ALL, LIMIT_RECORDS);
         bool any = false;
@@ -77,19 +56,20 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
             m_queue.PopAudio();
             any = true;
         }
-        progress.Update(m_reader.Position());
+        ShowRead(m_reader.Position(), m_reader.FileSize());
         if (!m_reader.ErrorDetail().empty()) {
             m_error = m_reader.ErrorDetail();
             return false;
         }
         if (m_reader.TrailingBytes()) {
-            m_error = "the file ends inside a frame header (" +
-                      std::to_string(m_reader.TrailingBytes()) + " bytes)";
-            return false;
+            // The file ends inside a frame header: everything before it is read.
+            m_tailCut = m_reader.TrailingBytes();
+            break;
         }
         if (n == 0 && !any && m_reader.Position() >= m_reader.FileSize())
             break;
     }
+    m_complete = true;
     return true;
 }
 
@@ -102,15 +82,16 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
     index.Build(path, m_reader.Layout());
     const int64_t firstKey = index.KeyFrameAtOrAfter(0);
     if (firstKey < 0 || index.Damaged()) {
-        // A full walk numbers and reports exactly as without a range.
-        long long picture = 0;
-        return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, picture++); }, {});
+        // A full walk: the caller numbers the pictures as without a range.
+        return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
     }
     m_opened = true;
     const int64_t count = int64_t(index.VideoCount());
     const int64_t first = firstKey + from;
-    if (from < 0 || first >= count)
+    if (from < 0 || first >= count) {
+        m_complete = true;
         return true;
+    }
     const int64_t key = std::max<int64_t>(index.KeyFrameAtOrBefore(uint64_t(first)), firstKey);
     uint64_t record = 0, offset = 0;
     if (!index.VideoRecord(uint64_t(key), &record) || !index.PositionAfter(record, &offset) ||
@@ -138,5 +119,6 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
         if (n == 0)
             break;
     }
+    m_complete = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/cli/cli_window.h"
+#include "app/cli/walk_end.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/playback/frame_queue.h"
 
@@ -17,9 +18,10 @@ public:
 
     // Opens the clip and reads it to its end. onVideo and onAudio see each
     // record before it is dropped; either may be empty. Returns true when the
-    // clip was read to its end without an error; else Error() says why and
-    // Opened() tells whether the file header could be read. Shows progress on
-    // stderr when it is a terminal and the clip is large.
+    // clip was read to its end, also when the file ends inside a frame header
+    // (TailCut() says how many bytes of it there are); else Error() says why
+    // and Opened() tells whether the file header could be read. Shows
+    // progress on the progress line when the clip is large.
     bool Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio);
 
     // The video frames from picture `from` to picture `to` (inclusive) by
@@ -27,13 +29,16 @@ public:
     // or before the first of them, the reader starts there, and reading
     // stops after the last. Pictures count from the clip's first key frame,
     // as a full decode numbers them. onVideo gets each record read and its
-    // picture number (numbers below `from` are to be decoded, not shown). Without a key frame, or when
-    // the index stops early (a damaged clip), it falls back to Run.
+    // picture number (numbers below `from` are to be decoded, not shown).
+    // Without a key frame, or when the index stops early (a damaged clip),
+    // it falls back to Run and passes -1: the caller numbers as it decodes.
     using NumberedFn = std::function<void(const FRAME_RECORD&, long long picture)>;
     bool RunPictures(const std::string& path, long long from, long long to, const NumberedFn& onVideo);
 
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
+    size_t TailCut() const { return m_tailCut; }
+    WALK_END End() const { return {m_opened, m_complete, m_tailCut, m_error}; }
     const CExportReader& Reader() const { return m_reader; }
 
 private:
@@ -43,6 +48,7 @@ private:
     CCliWindow m_window;
     CFrameQueue m_queue;
     CExportReader m_reader;
-    bool m_opened = false;
+    bool m_opened = false, m_complete = false;
+    size_t m_tailCut = 0;
     std::string m_error;
 };

@@ -4,47 +4,57 @@
 // whenever the output format changes. On an AVI clip, the runs the AVI
 // step gathers go the same way.
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/audio/audio_decode_path.h"
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
+#include "app/cli/cli_command.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/export_audio_block.h"
+#include "app/cli/progress_line.h"
 #include "app/cli/wav_output.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/playback/avi_audio.h"
 
+namespace {
 
-int RunAudio(int argc, char** argv)
-{
+struct AUDIO_OPTIONS {
     std::string clip, out;
-    bool bad = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            out = argv[++i];
-        else if (clip.empty())
-            clip = argv[i];
-        else
-            bad = true;
-    }
-    if (clip.empty() || out.empty() || bad) {
-        std::fprintf(stderr, "usage: quorvex-cli audio CLIP --out FILE.wav\n");
+};
+
+// The end of a run: the walk's message, then what was written.
+int ReportAudio(const std::string& clip, const std::string& out, const WALK_END& end, bool writeFailed,
+                uint64_t played, uint64_t total, const char* units, int files)
+{
+    const int code = FinishWalk(clip, end, false);
+    if (code != 0)
+        return code;
+    if (writeFailed) {
+        CliMessage(out, "could not write the sound");
         return 2;
     }
-    if (IsAviClip(clip))
-        return RunAviAudio(clip, out);
+    if (played == 0) {
+        CliMessage(clip, "no playable audio in " + std::to_string(total) + " " + units);
+        return 1;
+    }
+    CliMessage(clip, std::to_string(played) + " of " + std::to_string(total) + " " + units + " written to " +
+                         std::to_string(files) + " file(s)");
+    return 0;
+}
 
+int AudioExport(const std::string& clip, const std::string& out)
+{
     CAudioDecodePath path;
     CWavOutput wav(out);
     uint64_t blocks = 0, played = 0;
     std::vector<uint8_t> payload;
     CClipWalker walker;
-    const bool complete = walker.Run(
+    walker.Run(
         clip, {},
         [&](const FRAME_RECORD& r) {
             ++blocks;
@@ -55,28 +65,12 @@ int RunAudio(int argc, char** argv)
             wav.Add(path, pcm, blocks);
         });
     const bool writeFailed = !wav.Finish();
-    const int files = wav.Files();
-
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", clip.c_str(),
-                     walker.Opened() ? walker.Error().c_str() : ("invalid clip: " + walker.Error()).c_str());
-        return 2;
-    }
-    if (writeFailed) {
-        std::fprintf(stderr, "quorvex-cli: %s: could not write the sound\n", out.c_str());
-        return 2;
-    }
-    if (played == 0) {
-        std::fprintf(stderr, "quorvex-cli: %s: no playable audio in %llu audio blocks\n", clip.c_str(),
-                     (unsigned long long)blocks);
-        return 1;
-    }
-    std::fprintf(stderr, "quorvex-cli: %s: %llu of %llu audio blocks written to %d file(s)\n", clip.c_str(),
-                 (unsigned long long)played, (unsigned long long)blocks, files);
-    return 0;
+    return ReportAudio(clip, out, walker.End(), writeFailed, played, blocks, "audio blocks", wav.Files());
 }
 
-int RunAviAudio(const std::string& clip, const std::string& out)
+}  // namespace
+
+int AudioAvi(const std::string& clip, const std::string& out)
 {
     // The AVI step gathers each frame's audio interval and hands the runs to
     // the player untimed; a run still held back at the end is never played.
@@ -85,7 +79,7 @@ int RunAviAudio(const std::string& clip, const std::string& out)
     CAviAudioAssembly assembly;
     uint64_t runs = 0, played = 0;
     CAviClipWalker walker;
-    const bool complete = walker.Run(clip, [&](const AVI_WALK_FRAME& f) {
+    walker.Run(clip, [&](const AVI_WALK_FRAME& f) {
         if (!assembly.Add(f.audio, f.audioSize))
             return;
         const AVI_AUDIO_PLAY play = AviAudioPlay(walker.Reader().IsPcmAddressed(), AviFamily(walker.Variant()));
@@ -102,22 +96,20 @@ int RunAviAudio(const std::string& clip, const std::string& out)
         assembly.Clear();
     });
     const bool writeFailed = !wav.Finish();
+    return ReportAudio(clip, out, walker.End(), writeFailed, played, runs, "audio runs", wav.Files());
+}
 
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", clip.c_str(),
-                     walker.Opened() ? walker.Error().c_str() : ("invalid clip: " + walker.Error()).c_str());
-        return 2;
-    }
-    if (writeFailed) {
-        std::fprintf(stderr, "quorvex-cli: %s: could not write the sound\n", out.c_str());
-        return 2;
-    }
-    if (played == 0) {
-        std::fprintf(stderr, "quorvex-cli: %s: no playable audio in %llu audio runs\n", clip.c_str(),
-                     (unsigned long long)runs);
-        return 1;
-    }
-    std::fprintf(stderr, "quorvex-cli: %s: %llu of %llu audio runs written to %d file(s)\n", clip.c_str(),
-                 (unsigned long long)played, (unsigned long long)runs, wav.Files());
-    return 0;
+void AddAudioCommand(CLI::App& app)
+{
+    auto o = std::make_shared<AUDIO_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("audio", "write a clip's sound as WAV, as the player would play it");
+    cmd->add_option("CLIP", o->clip, "the clip")->required()->type_name("");
+    cmd->add_option("-o,--out", o->out, "the WAV file; OUT-2.wav, ... follow when the format changes")
+        ->required()
+        ->type_name("FILE.wav");
+    SetExitCodes(cmd, "  0  the sound was written (a clip ending inside a frame header is read up\n"
+                      "     to there, with a warning)\n"
+                      "  1  the clip has no playable audio\n"
+                      "  2  the clip could not be read or is damaged, or the file could not be written\n");
+    SetCommandRun(cmd, [o] { return IsAviClip(o->clip) ? AudioAvi(o->clip, o->out) : AudioExport(o->clip, o->out); });
 }

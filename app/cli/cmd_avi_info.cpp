@@ -2,12 +2,12 @@
 // record, the recording times of the information blocks and the picture
 // size of the first frame that decodes.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/frame_decode_loop.h"
-#include "app/cli/json_writer.h"
 #include "app/cli/recording_times.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
@@ -24,31 +24,36 @@ const char* AudioName(uint32_t handler)
 }
 
 // The information block's PAL flag when a frame carries one, else the size.
-const char* StandardName(int pal, uint32_t width, uint32_t height)
+std::optional<std::string> StandardName(int pal, bool sized, uint32_t width, uint32_t height)
 {
     if (pal >= 0)
         return pal ? "PAL" : "NTSC";
-    const uint32_t code = ClassifyResolution(width, height);
-    return code & RESOLUTION_NTSC ? "NTSC" : code & RESOLUTION_PAL ? "PAL" : "Unknown";
+    const uint32_t code = sized ? ClassifyResolution(width, height) : 0;
+    if (code & RESOLUTION_NTSC)
+        return "NTSC";
+    if (code & RESOLUTION_PAL)
+        return "PAL";
+    return std::nullopt;
 }
 
 }  // namespace
 
-int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times)
+int InfoAvi(const std::string& path, Json* json, const TIME_OPTIONS& timeOptions)
 {
     av_log_set_level(AV_LOG_FATAL);
     CAviClipWalker walker;
     CFrameDecodeLoop loop(PictureFormat::Planar420);
     int64_t pictureChunks = 0, infoBlocks = 0;
     uint32_t firstTime = 0, lastTime = 0, width = 0, height = 0;
-    int pal = -1, codec = -1;
+    int pal = -1;
+    std::optional<int> codec;
     bool sized = false;
-    const bool complete = walker.Run(path, [&](const AVI_WALK_FRAME& f) {
+    walker.Run(path, [&](const AVI_WALK_FRAME& f) {
         pictureChunks += f.size > 4 ? 1 : 0;  // an empty sample holds at most 4 bytes
         AVI_FRAME_CHUNK c;
         if (!ParseAviFrameChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize(), &c))
             return;
-        if (codec < 0)
+        if (!codec)
             codec = AviPictureCodec(c, walker.Variant());
         if (c.hasInfo) {
             if (infoBlocks++ == 0)
@@ -61,53 +66,52 @@ int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times)
             width = loop.Width(), height = loop.Height();
         }
     });
-    if (!walker.Opened()) {
-        std::fprintf(stderr, "quorvex-cli: %s: invalid clip: %s\n", path.c_str(), walker.Error().c_str());
-        return 2;
+    const WALK_END end = walker.End();
+    if (!end.opened) {
+        if (json)
+            *json = Json{{"kind", nullptr}, {"path", path}, {"error", WalkErrorText(end, false)}};
+        return FinishWalk(path, end, false);
     }
 
     CAviReader& rd = walker.Reader();
     const uint32_t handler = rd.GetAudioHandler();
     const bool audio = rd.HasAudio();
-    const std::string standard = StandardName(pal, width, height);
+    const std::optional<std::string> standard = StandardName(pal, sized, width, height);
     const int64_t empty = int64_t(walker.FrameCount()) - pictureChunks;
+    const bool times = infoBlocks > 0;
     if (json) {
-        JsonWriter j;
-        j.Field("kind", std::string("avi"))
-            .Field("path", path)
-            .Field("variant", int64_t(walker.Variant()))
-            .Field("video_frames", int64_t(walker.FrameCount()))
-            .Field("empty_frames", empty)
-            .Field("width", int64_t(width))
-            .Field("height", int64_t(height))
-            .Field("standard", standard)
-            .Field("codec", int64_t(codec));
-        j.Key("audio");
-        if (audio)
-            j.String(AudioName(handler));
-        else
-            j.Null();
+        Json& j = *json;
+        j["kind"] = "avi";
+        j["path"] = path;
+        j["variant"] = walker.Variant();
+        j["video_frames"] = walker.FrameCount();
+        j["empty_frames"] = empty;
+        j["width"] = OrNull(sized ? std::optional<uint32_t>(width) : std::nullopt);
+        j["height"] = OrNull(sized ? std::optional<uint32_t>(height) : std::nullopt);
+        j["standard"] = OrNull(standard);
+        j["codec"] = OrNull(codec);
+        j["audio"] = audio ? Json(AudioName(handler)) : Json(nullptr);
         if (audio) {
-            j.Key("pcm_addressed").Bool(rd.IsPcmAddressed());
-            j.Field("audio_bytes_per_second", int64_t(rd.AudioBytesPerSecond()))
-                .Field("audio_bytes", int64_t(rd.AudioTotalBytes()))
-                .Field("audio_duration_ms", int64_t(rd.AudioDurationMs()));
+            j["pcm_addressed"] = rd.IsPcmAddressed();
+            j["audio_bytes_per_second"] = rd.AudioBytesPerSecond();
+            j["audio_bytes"] = rd.AudioTotalBytes();
+            j["audio_duration_ms"] = rd.AudioDurationMs();
         }
-        j.Key("ext1").Bool(walker.HasExtension());
-        j.Field("check_block_size", int64_t(walker.CheckBlockSize()))
-            .Field("ip_camera", int64_t(walker.IpCamera()));
-        AddRecordedFields(j, infoBlocks > 0, firstTime, lastTime);
-        j.Key("error");
-        if (complete)
-            j.Null();
-        else
-            j.String(walker.Error());
-        std::fputs(j.Finish().c_str(), stdout);
+        j["ext1"] = walker.HasExtension();
+        j["check_block_size"] = walker.CheckBlockSize();
+        j["ip_camera"] = walker.IpCamera();
+        AddRecordedFields(j, times, firstTime, lastTime);
+        j["error"] = OrNull(WalkErrorText(end, false));
     } else {
         std::printf("clip            %s\n", path.c_str());
         std::printf("avi             variant %d, %u video frames (%lld empty)\n", walker.Variant(),
                     walker.FrameCount(), (long long)empty);
-        std::printf("picture         %ux%u %s, codec %d\n", width, height, standard.c_str(), codec);
+        if (sized)
+            std::printf("picture         %ux%u %s, codec %s\n", width, height,
+                        standard.value_or("of no standard size").c_str(),
+                        codec ? std::to_string(*codec).c_str() : "unknown");
+        else
+            std::printf("picture         none decoded\n");
         if (audio)
             std::printf("audio           %s%s, %llu bytes, %llu ms\n", AudioName(handler),
                         rd.IsPcmAddressed() ? " (PCM-addressed)" : "",
@@ -118,11 +122,7 @@ int RunAviInfo(const std::string& path, bool json, const TIME_OPTIONS& times)
                     walker.CheckBlockSize());
         if (walker.IpCamera())
             std::printf("ip camera       %d\n", walker.IpCamera());
-        PrintRecorded(infoBlocks > 0, firstTime, lastTime, times);
+        PrintRecorded(times, firstTime, lastTime, timeOptions);
     }
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(), walker.Error().c_str());
-        return 2;
-    }
-    return 0;
+    return FinishWalk(path, end, false);
 }

@@ -1,7 +1,6 @@
 // quorvex-cli verify on an AVI clip: every frame chunk that carries a digest
 // or a CRC is checked as the AVI step does with the check on; failures are
 // listed by 0-based video frame index.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,12 @@
 #include "app/cli/verify_report.h"
 #include "app/clipfiles/avi_frame.h"
 
-int RunAviVerify(const std::string& path, bool json)
+int VerifyAvi(const std::string& path, Json* json)
 {
     int64_t checkedDigest = 0, checkedCrc = 0, unchecked = 0;
     std::vector<uint32_t> failures;
     CAviClipWalker walker;
-    const bool complete = walker.Run(path, [&](const AVI_WALK_FRAME& f) {
+    walker.Run(path, [&](const AVI_WALK_FRAME& f) {
         AVI_PREPARED_FRAME frame;
         const AviFramePrep prep =
             PrepareAviFrame(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize(), true, &frame);
@@ -29,7 +28,6 @@ int RunAviVerify(const std::string& path, bool json)
     });
 
     VERIFY_RESULT r{"avi", "checked_digest", "checked_crc", "digests", "CRCs",
-                    checkedDigest, checkedCrc, unchecked, "frame", std::move(failures),
-                    walker.Opened(), complete, walker.Error()};
+                    checkedDigest, checkedCrc, unchecked, "frame", std::move(failures), walker.End()};
     return ReportVerify(path, json, r);
 }

@@ -1,28 +1,14 @@
 // quorvex-cli export: a clip (or a range of it) to MP4 or Matroska; see
 // clip_export.h for what is carried over and what is encoded.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/cli/cli_command.h"
 #include "app/cli/clip_export.h"
 #include "app/cli/commands.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: quorvex-cli export CLIP --out FILE.mp4 [--format mp4|mkv] [--from I] [--to J]"
-    " [--from-time T] [--to-time T]\n";
-
-bool ParseNumber(const char* text, int64_t& value)
-{
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (!*text || *end || v < 0)
-        return false;
-    value = v;
-    return true;
-}
 
 const char* StartText(ExportStart start)
 {
@@ -37,43 +23,19 @@ const char* StartText(ExportStart start)
     return "at a key frame";
 }
 
-}  // namespace
-
-int RunExport(int argc, char** argv)
-{
-    CLIP_EXPORT_OPTIONS o;
-    bool bad = false;
+struct EXPORT_COMMAND_OPTIONS {
+    CLIP_EXPORT_OPTIONS clip;
     std::string format = "mp4";
-    for (int i = 0; i < argc && !bad; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--out") == 0 && more)
-            o.out = argv[++i];
-        else if (std::strcmp(argv[i], "--format") == 0 && more)
-            format = argv[++i];
-        else if (std::strcmp(argv[i], "--from") == 0 && more)
-            bad = !ParseNumber(argv[++i], o.from);
-        else if (std::strcmp(argv[i], "--to") == 0 && more)
-            bad = !ParseNumber(argv[++i], o.to);
-        else if (std::strcmp(argv[i], "--from-time") == 0 && more)
-            bad = !ParseNumber(argv[++i], o.fromTime);
-        else if (std::strcmp(argv[i], "--to-time") == 0 && more)
-            bad = !ParseNumber(argv[++i], o.toTime);
-        else if (std::strcmp(argv[i], "--burn-in") == 0)
-            o.burnIn = true;
-        else if (o.clip.empty() && argv[i][0] != '-')
-            o.clip = argv[i];
-        else
-            bad = true;
-    }
-    if (bad || o.clip.empty() || o.out.empty() || (format != "mp4" && format != "mkv")) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    o.mkv = format == "mkv";
+};
+
+int RunExport(EXPORT_COMMAND_OPTIONS& options)
+{
+    CLIP_EXPORT_OPTIONS& o = options.clip;
+    o.mkv = options.format == "mkv";
     CLIP_EXPORT_RESULT r;
     if (!ExportClip(o, &r)) {
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), r.error.c_str());
-        return r.cancelled ? 3 : 2;
+        return 2;
     }
     std::printf("exported frames %lld..%lld: %lld pictures (%s), start %s\n", (long long)r.firstFrame,
                 (long long)r.lastFrame, (long long)r.pictures, r.videoMode.c_str(), StartText(r.start));
@@ -86,4 +48,30 @@ int RunExport(int argc, char** argv)
                     (long long)r.audioSamples, r.audioRate, (long long)r.audioOffsetMs);
     std::printf("source sha256 %s\n", r.sha256.c_str());
     return 0;
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app)
+{
+    auto o = std::make_shared<EXPORT_COMMAND_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("export", "write a clip or a range of it as MP4 (or Matroska) for other players");
+    cmd->add_option("CLIP", o->clip.clip, "the export clip")->required()->type_name("");
+    cmd->add_option("-o,--out", o->clip.out, "the file to write; replaced when it exists")
+        ->required()
+        ->type_name("FILE.mp4");
+    cmd->add_option("--format", o->format, "mp4, or mkv to keep Motion JPEG and PCM sound as they are")
+        ->check(CLI::IsMember({"mp4", "mkv"}))
+        ->type_name("mp4|mkv");
+    cmd->add_option("--from", o->clip.from, "first video frame (counted from 0)")->check(AtLeast(0))->type_name("I");
+    cmd->add_option("--to", o->clip.to, "last video frame, inclusive")->check(AtLeast(0))->type_name("J");
+    cmd->add_option("--from-time", o->clip.fromTime, "first recording time, seconds since 1970 UTC")
+        ->check(AtLeast(0))
+        ->type_name("T");
+    cmd->add_option("--to-time", o->clip.toTime, "last recording time, inclusive")->check(AtLeast(0))->type_name("T");
+    cmd->add_flag("--burn-in", o->clip.burnIn, "draw the recording time and camera into the pictures (encodes)");
+    SetExitCodes(cmd, "  0  the file was written\n"
+                      "  2  the clip could not be read, the range is empty, or the file could not be\n"
+                      "     written (nothing is left behind)\n");
+    SetCommandRun(cmd, [o] { return RunExport(*o); });
 }

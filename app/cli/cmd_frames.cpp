@@ -1,32 +1,24 @@
-// quorvex-cli frames: decodes a clip's video as playback does and writes the
-// chosen pictures into a folder: JPEG through the snapshot path, raw planar
-// 4:2:0, or 24-bit BMP. Names come from the camera, the recording time and
-// the picture's index only.
+// quorvex-cli frames: decodes a clip's video as playback does (export and
+// AVI clips alike) and writes the chosen pictures into a folder: JPEG
+// through the snapshot path, raw planar 4:2:0, or 24-bit BMP. Names come
+// from the camera, the recording time and the picture's index only.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "app/cli/bmp_writer.h"
-#include "app/cli/cli_options.h"
-#include "app/cli/clip_walk.h"
+#include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
-#include "app/cli/frame_decode_loop.h"
+#include "app/cli/picture_walk.h"
+#include "app/cli/progress_line.h"
 #include "app/info/clip_info_panel.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -35,65 +27,27 @@ enum class OutFormat { Jpg, Yuv, Bmp };
 struct FRAMES_OPTIONS {
     std::string clip;
     std::string dir;
-    OutFormat format = OutFormat::Jpg;
+    std::string formatName = "jpg";
     long long every = 1;
     long long from = 0;
     long long to = LLONG_MAX;  // inclusive
 };
 
-const char kUsage[] =
-    "usage: quorvex-cli frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]\n";
-
-bool ParseOutFormat(const char* name, OutFormat& format)
-{
-    if (std::strcmp(name, "jpg") == 0)
-        format = OutFormat::Jpg;
-    else if (std::strcmp(name, "yuv") == 0)
-        format = OutFormat::Yuv;
-    else if (std::strcmp(name, "bmp") == 0)
-        format = OutFormat::Bmp;
-    else
-        return false;
-    return true;
-}
-
-bool ParseOptions(int argc, char** argv, FRAMES_OPTIONS& o)
-{
-    bool haveOut = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* v = nullptr;
-        bool ok = true;
-        if (OptionValue(argc, argv, i, "--out", v)) {
-            ok = v && *v;
-            if (ok)
-                o.dir = v, haveOut = true;
-        } else if (OptionValue(argc, argv, i, "--format", v)) {
-            ok = v && ParseOutFormat(v, o.format);
-        } else if (OptionValue(argc, argv, i, "--every", v)) {
-            ok = ParseCount(v, 1, o.every);
-        } else if (OptionValue(argc, argv, i, "--from", v)) {
-            ok = ParseCount(v, 0, o.from);
-        } else if (OptionValue(argc, argv, i, "--to", v)) {
-            ok = ParseCount(v, 0, o.to);
-        } else if (o.clip.empty() && argv[i][0] != '-') {
-            o.clip = argv[i];
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            return false;
-    }
-    return !o.clip.empty() && haveOut;
-}
-
-// "[CHnn]yymmdd_hhmmss_iiiiii" from the snapshot dialog's proposal for the
+// "[CHnn]yyddmm_hhmmss_iiiiii" from the snapshot dialog's proposal for the
 // panel's texts and the picture's index. Only brackets, letters, digits, '-'
 // and '_' can appear.
-std::string BaseName(int ipCamera, const PANEL_TEXTS& texts, long long index)
+std::string BaseName(const WALK_PICTURE& p, CClipInfoPanel& panel)
 {
+    if (p.header) {
+        FRAME_HEADER header = *p.header;
+        panel.FromFrameHeader(header);
+    } else if (p.info) {
+        panel.FromAviInfo(*p.info);
+    }
     char idx[32];
-    std::snprintf(idx, sizeof idx, "_%06lld", index);
-    return SnapshotChannelTag(ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
+    std::snprintf(idx, sizeof idx, "_%06lld", p.n);
+    const PANEL_TEXTS texts = panel.Texts();
+    return SnapshotChannelTag(p.ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
 }
 
 bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)
@@ -105,153 +59,111 @@ bool WriteRaw(const std::string& path, const uint8_t* data, size_t size)
     return std::fclose(f) == 0 && written;
 }
 
-// A count of written pictures on stderr, at most four times a second. For
-// large clips the walker shows its own progress on the same line, so this
-// one stays quiet then.
-class CWriteProgress {
-public:
-    ~CWriteProgress() { Finish(); }
-    void Enable(bool on) { m_enabled = on; }
-    void Finish()
-    {
-        if (m_shown)
-            std::fprintf(stderr, "\r%*s\r", 40, "");
-        m_shown = false;
-    }
-    void Update(long long written)
-    {
-        if (!m_enabled)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_shown && now - m_last < std::chrono::milliseconds(250))
-            return;
-        m_last = now;
-        m_shown = true;
-        std::fprintf(stderr, "\rframes: %lld written", written);
-        std::fflush(stderr);
-    }
 
-private:
-    bool m_enabled = false;
-    bool m_shown = false;
-    std::chrono::steady_clock::time_point m_last;
-};
-
-}  // namespace
-
-int RunFrames(int argc, char** argv)
+int Frames(const FRAMES_OPTIONS& o)
 {
-    FRAMES_OPTIONS o;
-    if (!ParseOptions(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const OutFormat format = o.formatName == "yuv" ? OutFormat::Yuv : o.formatName == "bmp" ? OutFormat::Bmp : OutFormat::Jpg;
     struct stat st {};
     if (::stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "quorvex-cli: frames: output folder '%s' does not exist\n", o.dir.c_str());
+        CliMessage("frames", "output folder '" + o.dir + "' does not exist");
         return 2;
     }
     const std::string folder = o.dir.back() == '/' ? o.dir : o.dir + '/';
-    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
-    tzset();                          // names carry local time
+    tzset();  // names carry local time
 
     // JPEG starts from what the render buffer holds (YUY2); BMP from the
     // drawing fallback's top-row-first BGR; yuv from the planar picture.
-    const PictureFormat decodeFormat = o.format == OutFormat::Yuv   ? PictureFormat::Planar420
-                                       : o.format == OutFormat::Bmp ? PictureFormat::Bgr24
+    const PictureFormat decodeFormat = format == OutFormat::Yuv   ? PictureFormat::Planar420
+                                       : format == OutFormat::Bmp ? PictureFormat::Bgr24
                                                                     : PictureFormat::Yuy2;
-    CFrameDecodeLoop loop(decodeFormat);
     CSnapshotPicture snapshot;
-    if (o.format == OutFormat::Jpg && !snapshot.Create()) {
-        std::fprintf(stderr, "quorvex-cli: frames: out of memory\n");
+    if (format == OutFormat::Jpg && !snapshot.Create()) {
+        CliMessage("frames", "out of memory");
         return 2;
     }
 
-    long long pictures = 0, written = 0, video = 0, waiting = 0, failed = 0, unusable = 0;
+    long long written = 0, unusable = 0;
     bool writeFailed = false;
     std::string failure;
-    CClipWalker walker;
+    CPictureWalker walker(decodeFormat);
     CClipInfoPanel panel;  // the texts the names are made from
-    CWriteProgress progress;
-    bool progressSet = false;
-    // numbered: the picture number the range walk gives, -1 in a full walk.
-    auto onVideo = [&](const FRAME_RECORD& r, long long numbered) {
-            if (!progressSet) {
-                progress.Enable(isatty(STDERR_FILENO) && walker.Reader().FileSize() <= (64u << 20));
-                progressSet = true;
+    CProgressLine& progress = CProgressLine::Get();
+    const WALK_END end = walker.Run(o.clip, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
+        if (p.n > o.to)
+            return false;  // nothing more to write: read on without decoding
+        if (p.n < o.from || (p.n - o.from) % o.every != 0)
+            return true;
+        panel.SetClip(o.clip, p.ipCamera);
+        const std::string base = BaseName(p, panel);
+        const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
+        bool ok = false;
+        std::string name;
+        switch (format) {
+        case OutFormat::Jpg:
+            name = base + ".jpg";
+            if (!snapshot.Prepare(loop.Picture(), w, h, PictureFormat::Yuy2)) {
+                ++unusable;  // a size the still path cannot take
+                return true;
             }
-            if (writeFailed || pictures > o.to)
-                return;  // nothing more to write: read on without decoding
-            ++video;
-            switch (loop.DecodeRecord(r)) {
-            case FrameOutcome::Waiting:
-                ++waiting;
-                return;
-            case FrameOutcome::Failed:
-                ++failed;
-                return;
-            case FrameOutcome::NoPicture:  // AVI chunks only
-                return;
-            case FrameOutcome::Decoded:
-                break;
-            }
-            const long long index = numbered >= 0 ? numbered : pictures;
-            ++pictures;
-            if (index < o.from || (index - o.from) % o.every != 0)
-                return;
-            FRAME_HEADER header = r.header;
-            panel.SetClip(o.clip, walker.Reader().IpCamera());
-            panel.FromFrameHeader(header);
-            const std::string base = BaseName(walker.Reader().IpCamera(), panel.Texts(), index);
-            const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
-            bool ok = false;
-            std::string name;
-            switch (o.format) {
-            case OutFormat::Jpg:
-                name = base + ".jpg";
-                if (!snapshot.Prepare(loop.Picture(), w, h, PictureFormat::Yuy2)) {
-                    ++unusable;  // a size the still path cannot take
-                    return;
-                }
-                ok = SaveSnapshot(snapshot, o.dir, name, stderr) == SnapshotResult::Saved;
-                break;
-            case OutFormat::Yuv:
-                name = base + "_" + std::to_string(w) + "x" + std::to_string(h) + ".yuv";
-                ok = WriteRaw(folder + name, loop.Picture(), loop.PictureSize());
-                break;
-            case OutFormat::Bmp:
-                name = base + ".bmp";
-                ok = WriteBmpFromBgr24(folder + name, loop.Picture(), w, h);
-                break;
-            }
-            if (!ok) {
-                writeFailed = true;
-                failure = folder + name;
-                return;
-            }
-            ++written;
-            progress.Update(written);
-        };
-    // A range decodes from the key frame before its first picture only.
-    const bool ranged = o.from > 0 || o.to != LLONG_MAX;
-    const bool complete =
-        ranged ? walker.RunPictures(o.clip, o.from, o.to, onVideo)
-               : walker.Run(o.clip, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
-    progress.Finish();
+            progress.Clear();  // the save may print why it failed
+            ok = SaveSnapshot(snapshot, o.dir, name, stderr) == SnapshotResult::Saved;
+            break;
+        case OutFormat::Yuv:
+            name = base + "_" + std::to_string(w) + "x" + std::to_string(h) + ".yuv";
+            ok = WriteRaw(folder + name, loop.Picture(), loop.PictureSize());
+            break;
+        case OutFormat::Bmp:
+            name = base + ".bmp";
+            ok = WriteBmpFromBgr24(folder + name, loop.Picture(), w, h);
+            break;
+        }
+        if (!ok) {
+            writeFailed = true;
+            failure = folder + name;
+            return false;
+        }
+        ++written;
+        // Large export clips show how far they are read instead.
+        if (walker.FileSize() <= (64u << 20))
+            progress.Update("frames: " + std::to_string(written) + " written");
+        return true;
+    }, o.from, o.to);
 
-    std::fprintf(stderr,
-                 "frames: %lld pictures written of %lld decoded (%lld video frames decoded, %lld before a key "
-                 "frame, %lld failed, %lld of a size the still path refuses)\n",
-                 written, pictures, video, waiting, failed, unusable);
-    if (!complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(),
-                     walker.Opened() ? walker.Error().c_str()
-                                     : ("invalid clip: " + walker.Error()).c_str());
-        return 2;
-    }
+    if (end.opened)
+        CliLine("frames: " + o.clip + ": " + std::to_string(written) + " pictures written; " + walker.CountsText() +
+                "; " + std::to_string(unusable) + " of a size the still path refuses");
+    const int code = FinishWalk(o.clip, end, false);
+    if (code != 0)
+        return code;
     if (writeFailed) {
-        std::fprintf(stderr, "quorvex-cli: frames: cannot write %s\n", failure.c_str());
+        CliMessage("frames", "cannot write " + failure);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+void AddFramesCommand(CLI::App& app)
+{
+    auto o = std::make_shared<FRAMES_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("frames", "write a clip's decoded pictures into a folder");
+    cmd->add_option("CLIP", o->clip, "the clip")->required()->type_name("");
+    cmd->add_option("-o,--out", o->dir, "the folder, which must exist")->required()->type_name("DIR");
+    cmd->add_option("--format", o->formatName, "jpg (as a snapshot), yuv (planar 4:2:0) or bmp (24-bit)")
+        ->check(CLI::IsMember({"jpg", "yuv", "bmp"}))
+        ->capture_default_str();
+    cmd->add_option("--every", o->every, "write every Nth picture")->check(AtLeast(1))->type_name("N");
+    cmd->add_option("--from", o->from, "the first picture to write (0-based)")
+        ->check(AtLeast(0))
+        ->type_name("I");
+    cmd->add_option("--to", o->to, "the last picture to write")->check(AtLeast(0))->type_name("J");
+    SetExitCodes(cmd, "  0  the pictures were written (a clip ending inside a frame header is read up\n"
+                      "     to there, with a warning)\n"
+                      "  1  a picture could not be written\n"
+                      "  2  the clip could not be read or is damaged, or the folder does not exist\n");
+    cmd->footer(cmd->get_footer() +
+                "\nPictures are counted from 0 in decoding order; names are\n"
+                "[CHnn]yyddmm_hhmmss_nnnnnn.jpg from the camera, the recording time and the index.\n");
+    SetCommandRun(cmd, [o] { return Frames(*o); });
 }

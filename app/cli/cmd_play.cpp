@@ -12,10 +12,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/audio/audio_player_sink.h"
 #include "app/cli/bmp_writer.h"
+#include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/cli/progress_line.h"
 #include "app/cli/console_view.h"
 #include "app/cli/language_file.h"
 #include "app/cli/recording_times.h"
@@ -44,56 +47,28 @@ public:
     void ResetOutput(uint32_t, uint32_t, bool) override {}
 };
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: quorvex-cli play CLIP [--no-audio] [--check] [--date-order dmy|mdy]"
-                         " [--trace FILE]"
-                         " [--snapshot-every N DIR]\n");
-    return 2;
-}
-
-}  // namespace
-
-int RunPlay(int argc, char** argv)
-{
-    std::string path, tracePath, snapshotDir;
+struct PLAY_OPTIONS {
+    std::string path, tracePath;
     bool noAudio = false, check = false;
     TIME_OPTIONS times;
-    long snapshotEvery = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--no-audio") {
-            noAudio = true;
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--date-order") {
-            bool bad = false;
-            TakeTimeOption(argc, argv, &i, &times, &bad);
-            if (bad)
-                return Usage();
-        } else if (a == "--trace" && i + 1 < argc) {
-            tracePath = argv[++i];
-        } else if (a == "--snapshot-every" && i + 2 < argc) {
-            snapshotEvery = std::strtol(argv[++i], nullptr, 10);
-            snapshotDir = argv[++i];
-            if (snapshotEvery <= 0)
-                return Usage();
-        } else if (a.rfind("--", 0) != 0 && path.empty()) {
-            path = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (path.empty())
-        return Usage();
+    std::pair<long, std::string> snapshot{0, ""};  // --snapshot-every N DIR
+};
+
+int Play(const PLAY_OPTIONS& o)
+{
+    const std::string& path = o.path;
+    const std::string& tracePath = o.tracePath;
+    const bool noAudio = o.noAudio, check = o.check;
+    const long snapshotEvery = o.snapshot.first;
+    const std::string& snapshotDir = o.snapshot.second;
     if (access(path.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+        CliMessage(path, std::strerror(errno));
         return 2;
     }
 
     std::FILE* trace = nullptr;
     if (!tracePath.empty() && !(trace = std::fopen(tracePath.c_str(), "w"))) {
-        std::fprintf(stderr, "quorvex-cli: cannot write %s\n", tracePath.c_str());
+        CliMessage(tracePath, "cannot write the trace");
         return 2;
     }
 
@@ -141,7 +116,7 @@ int RunPlay(int argc, char** argv)
 
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);
-    core.SetDateFormat(times.dateOrder);
+    core.SetDateFormat(o.times.dateOrder);
     core.Start();
     if (check)
         core.SetIntegrityCheck(true);
@@ -174,4 +149,23 @@ int RunPlay(int argc, char** argv)
     if (view.SawWatermark())
         return 3;
     return 0;
+}
+
+}  // namespace
+
+void AddPlayCommand(CLI::App& app)
+{
+    auto o = std::make_shared<PLAY_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("play", "play a clip in real time through the playback engine");
+    cmd->add_option("CLIP", o->path, "the clip")->required()->type_name("");
+    cmd->add_flag("--no-audio", o->noAudio, "play without sound");
+    cmd->add_flag("--check", o->check, "check every frame's watermark while playing");
+    AddTimeOptions(cmd, o->times, false);
+    cmd->add_option("--trace", o->tracePath, "write one line per playback step to FILE")->type_name("FILE");
+    cmd->add_option("--snapshot-every", o->snapshot, "save every Nth shown picture as BMP into DIR")
+        ->type_name("N DIR")
+        ->check(AtLeast(1).application_index(0));
+    SetExitCodes(cmd, "  0  played to the end\n  2  the clip was refused\n"
+                      "  3  a frame failed its watermark check (--check)\n  130  interrupted\n");
+    SetCommandRun(cmd, [o] { return Play(*o); });
 }

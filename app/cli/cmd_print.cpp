@@ -2,6 +2,9 @@
 // file, through the same page layout and drawing as the print command.
 #include <cstdio>
 
+#include <memory>
+
+#include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 #include "app/cli/still_command.h"
 #include "app/still/print_page.h"
@@ -21,12 +24,11 @@ int RunPrintCommand(const STILL_COMMAND_OPTIONS& o)
     return 0;
 }
 
-int RunPrint(int argc, char** argv)
+void AddPrintCommand(CLI::App& app)
 {
-    STILL_COMMAND_OPTIONS o;
-    if (!ParseStillOptions(argc, argv, false, o)) {
-        std::fputs("usage: quorvex-cli print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]\n", stderr);
-        return 2;
-    }
-    return RunPrintCommand(o);
+    auto o = std::make_shared<STILL_COMMAND_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("print", "print the page of one picture of a clip into a PDF file");
+    AddStillOptions(cmd, *o, false, "PAGE.pdf", "the PDF file");
+    SetExitCodes(cmd, "  0  the page was printed\n  1  no such picture, or the page could not be written\n  2  a bad clip or language\n");
+    SetCommandRun(cmd, [o] { return RunPrintCommand(*o); });
 }

@@ -2,6 +2,9 @@
 // snapshot dialog would save, under the name it would propose.
 #include <cstdio>
 
+#include <memory>
+
+#include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 #include "app/cli/still_command.h"
 #include "app/still/folder_rules.h"
@@ -40,12 +43,11 @@ int RunSnapshotCommand(const STILL_COMMAND_OPTIONS& o)
     return 0;
 }
 
-int RunSnapshot(int argc, char** argv)
+void AddSnapshotCommand(CLI::App& app)
 {
-    STILL_COMMAND_OPTIONS o;
-    if (!ParseStillOptions(argc, argv, true, o)) {
-        std::fputs("usage: quorvex-cli snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]\n", stderr);
-        return 2;
-    }
-    return RunSnapshotCommand(o);
+    auto o = std::make_shared<STILL_COMMAND_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("snapshot", "save one picture of a clip as the snapshot JPEG, under its proposed name");
+    AddStillOptions(cmd, *o, true, "DIR", "the folder, which must exist");
+    SetExitCodes(cmd, "  0  the picture was saved; its path is printed\n  1  no such picture, a file of that name exists, or it could not be saved\n  2  a bad clip, language or folder\n");
+    SetCommandRun(cmd, [o] { return RunSnapshotCommand(*o); });
 }

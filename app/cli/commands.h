@@ -1,16 +1,18 @@
-// The commands of quorvex-cli. Each takes the arguments after its name and
-// returns the process exit code. One file per command; main.cpp lists them.
+// The commands of quorvex-cli. Each file adds its subcommand with its
+// options and its work; main.cpp calls these in the order of --help.
 #pragma once
 
-int RunInfo(int argc, char** argv);
-int RunVerify(int argc, char** argv);
-int RunAudio(int argc, char** argv);
-int RunFramemd5(int argc, char** argv);
-int RunPlay(int argc, char** argv);
-int RunFrames(int argc, char** argv);
-int RunExport(int argc, char** argv);
-int RunPrint(int argc, char** argv);
-int RunSnapshot(int argc, char** argv);
+#include <CLI/CLI.hpp>
+
+void AddInfoCommand(CLI::App& app);
+void AddVerifyCommand(CLI::App& app);
+void AddFramemd5Command(CLI::App& app);
+void AddFramesCommand(CLI::App& app);
+void AddAudioCommand(CLI::App& app);
+void AddExportCommand(CLI::App& app);
+void AddPlayCommand(CLI::App& app);
+void AddSnapshotCommand(CLI::App& app);
+void AddPrintCommand(CLI::App& app);
 
 struct STILL_COMMAND_OPTIONS;
 int RunPrintCommand(const STILL_COMMAND_OPTIONS& options);

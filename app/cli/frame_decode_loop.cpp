@@ -60,7 +60,10 @@ FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int v
                                               uint32_t checkBlockSize)
 {
     AVI_PREPARED_FRAME frame;
-    if (PrepareAviFrame(chunk, size, variant, checkBlockSize, false, &frame) != AviFramePrep::Ready)
+    const AviFramePrep prep = PrepareAviFrame(chunk, size, variant, checkBlockSize, false, &frame);
+    m_aviHasInfo = prep == AviFramePrep::Ready && frame.parsed.hasInfo;
+    m_aviInfo = frame.parsed.info;
+    if (prep != AviFramePrep::Ready)
         return FrameOutcome::NoPicture;
     m_size = PICTURE_SIZE{};
     if (m_decoders.DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.picture, frame.length,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 #include "app/video/decode_dispatch.h"
 #include "common/picture.h"
@@ -34,6 +35,8 @@ public:
     // chunk holds size bytes and 64 zero bytes after them; it is prepared
     // in place. No check values are compared (the check is off by default).
     FrameOutcome DecodeAviChunk(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize);
+    // The information block of the last AVI chunk, when it had one.
+    const AVI_FRAME_INFO* LastAviInfo() const { return m_aviHasInfo ? &m_aviInfo : nullptr; }
 
     // The last decoded picture: PictureBytes(format, width, height) bytes.
     const uint8_t* Picture() const;
@@ -52,5 +55,7 @@ private:
     std::unique_ptr<uint8_t[]> m_render;    // Yuy2 and Planar420 pictures
     std::unique_ptr<uint8_t[]> m_fallback;  // Bgr24 pictures
     bool m_started = false;
+    bool m_aviHasInfo = false;
+    AVI_FRAME_INFO m_aviInfo;
     PICTURE_SIZE m_size;
 };

@@ -13,7 +13,7 @@ std::string FindLanguageFile(const std::string& name)
     if (ec)
         return {};
     const std::filesystem::path dir = exe.parent_path();
-    for (const char* sub : {"res", "Quorvex/res", "../../res"}) {
+    for (const char* sub : {"res", "Quorvex/res", "../../res", "../share/quorvex/res"}) {
         const std::filesystem::path p = dir / sub / name;
         if (std::filesystem::is_regular_file(p, ec))
             return p.lexically_normal().string();

@@ -1,5 +1,6 @@
 // Where quorvex-cli finds a language file: res/ beside the program, then
-// Quorvex/res/, then the build tree's res/ two folders above the program.
+// Quorvex/res/, then the build tree's res/ two folders above the program,
+// then the installed data folder (<prefix>/share/quorvex/res).
 #pragma once
 
 #include <string>

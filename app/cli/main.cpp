@@ -1,49 +1,70 @@
-// quorvex-cli: the headless tool. Picks the command by its first argument.
+// quorvex-cli: the headless tool. Each command adds itself (commands.h);
+// main parses the command line and runs the chosen command's work.
+#include <cstdio>
+#include <string>
+
+#include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 
-#include <cstdio>
-#include <cstring>
+#ifndef QUORVEX_VERSION
+#define QUORVEX_VERSION "unknown"
+#endif
 
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(int argc, char** argv);
-    const char* usage;
-};
-
-const Command kCommands[] = {
-    {"info", RunInfo, "info CLIP [--json] [--utc] [--date-order dmy|mdy]"},
-    {"verify", RunVerify, "verify CLIP [--json] [--report FILE.html|FILE.pdf]"},
-    {"audio", RunAudio, "audio CLIP --out FILE.wav"},
-    {"play", RunPlay, "play CLIP [--no-audio] [--check] [--date-order dmy|mdy] [--trace FILE]"
-                        " [--snapshot-every N DIR]"},
-    {"framemd5", RunFramemd5, "framemd5 CLIP [--format planar|yuy2|bgr24] [--from I] [--to J]"},
-    {"export", RunExport, "export CLIP --out FILE.mp4 [--format mp4|mkv] [--from I] [--to J] [--from-time T]"
-                            " [--to-time T] [--burn-in]"},
-    {"frames", RunFrames, "frames CLIP --out DIR [--format jpg|yuv|bmp] [--every N] [--from I] [--to J]"},
-    {"snapshot", RunSnapshot, "snapshot CLIP --frame N --out DIR [--date-order dmy|mdy] [--utc] [--overwrite]"},
-    {"print", RunPrint, "print CLIP --frame N --out PAGE.pdf [--lang NAME] [--date-order dmy|mdy] [--utc]"},
-};
-
-int Usage()
+// "quorvex-cli: <what went wrong>" and where help is, for a bad command line.
+std::string UsageError(const CLI::App* app, const CLI::Error& e)
 {
-    std::fprintf(stderr, "usage: quorvex-cli COMMAND ...\n");
-    for (const Command& c : kCommands)
-        std::fprintf(stderr, "  quorvex-cli %s\n", c.usage);
-    return 2;
+    std::string name = "quorvex-cli";
+    const auto chosen = app->get_subcommands();
+    if (!chosen.empty())
+        name += " " + chosen.front()->get_name();
+    return "quorvex-cli: " + std::string(e.what()) + "\nRun '" + name + " --help' for usage.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(argc - 2, argv + 2);
+    CLI::App app("Plays and checks the clips that digital video recorders export (.exp and AVI),\n"
+                 "with the player's own code and without a window.",
+                 "quorvex-cli");
+    app.set_version_flag("--version", "quorvex-cli " QUORVEX_VERSION);
+    app.require_subcommand(1);
+    app.failure_message(UsageError);
+    SetExitCodes(&app, "  0  success\n"
+                       "  1  the command found what it looks for: frames that fail their check,\n"
+                       "     no playable audio, a picture that could not be written\n"
+                       "  2  a bad command line, or a clip that cannot be read or is damaged\n"
+                       "  3  play --check: a frame failed its watermark check\n"
+                       "Run 'quorvex-cli COMMAND --help' for a command's options and exit codes.");
+
+    AddInfoCommand(app);
+    AddVerifyCommand(app);
+    AddFramemd5Command(app);
+    AddFramesCommand(app);
+    AddAudioCommand(app);
+    AddExportCommand(app);
+    AddPlayCommand(app);
+    AddSnapshotCommand(app);
+    AddPrintCommand(app);
+
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const CLI::App* command : app.get_subcommands({}))
+            known |= command->get_name() == argv[1];
+        if (!known) {
+            std::fprintf(stderr, "quorvex-cli: unknown command '%s'\nRun 'quorvex-cli --help' for usage.\n",
+                         argv[1]);
+            return 2;
+        }
     }
-    std::fprintf(stderr, "quorvex-cli: unknown command '%s'\n", argv[1]);
-    return Usage();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; every error with 2.
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    return ChosenCommandRun()();
 }

@@ -2,25 +2,16 @@
 #include "app/cli/recording_times.h"
 
 #include <cstdio>
-#include <cstring>
+#include <map>
 
-bool TakeTimeOption(int argc, char** argv, int* i, TIME_OPTIONS* options, bool* bad)
+void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc)
 {
-    const char* a = argv[*i];
-    if (std::strcmp(a, "--utc") == 0) {
-        options->utc = true;
-        return true;
-    }
-    if (std::strcmp(a, "--date-order") != 0)
-        return false;
-    const char* v = *i + 1 < argc ? argv[++*i] : "";
-    if (std::strcmp(v, "dmy") == 0)
-        options->dateOrder = DATE_ORDER_DMY;
-    else if (std::strcmp(v, "mdy") == 0)
-        options->dateOrder = DATE_ORDER_MDY;
-    else
-        *bad = true;
-    return true;
+    if (utc)
+        command->add_flag("--utc", options.utc, "show recording times in UTC instead of local time");
+    command->add_option("--date-order", options.dateOrder, "dates day first (dmy, the default) or month first (mdy)")
+        ->transform(CLI::Transformer(std::map<std::string, int>{{"dmy", DATE_ORDER_DMY}, {"mdy", DATE_ORDER_MDY}})
+                        .description("{dmy,mdy}"))
+        ->option_text("dmy|mdy");
 }
 
 std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options)
@@ -49,14 +40,10 @@ void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPT
                 RecordingTimeText(last, options).c_str());
 }
 
-void AddRecordedFields(JsonWriter& json, bool haveTimes, uint32_t first, uint32_t last)
+void AddRecordedFields(Json& json, bool haveTimes, uint32_t first, uint32_t last)
 {
-    json.Field("first_time", int64_t(haveTimes ? first : 0)).Field("last_time", int64_t(haveTimes ? last : 0));
-    for (const auto& [key, t] : {std::pair{"first_time_utc", first}, std::pair{"last_time_utc", last}}) {
-        json.Key(key);
-        if (haveTimes)
-            json.String(IsoUtcTime(t));
-        else
-            json.Null();
-    }
+    json["first_time"] = haveTimes ? Json(first) : Json(nullptr);
+    json["last_time"] = haveTimes ? Json(last) : Json(nullptr);
+    json["first_time_utc"] = haveTimes ? Json(IsoUtcTime(first)) : Json(nullptr);
+    json["last_time_utc"] = haveTimes ? Json(IsoUtcTime(last)) : Json(nullptr);
 }

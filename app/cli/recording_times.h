@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/cli/json_writer.h"
+#include <CLI/CLI.hpp>
+
+#include "app/cli/json_out.h"
 #include "app/info/panel_time.h"
 
 struct TIME_OPTIONS {
@@ -13,10 +15,8 @@ struct TIME_OPTIONS {
     int dateOrder = DATE_ORDER_DMY;
 };
 
-// Takes argv[*i] (and its value) when it is --utc or --date-order; *i then
-// points at the last argument used. Returns false when argv[*i] is not one of
-// them; *bad is set for a missing or unknown date order.
-bool TakeTimeOption(int argc, char** argv, int* i, TIME_OPTIONS* options, bool* bad);
+// Adds --date-order, and --utc when utc is set, to a command.
+void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc);
 
 // "dd/mm/yyyy hh:mm:ss ZONE" (month first for mdy): the local time and its
 // zone's abbreviation, or the time in UTC with --utc.
@@ -25,6 +25,6 @@ std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options);
 // The "recorded" line of info: first .. last, or "none" without times.
 void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPTIONS& options);
 
-// first_time and last_time in seconds (0 without times) and their ISO 8601
-// UTC forms first_time_utc and last_time_utc (null without times).
-void AddRecordedFields(JsonWriter& json, bool haveTimes, uint32_t first, uint32_t last);
+// first_time and last_time in seconds and their ISO 8601 UTC forms
+// first_time_utc and last_time_utc (all null without times).
+void AddRecordedFields(Json& json, bool haveTimes, uint32_t first, uint32_t last);

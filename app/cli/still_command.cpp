@@ -5,37 +5,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cli/cli_options.h"
+#include "app/cli/cli_command.h"
 #include "app/cli/lang_lookup.h"
 
-bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o)
+void AddStillOptions(CLI::App* command, STILL_COMMAND_OPTIONS& o, bool allowOverwrite, const char* outName,
+                     const char* outHelp)
 {
-    for (int i = 0; i < argc; ++i) {
-        const char* v = nullptr;
-        bool ok = true;
-        if (OptionValue(argc, argv, i, "--frame", v)) {
-            ok = ParseCount(v, 0, o.frame);
-        } else if (OptionValue(argc, argv, i, "--out", v)) {
-            ok = v && *v;
-            if (ok)
-                o.out = v;
-        } else if (OptionValue(argc, argv, i, "--lang", v)) {
-            ok = v && *v;
-            if (ok)
-                o.lang = v;
-        } else if (bool bad = false; TakeTimeOption(argc, argv, &i, &o.time, &bad)) {
-            ok = !bad;
-        } else if (allowOverwrite && std::strcmp(argv[i], "--overwrite") == 0) {
-            o.overwrite = true;
-        } else if (o.clip.empty() && argv[i][0] != '-') {
-            o.clip = argv[i];
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            return false;
-    }
-    return !o.clip.empty() && o.frame >= 0 && !o.out.empty();
+    command->add_option("CLIP", o.clip, "the clip")->required()->type_name("");
+    command->add_option("--frame", o.frame, "the picture, counted from 0 in decoding order")
+        ->required()
+        ->check(AtLeast(0))
+        ->type_name("N");
+    command->add_option("-o,--out", o.out, outHelp)->required()->type_name(outName);
+    command->add_option("--lang", o.lang, "language of the texts: a name such as english, or an INI file")
+        ->type_name("NAME");
+    AddTimeOptions(command, o.time, true);
+    if (allowOverwrite)
+        command->add_flag("--overwrite", o.overwrite, "replace a file of the same name");
 }
 
 int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_FRAME& frame, STILL_INPUT& input,

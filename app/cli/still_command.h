@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "app/cli/frame_pick.h"
 #include "app/cli/recording_times.h"
 #include "app/still/still_input.h"
@@ -19,9 +21,10 @@ struct STILL_COMMAND_OPTIONS {
     bool overwrite = false;   // snapshot: replace an existing file
 };
 
-// Parses "CLIP --frame N --out X [--lang NAME] [--date-order dmy|mdy] [--utc]" and, when
-// allowOverwrite, "[--overwrite]". False on a missing or unknown argument.
-bool ParseStillOptions(int argc, char** argv, bool allowOverwrite, STILL_COMMAND_OPTIONS& o);
+// Adds "CLIP --frame N --out X [--lang NAME] [--date-order dmy|mdy] [--utc]"
+// and, when allowOverwrite, "[--overwrite]". outHelp and outName describe --out.
+void AddStillOptions(CLI::App* command, STILL_COMMAND_OPTIONS& o, bool allowOverwrite, const char* outName,
+                     const char* outHelp);
 
 // The held picture and texts of the chosen frame; prints the reason and
 // gives the exit code (2 bad clip or language, 1 no such picture) when it

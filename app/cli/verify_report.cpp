@@ -3,40 +3,33 @@
 
 #include <cstdio>
 
-#include "app/cli/json_writer.h"
+#include "app/cli/progress_line.h"
 
-int ReportVerify(const std::string& path, bool json, const VERIFY_RESULT& r)
+int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r)
 {
     if (json) {
-        JsonWriter j;
-        if (r.kind)
-            j.Field("kind", std::string(r.kind));
-        j.Field(r.firstKey, r.first).Field(r.secondKey, r.second).Field("unchecked", r.unchecked);
-        j.Key("failures").IntArray(r.failures);
-        j.Key("error");
-        if (r.complete)
-            j.Null();
-        else
-            j.String(r.error);
-        std::fputs(j.Finish().c_str(), stdout);
-    } else if (r.opened) {
-        std::printf("checked %lld %s and %lld %s; %lld unchecked; %zu failed\n",
-                    (long long)r.first, r.firstWords, (long long)r.second, r.secondWords,
-                    (long long)r.unchecked, r.failures.size());
+        Json& j = *json;
+        j["kind"] = r.end.opened ? Json(r.kind) : Json(nullptr);
+        j["path"] = path;
+        j[r.firstKey] = r.first;
+        j[r.secondKey] = r.second;
+        j["unchecked"] = r.unchecked;
+        j["failures"] = r.failures;
+        j["error"] = OrNull(WalkErrorText(r.end, true));
+    } else if (r.end.opened) {
+        std::printf("checked %lld %s and %lld %s; %lld unchecked; %zu failed\n", (long long)r.first,
+                    r.firstWords, (long long)r.second, r.secondWords, (long long)r.unchecked,
+                    r.failures.size());
         for (const uint32_t index : r.failures)
             std::printf("failed %s %u\n", r.itemWord, index);
     }
 
-    if (!r.complete) {
-        std::fprintf(stderr, "quorvex-cli: %s: %s\n", path.c_str(),
-                     r.opened ? r.error.c_str() : ("invalid clip: " + r.error).c_str());
+    if (FinishWalk(path, r.end, true) != 0)
         return 2;
-    }
     if (!r.failures.empty()) {
-        std::fprintf(stderr, "quorvex-cli: %s: %zu frames failed their check\n", path.c_str(),
-                     r.failures.size());
+        CliMessage(path, std::to_string(r.failures.size()) + " frames failed their check");
         return 1;
     }
-    std::fprintf(stderr, "quorvex-cli: %s: every checked frame passed\n", path.c_str());
+    CliMessage(path, "every checked frame passed");
     return 0;
 }

@@ -1,14 +1,18 @@
 // The report of quorvex-cli verify, the same for export and AVI clips: the
-// counts and failures (text or JSON), the one-line summary on stderr and the
-// exit code (0 every checked frame passed, 1 some failed, 2 unreadable).
+// counts and failures (text, or a JSON object), the one-line summary on
+// stderr and the exit code (0 every checked frame passed, 1 some failed,
+// 2 unreadable, damaged, or ending inside a frame header).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/cli/json_out.h"
+#include "app/cli/walk_end.h"
+
 struct VERIFY_RESULT {
-    const char* kind = nullptr;  // JSON "kind" when set
+    const char* kind = nullptr;  // JSON "kind"
     // Two kinds of check with their JSON keys and their words in the text.
     const char* firstKey;
     const char* secondKey;
@@ -17,8 +21,8 @@ struct VERIFY_RESULT {
     int64_t first = 0, second = 0, unchecked = 0;
     const char* itemWord;  // "record" or "frame", in the failure lines
     std::vector<uint32_t> failures;
-    bool opened = false, complete = false;
-    std::string error;
+    WALK_END end;
 };
 
-int ReportVerify(const std::string& path, bool json, const VERIFY_RESULT& r);
+// Fills json when it is not null, else prints the text.
+int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r);

@@ -49,8 +49,11 @@ void CDisplayThread::Post(int message, int wParam, int lParam)
 
 void CDisplayThread::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    while (!m_ended.load())
+        PumpingSleep(m_pump, 10);
+    m_thread.join();
 }
 
 void CDisplayThread::SetStepObserver(std::function<void(const STEP_TRACE&)> observer)
@@ -91,6 +94,7 @@ void CDisplayThread::Run()
         case MSG_QUIT:
             ExitInstance();
             ++m_handled;
+            m_ended = true;
             return;
         default:
             break;
@@ -243,7 +247,7 @@ void CDisplayThread::ResetPlayback()
     m_previousStamp = TIME_STAMP{};
     m_lastStamp = TIME_STAMP{};
     {
-        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        const auto lk = PumpingLock(m_pump, m_fileLock);
         m_reader->Reset();
         m_aviAssembly.Clear();
     }
@@ -260,7 +264,7 @@ void CDisplayThread::CloseClip()
     m_clipMode = CLIP_NONE;
     m_index.Cancel();
     {
-        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        const auto lk = PumpingLock(m_pump, m_fileLock);
         m_reader->Close();
         m_avi.Close();
     }
@@ -268,7 +272,7 @@ void CDisplayThread::CloseClip()
     m_audioTargetDepth = 0;
     m_audioPrefeedDepth = 0;
     DropHeldPicture();
-    SleepMs(100);
+    PumpingSleep(m_pump, 100);
 }
 
 void CDisplayThread::DropHeldPicture()
@@ -281,7 +285,7 @@ void CDisplayThread::DropHeldPicture()
 
 void CDisplayThread::RepaintHeldPicture()
 {
-    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    const auto lk = PumpingLock(m_pump, m_fileLock);
     m_ctx.render->RepaintHeldPicture();
 }
 

@@ -25,6 +25,7 @@
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_window.h"
 #include "app/playback/thread_messages.h"
+#include "app/playback/wait_pump.h"
 #include "app/render/render_path.h"
 #include "app/video/video_frame_decoder.h"
 
@@ -66,8 +67,11 @@ public:
     void Post(int message, int wParam = 0, int lParam = 0);
     // Every message posted so far has been handled (tests, the headless tool).
     bool Idle() const { return m_handled.load() == m_posted.load(); }
-    // Waits until the thread has ended (after MSG_QUIT).
+    // Waits until the thread has ended (after MSG_QUIT), pumping.
     void Join();
+    // Set before AttachOwner: the window's pump, used where the window's
+    // thread waits here (the file lock, CloseClip's pause, Join).
+    void SetPump(WaitPump pump) { m_pump = std::move(pump); }
 
     // Called directly by the window.
     virtual void CloseClip();
@@ -171,6 +175,8 @@ private:
     std::deque<Message> m_messages;
     std::atomic<uint64_t> m_posted{0}, m_handled{0};
     std::thread m_thread;
+    std::atomic<bool> m_ended{false};
+    WaitPump m_pump;
 
     std::unique_ptr<uint8_t[]> m_renderBuffer;
     std::unique_ptr<uint8_t[]> m_payloadBuffer;

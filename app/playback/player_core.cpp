@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/clipfiles/clip_kind.h"
 #include "app/info/time_entry.h"
 #include "app/render/yuy2_surface.h"
 
@@ -25,6 +26,28 @@ CPlayerCore::CPlayerCore(CPlayerView& view, CAudioSink& audio,
 
 CPlayerCore::~CPlayerCore() { Shutdown(); }
 
+void CPlayerCore::SetPump(WaitPump pump)
+{
+    m_pump = pump;
+    m_thread.SetPump(pump);
+    m_queue.SetPump([pump] { pump(); });
+}
+
+void CPlayerCore::ShowTransport(TransportState state)
+{
+    m_transport = state;
+    m_view.ShowTransport(state);
+}
+
+bool CPlayerCore::TransportReady()
+{
+    if (!m_bClipOpened.load()) {
+        ShowTransport(TransportState::Stopped);
+        return false;
+    }
+    return m_nTotalFrames.load() != 0;
+}
+
 void CPlayerCore::Start()
 {
     if (m_started)
@@ -40,7 +63,7 @@ void CPlayerCore::Shutdown()
     m_shutDown = true;
     PostControl(CONTROL_PAUSE);
     m_thread.ResetPlayback();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PumpingSleep(m_pump, 100);
     m_thread.Post(MSG_QUIT);
     m_thread.Join();
     m_clock.Close();
@@ -57,10 +80,10 @@ void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
 {
     if (code == NOTICE_PAUSE) {
         PostControl(CONTROL_PAUSE);
-        m_view.ShowTransport(TransportState::Paused);
+        ShowTransport(TransportState::Paused);
     } else if (code == NOTICE_STOP) {
         PostControl(CONTROL_STOP);
-        m_view.ShowTransport(TransportState::Stopped);
+        ShowTransport(TransportState::Stopped);
         m_thread.DropHeldPicture();
         PaintIdlePicture();
         m_sliderPercent = 0;
@@ -77,7 +100,7 @@ void CPlayerCore::SetPlaybackPosition(int index)
     m_sliderPercent = int(int64_t(index) * 100 / total);
     m_view.ShowSliderPosition(m_sliderPercent.load());
     if (index == total)
-        m_view.ShowTransport(TransportState::Paused);
+        ShowTransport(TransportState::Paused);
 }
 
 void CPlayerCore::EnableWatermarkCheck(bool enable) { m_view.EnableWatermarkCheck(enable); }
@@ -137,9 +160,22 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
         PostControl(CONTROL_PAUSE);
 }
 
+void CPlayerCore::PrepareOpen()
+{
+    ShowTransport(TransportState::Paused);
+    PostControl(CONTROL_PAUSE);
+}
+
+void CPlayerCore::CancelOpen()
+{
+    ShowTransport(TransportState::Stopped);
+    if (m_bClipOpened.load())
+        PrepareOpen();
+}
+
 void CPlayerCore::OpenCurrentPath(const std::string& path)
 {
-    m_view.ShowTransport(TransportState::Paused);
+    ShowTransport(TransportState::Paused);
     PostControl(CONTROL_PAUSE);
     SetOpenPath(path);
     if (path.empty())
@@ -155,29 +191,30 @@ void CPlayerCore::OpenCurrentPath(const std::string& path)
     }
     OpenByExtension(path);
     PaintIdlePicture();
+    m_view.BlankClipInfo();
 }
 
 bool CPlayerCore::OpenByExtension(const std::string& path)
 {
     m_render.InitRenderer();
-    m_view.ShowTransport(TransportState::Playing);
+    ShowTransport(TransportState::Playing);
     PostControl(CONTROL_PAUSE);
-    auto hasFrom1 = [&](const char* a, const char* b) {
-        const size_t pa = path.find(a, 1), pb = path.find(b, 1);
-        return pa != std::string::npos || pb != std::string::npos;
-    };
-    if (hasFrom1(".exp", ".EXP")) {
+    // By content first, then by the extension in any case; a folder name
+    // such as "clips.exp" does not decide.
+    switch (ClipKindOf(path)) {
+    case ClipKind::Export:
         m_thread.Post(MSG_OPEN_EXPORT);
         return true;
-    }
-    if (hasFrom1(".avi", ".AVI")) {
+    case ClipKind::Avi:
         m_thread.Post(MSG_OPEN_AVI);
         return true;
+    case ClipKind::None:
+        break;
     }
     m_view.ShowMessage(GetString("MESSAGE", "INVALIDE", ""), "");
     SetClipPath("");
     ShowFileName();
-    m_view.ShowTransport(TransportState::Stopped);
+    ShowTransport(TransportState::Stopped);
     m_nTotalFrames = 0;
     PaintIdlePicture();
     return false;
@@ -185,27 +222,29 @@ bool CPlayerCore::OpenByExtension(const std::string& path)
 
 void CPlayerCore::Play()
 {
-    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+    if (!TransportReady())
         return;
-    if (m_sliderPercent.load() == 100)
+    if (m_sliderPercent.load() == 100) {
+        ShowTransport(TransportState::Stopped);
         return;
-    m_view.ShowTransport(TransportState::Playing);
+    }
+    ShowTransport(TransportState::Playing);
     PostControl(CONTROL_PLAY);
 }
 
 void CPlayerCore::Pause()
 {
-    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+    if (!TransportReady())
         return;
-    m_view.ShowTransport(TransportState::Paused);
+    ShowTransport(TransportState::Paused);
     PostControl(CONTROL_PAUSE);
 }
 
 void CPlayerCore::Stop()
 {
-    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+    if (!TransportReady())
         return;
-    m_view.ShowTransport(TransportState::Stopped);
+    ShowTransport(TransportState::Stopped);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
     PostControl(CONTROL_STOP);
@@ -214,9 +253,9 @@ void CPlayerCore::Stop()
 
 void CPlayerCore::First()
 {
-    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+    if (!TransportReady())
         return;
-    m_view.ShowTransport(TransportState::Paused);
+    ShowTransport(TransportState::Paused);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
     PostControl(CONTROL_FIRST);
@@ -224,9 +263,9 @@ void CPlayerCore::First()
 
 void CPlayerCore::Last()
 {
-    if (!m_bClipOpened.load() || m_nTotalFrames.load() == 0)
+    if (!TransportReady())
         return;
-    m_view.ShowTransport(TransportState::Paused);
+    ShowTransport(TransportState::Paused);
     m_sliderPercent = 100;
     m_view.ShowSliderPosition(100);
     PostControl(CONTROL_LAST);
@@ -241,7 +280,22 @@ void CPlayerCore::SeekPercent(int percent)
     if (percent == 100)
         return;
     PostControl(CONTROL_SEEK, int(uint32_t(percent) * uint32_t(total) / 100u));
-    m_view.ShowTransport(TransportState::Playing);
+    ShowTransport(TransportState::Playing);
+}
+
+void CPlayerCore::SliderPressed(int percent)
+{
+    m_sliderPercent = percent;
+    ShowTransport(TransportState::Paused);
+    PostControl(CONTROL_PAUSE);
+}
+
+void CPlayerCore::Repaint()
+{
+    PaintIdlePicture();
+    const TransportState t = m_transport.load();
+    if (m_bClipOpened.load() && (t == TransportState::Paused || t == TransportState::Playing))
+        PostControl(CONTROL_REPAINT);
 }
 
 void CPlayerCore::SetIntegrityCheck(bool on)

@@ -14,6 +14,7 @@
 #include "app/playback/playback_clock.h"
 #include "app/playback/player_view.h"
 #include "app/playback/player_window.h"
+#include "app/playback/wait_pump.h"
 #include "app/render/pane_image.h"
 #include "app/render/render_path.h"
 #include "app/render/render_surface.h"
@@ -27,21 +28,42 @@ public:
                 int paneHeight = 530);
     ~CPlayerCore() override;
 
+    // Set before Start by a window whose thread must keep serving events
+    // while it waits here (the queue flush, the file lock, the pauses of
+    // closing and shutting down, the join).
+    void SetPump(WaitPump pump);
     // Starts the playback thread.
     void Start();
     // The shutdown order: pause, reset, 100 ms, quit, wait, close the clock.
     void Shutdown();
 
     // Window commands.
+    // Before the Open dialog: latch Pause and post pause.
+    void PrepareOpen();
+    // The Open dialog was cancelled.
+    void CancelOpen();
     void OpenCurrentPath(const std::string& path);
     void Play();
     void Pause();
     void Stop();
     void First();
     void Last();
+    // Slider pressed or dragged to percent p: playback pauses.
+    void SliderPressed(int percent);
     // Slider released at percent p.
     void SeekPercent(int percent);
     void SetIntegrityCheck(bool on);
+    // The window was repainted: the idle picture, then the held picture
+    // again (code 12) while a clip is paused or playing.
+    void Repaint();
+
+    // What the toggle buttons show; Stopped also stands for no clip.
+    TransportState Transport() const { return m_transport.load(); }
+    // Print and JPEG Saving are possible: paused on an opened clip.
+    bool StillCommandsEnabled() const
+    {
+        return m_bClipOpened.load() != 0 && m_transport.load() == TransportState::Paused;
+    }
 
     // Frame-exact navigation, for the window's keys and entries.
     // Shows exactly video frame n (0-based); playing goes on from there.
@@ -93,6 +115,10 @@ public:
 
 private:
     void PostControl(int code, int argument = 0) { m_thread.Post(MSG_CONTROL, code, argument); }
+    void ShowTransport(TransportState state);
+    // A transport command may act: a clip was opened and has frames.
+    // Before the first clip the buttons are only unlatched.
+    bool TransportReady();
     bool OpenByExtension(const std::string& path);
 
     CPlayerView& m_view;
@@ -104,6 +130,8 @@ private:
     CFrameQueue m_queue;
     CDisplayThread m_thread;
     std::atomic<int> m_sliderPercent{0};
+    std::atomic<TransportState> m_transport{TransportState::Stopped};
+    WaitPump m_pump;
     bool m_started = false;
     bool m_shutDown = false;
 

@@ -36,6 +36,10 @@ public:
     virtual void ShowFrameInfo(const FRAME_HEADER& header) {}
     // The frame on screen of an AVI clip, from its information block.
     virtual void ShowAviFrameInfo(const AVI_FRAME_INFO& info) {}
-    // The pane image changed.
+    // Forget the information panel's shown texts, so that the next update
+    // writes every field (a new clip is being opened).
+    virtual void BlankClipInfo() {}
+    // The pane image changed. Must not block: the playback step calls it
+    // after every frame, and may hold the file lock.
     virtual void PaneChanged() {}
 };

@@ -153,8 +153,42 @@ void PlainLibavcodecSwscale(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// A frame whose VOL announces 5663 x 6004 in front of a small intra VOP.
+std::vector<uint8_t> OversizedVolFrame()
+{
+    std::vector<uint8_t> frame(VOL_TEMPLATE_SIZE);
+    BuildVolTemplate(frame.data(), 5663, 6004);
+    const auto& vop = Data().sub[0][0];
+    frame.insert(frame.end(), vop.begin() + VOL_TEMPLATE_SIZE, vop.end());
+    return frame;
+}
+
+// The plain path refuses the frame from its VOL, before any decoding.
+void PlainOversizedVolRefused(benchmark::State& state)
+{
+    const std::vector<uint8_t> frame = OversizedVolFrame();
+    CMpeg4Decoder dec;
+    dec.Create();
+    std::vector<uint8_t> out(PICTURE_BUFFER_SIZE);
+    uint32_t size[2];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dec.DecodePlain(out.data(), size, frame.data(), frame.size(), 0, 0));
+}
+
+// What the same frame costs when libavcodec is left to decode and conceal it.
+void OversizedVolLibavcodec(benchmark::State& state)
+{
+    const std::vector<uint8_t> frame = OversizedVolFrame();
+    for (auto _ : state) {
+        Avcodec ctx;
+        benchmark::DoNotOptimize(ctx.Decode(frame));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(PlainOversizedVolRefused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OversizedVolLibavcodec)->Unit(benchmark::kMillisecond);
 // Arguments: the deblocking filter on (the program's setting) or off; the
 // deblocking on its worker thread (the default) or in line.
 BENCHMARK(FourStreamPath)->Args({1, 1})->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

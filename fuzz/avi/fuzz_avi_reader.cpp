@@ -1,6 +1,7 @@
 // Fuzzes the RIFF AVI reader and CAviReader on top of it: the input is
-// written to a file, opened, and every frame read; each chunk is parsed,
-// checked and prepared as the AVI step does.
+// written to a memory file, opened, and every frame read; each chunk is
+// parsed, checked and prepared as the AVI step does.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,29 +14,29 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_avi_" + std::to_string(getpid()) + ".avi";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    // A memory file: no disk traffic per input.
+    static int fd = memfd_create("clip", 0);
+    if (fd < 0)
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
+        return 0;
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     static std::vector<uint8_t> video(1 << 20), audio(64001);
-    for (auto source : {CRiffAviFile::IndexSource::Auto, CRiffAviFile::IndexSource::ScanOnly}) {
-        CAviReader reader;
-        reader.SetIndexSourceForTest(source);
-        if (!reader.Open(path))
-            continue;
-        EXT1_RECORD ext;
-        const uint32_t block = reader.GetExtension(&ext) ? ext.checkBlockSize : 16;
-        for (int n = 0; n < 64; ++n) {
-            size_t vs = video.size() - 64, as = audio.size();
-            uint32_t duration;
-            if (!reader.ReadFrame(video.data(), &vs, audio.data(), &as, &duration))
-                break;
-            AVI_PREPARED_FRAME p;
-            PrepareAviFrame(video.data(), vs, reader.GetVariant(), block, n % 2 == 0, &p);
-        }
+    // One index source per input (by its size), so that an input costs one pass.
+    const auto source = size % 2 ? CRiffAviFile::IndexSource::Auto : CRiffAviFile::IndexSource::ScanOnly;
+    CAviReader reader;
+    reader.SetIndexSourceForTest(source);
+    if (!reader.Open(path))
+        return 0;
+    EXT1_RECORD ext;
+    const uint32_t block = reader.GetExtension(&ext) ? ext.checkBlockSize : 16;
+    for (int n = 0; n < 64; ++n) {
+        size_t vs = video.size() - 64, as = audio.size();
+        uint32_t duration;
+        if (!reader.ReadFrame(video.data(), &vs, audio.data(), &as, &duration))
+            break;
+        AVI_PREPARED_FRAME p;
+        PrepareAviFrame(video.data(), vs, reader.GetVariant(), block, n % 2 == 0, &p);
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as an export clip, read to the end in
-// every count and limit mode, then skipped and rewound; the record index of
-// the same bytes must lead where the skips lead.
+// one of the count and limit modes (picked by the input's size, so that one
+// input costs one pass), then skipped and rewound; the record index of the
+// same bytes must lead where the skips lead.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,20 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-    const int modes[][3] = {{3, 0, 0}, {1, 1, 1}, {2, 2, 0}, {1000, 0, 2}};
-    for (const auto& m : modes) {
-        reader.Reset();
-        queue.Flush();
-        if (!reader.Open(path))
-            return 0;
-        for (int i = 0; i < 64; ++i) {
-            const int n = reader.ReadRecords(m[0], m[1], m[2]);
-            Drain(queue, reader);
-            if (n == 0 && reader.Position() >= reader.FileSize())
-                break;
-            if (!reader.ErrorDetail().empty())
-                break;
-        }
+    static const int kModes[][3] = {{3, 0, 0}, {1, 1, 1}, {2, 2, 0}, {1000, 0, 2}};
+    const auto& m = kModes[size % 4];
+    reader.Reset();
+    queue.Flush();
+    if (!reader.Open(path))
+        return 0;
+    for (int i = 0; i < 64; ++i) {
+        const int n = reader.ReadRecords(m[0], m[1], m[2]);
+        Drain(queue, reader);
+        if (n == 0 && reader.Position() >= reader.FileSize())
+            break;
+        if (!reader.ErrorDetail().empty())
+            break;
     }
     CRecordIndex index;
     index.Build(path, reader.Layout());

@@ -1,8 +1,10 @@
 // libFuzzer target for CH264Decoder: the input is a run of frames, each
 // prefixed with a 16-bit length; the first byte picks the stuffing setting,
 // the frame-number check and the output format. One decoder serves every
-// input (creation is slow under ASan); a new stream number per input puts it
-// back to waiting for a key frame.
+// input: opening libavcodec's H.264 decoder costs tens of milliseconds under
+// ASan, so an input goes on with the stream before it (the decoder re-creates
+// its bridge only when the SPS size changes) unless bit 7 of the first byte
+// starts a new stream, which waits for a key frame again.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,16 +13,21 @@
 
 #include "app/video/h264/h264_decoder.h"
 
+// A D1 picture's capacity: an SPS announcing more is refused up front (the
+// same check as at full size), so no input costs a huge concealment.
+constexpr size_t kCapacity = 720 * 576 * 3;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<uint8_t[]> out(new uint8_t[PICTURE_BUFFER_SIZE]);
+    static std::unique_ptr<uint8_t[]> out(new uint8_t[kCapacity]);
     static CH264Decoder decoder;
     static int streamNumber = 0;
     if (size < 1)
         return 0;
     const uint8_t flags = data[0];
     decoder.Create();
-    ++streamNumber;
+    if (flags & 0x80)
+        ++streamNumber;
     decoder.SetStuffing(flags & 1);
     decoder.SetOutputFormat((flags >> 2) % 3);
     const bool check = (flags & 2) != 0;
@@ -38,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         decoder.IsKeyFrame(frame.data(), frame.size());
         decoder.HasSlice(frame.data(), frame.size());
         uint32_t pictureSize[2];
-        decoder.Decode(streamNumber, out.get(), PICTURE_BUFFER_SIZE, pictureSize, frame.data(), frame.size(), check);
+        decoder.Decode(streamNumber, out.get(), kCapacity, pictureSize, frame.data(), frame.size(), check);
     }
     return 0;
 }

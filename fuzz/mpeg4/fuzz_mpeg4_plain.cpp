@@ -1,17 +1,24 @@
 // libFuzzer target for CMpeg4Decoder::DecodePlain. Bytes 0-1 pick the output
 // format and the size hints; an input whose byte 0 has bit 7 set is XOR-ed
 // onto a valid intra frame with its VOL, otherwise the rest is the frame.
+// The output capacity is a D1 picture's: larger VOLs are refused up front
+// (the same check as at full size), so no input costs a huge decode.
+#include <algorithm>
 #include <vector>
 
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "tools/clipwriter/mpeg4_encode.h"
+#include "tools/clipwriter/test_pattern.h"
 
 namespace {
 
+constexpr size_t kCapacity = 720 * 576 * 3;
+
 struct State {
     CMpeg4Decoder d;
-    std::vector<uint8_t> out = std::vector<uint8_t>(PICTURE_BUFFER_SIZE);
+    std::vector<uint8_t> out = std::vector<uint8_t>(kCapacity);
     std::vector<uint8_t> valid;
+    std::vector<uint8_t> frame;  // valid, XOR-ed by the input and restored after
     State()
     {
         d.Create();
@@ -19,11 +26,11 @@ struct State {
         MPEG4_ENCODE_OPTIONS o;
         o.width = 176;
         o.height = 144;
-        std::vector<uint8_t> pic(176 * 144 * 3 / 2);
-        for (size_t i = 0; i < pic.size(); ++i)
-            pic[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+        PlanarPicture pic;
+        DrawTestPicture(pic, 176, 144, 3, 25);
         if (enc.Open(o))
-            enc.Encode(pic.data(), &valid, true);
+            enc.Encode(pic.data.data(), &valid, true);
+        frame = valid;
     }
 };
 
@@ -39,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int hintH = (data[1] & 4) ? 144 : 0;
     uint32_t picture[2];
     if (data[0] & 0x80) {
-        std::vector<uint8_t> frame = s.valid;
-        for (size_t i = 2; i < size && i - 2 < frame.size(); ++i)
-            frame[i - 2] ^= data[i];
-        s.d.DecodePlain(s.out.data(), picture, frame.data(), frame.size(), hintW, hintH);
+        const size_t n = std::min(size - 2, s.frame.size());
+        for (size_t i = 0; i < n; ++i)
+            s.frame[i] ^= data[i + 2];
+        s.d.DecodePlain(s.out.data(), picture, s.frame.data(), s.frame.size(), hintW, hintH, kCapacity);
+        std::copy(s.valid.begin(), s.valid.begin() + static_cast<long>(n), s.frame.begin());
         return 0;
     }
-    s.d.DecodePlain(s.out.data(), picture, data + 2, size - 2, hintW, hintH);
+    s.d.DecodePlain(s.out.data(), picture, data + 2, size - 2, hintW, hintH, kCapacity);
     return 0;
 }

@@ -18,10 +18,10 @@ extern "C" {
 
 namespace {
 
-// Largest picture the decoder is asked to allocate (4096 x 4096, over four
-// times what the player's picture buffers hold). Bigger headers are refused
-// before any allocation.
-constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
+// Largest picture the decoder is asked to allocate: what a picture buffer
+// holds as Bgr24 (2048 x 1536). Bigger frame headers are refused before any
+// allocation or scan decoding.
+constexpr int64_t kMaxPixels = PICTURE_BUFFER_SIZE / 3;
 
 // Longest frame accepted, so every size computed from it fits an int.
 constexpr int kMaxFrameLength = INT_MAX / 2;

@@ -21,6 +21,9 @@ namespace {
 constexpr int kNoPadding = 16;  // FF_BUG_NO_PADDING
 // Bytes of coded reference frames kept for a replay after an S-VOP.
 constexpr size_t kHistoryLimit = 8u << 20;
+// Largest picture libavcodec is let to set up: what a picture buffer holds
+// as Bgr24. A VOL announcing more is refused before any macroblock.
+constexpr int64_t kMaxPixels = PICTURE_BUFFER_SIZE / 3;
 
 enum VopType { VOP_NONE = -1, VOP_I = 0, VOP_P = 1, VOP_B = 2, VOP_S = 3 };
 
@@ -78,6 +81,7 @@ AVCodecContext* OpenContext(int workaround)
     ctx->workaround_bugs = workaround;
     ctx->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
     ctx->thread_count = 1;
+    ctx->max_pixels = kMaxPixels;
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return nullptr;

@@ -16,6 +16,7 @@
 #include "tests/h264/h264_test_streams.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/md5_hex.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/test_pattern.h"
@@ -295,4 +296,51 @@ TEST(AviCli, ClipWriterCommandWritesAviClips)
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 4"), 1);
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --model QM2070"), 2);
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 1 --kind 7"), 2);
+}
+
+TEST(AviCli, FramesWritesWhatFramemd5Decodes)
+{
+    // Every variant, with empty samples between the pictures: frames writes
+    // one file per decoded picture, named from the information block, with
+    // the bytes framemd5 hashes.
+    const struct {
+        int variant;
+        uint32_t kind;
+        int ipCamera;
+        uint8_t camera;
+        const char* tag;
+    } cases[] = {{1, 2, -1, 0, "[CH01]"}, {1, 0, -1, 2, "[CH01]"}, {2, 2, 2, 1, "[IP02]"}, {3, 4, -1, 4, "[CH05]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << " kind " << c.kind);
+        TempPath clip(".avi");
+        AVI_CLIP_OPTIONS spec = AviOptions(c.variant);
+        spec.kind = c.kind;
+        spec.frames = 9;
+        spec.gop = 4;
+        spec.emptyEvery = 4;
+        spec.ipCamera = c.ipCamera;
+        spec.ext1 = c.ipCamera >= 0;
+        spec.camera = c.camera;
+        AVI_CLIP_RESULT res;
+        ASSERT_TRUE(MakeAviClip(clip.str(), spec, &res)) << res.error;
+        const auto md5 = TextLines(RunCli("framemd5 " + clip.str()).out);
+        ASSERT_EQ(md5.size(), size_t(9 - res.emptyFrames));
+
+        TempDir folder;
+        const std::string& dir = folder.str();
+        const CliRun r = RunCli("frames " + clip.str() + " --format yuv --out " + dir, "TZ=UTC");
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (size_t i = 0; i < md5.size(); ++i) {
+            std::istringstream line(md5[i]);
+            std::string n, index, size, sum;
+            line >> n >> index >> size >> sum;
+            // Kind 0 carries no information block: the panel stays empty, as
+            // does the snapshot dialog's proposal made from it.
+            const std::string stamp = c.kind == 0 ? "000000_000000" : "260201_030405";
+            const std::string name = dir + "/" + (c.kind == 0 ? "[CH00]" : c.tag) + stamp + "_" +
+                                     std::string(6 - n.size(), '0') + n + "_" + size + ".yuv";
+            EXPECT_EQ(Md5Hex(ReadRawFile(name)), sum) << name;
+        }
+        EXPECT_EQ(folder.Names().size(), md5.size());
+    }
 }

@@ -137,9 +137,12 @@ TEST(Cli, UnreadableClipsExitWithTwo)
     for (const auto& [what, bytes] : files) {
         TempPath bad;
         WriteRawFile(bad.str(), bytes);
-        for (const char* cmd : {"verify --json ", "info --json ", "verify "}) {
+        // A file that ends inside a frame header is read up to there: verify
+        // reports it, info warns once and gives what it read.
+        const bool tail = what == std::string("inside a header");
+        for (const char* cmd : {"verify --json ", "info --json ", "verify ", "info "}) {
             const CliRun r = Cli(cmd + bad.str());
-            EXPECT_EQ(r.code, 2) << what << ": " << cmd;
+            EXPECT_EQ(r.code, tail && cmd[0] == 'i' ? 0 : 2) << what << ": " << cmd;
             EXPECT_EQ(LineCount(r.err), 1) << what << ": " << r.err;
         }
         const CliRun r = Cli("verify --json " + bad.str());

@@ -18,6 +18,7 @@
 #include "tests/still/still_test_util.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace fs = std::filesystem;
@@ -26,37 +27,6 @@ namespace {
 
 // Runs quorvex-cli in UTC so that names made from the recording time are fixed.
 CliRun Cli(const std::string& args) { return RunCli(args, "TZ=UTC"); }
-
-// A temporary folder removed with its contents when the object goes.
-class TempDir {
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/qvframesXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const std::string& str() const { return m_path; }
-
-    // File names in the folder, sorted.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
 
 std::string Md5Hex(const uint8_t* data, size_t size)
 {
@@ -279,7 +249,7 @@ TEST(FramesCli, BadArgumentsAndClipsExitWithTwo)
     for (const auto& args : usage) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.code, 2) << args;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("Run 'quorvex-cli frames --help'"), std::string::npos) << args << r.err;
     }
     for (const std::string& dir : {out.str() + "/missing", plainFile.str()}) {
         const CliRun r = Cli("frames " + c + " --out " + dir);

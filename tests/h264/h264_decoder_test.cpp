@@ -274,4 +274,34 @@ TEST_F(H264DecoderTest, PictureLargerThanBufferIsRefused)
     EXPECT_EQ(size[0], 0u);
 }
 
+// An SPS announcing a picture the buffer cannot take is refused before the
+// bridge is re-created or decodes: the bridge count stays, and the stream
+// that fits goes on from its next key frame.
+TEST_F(H264DecoderTest, SpsTooLargeForTheBufferIsRefusedBeforeTheBridge)
+{
+    StreamOptions small;
+    small.frames = 2;
+    small.width = 176;
+    small.height = 144;
+    StreamOptions large = small;
+    large.width = 352;
+    large.height = 288;
+    const auto a = EncodeH264(small);
+    const auto b = EncodeH264(large);
+    const size_t capacity = 176 * 144 * 3;
+    decoder.SetOutputFormat(CH264Decoder::kBgr24);
+    uint32_t size[2];
+    ASSERT_TRUE(decoder.Decode(1, out.data(), capacity, size, a[0].data(), a[0].size(), true));
+    const int created = decoder.GetCreateCount();
+    EXPECT_FALSE(decoder.Decode(1, out.data(), capacity, size, b[0].data(), b[0].size(), true));
+    EXPECT_EQ(GetLastError(), DECODE_REJECTED);
+    EXPECT_EQ(size[0], 0u);
+    EXPECT_EQ(decoder.GetCreateCount(), created);
+    EXPECT_TRUE(decoder.IsResyncing());
+    EXPECT_FALSE(decoder.Decode(1, out.data(), capacity, size, b[1].data(), b[1].size(), true));
+    EXPECT_EQ(GetLastError(), DECODE_OUT_OF_SYNC);
+    ASSERT_TRUE(decoder.Decode(1, out.data(), capacity, size, a[0].data(), a[0].size(), true));
+    EXPECT_EQ(size[0], 176u);
+}
+
 }  // namespace

@@ -88,11 +88,10 @@ TEST(InfoCli, RecordingTimesInLocalTimeUtcAndEitherOrder)
             EXPECT_EQ(Line(r.out, "recorded"), c.line) << path << c.args;
         }
         const CliRun j = RunCli("info --json " + path, "TZ=America/New_York");
-        EXPECT_NE(j.out.find("\"first_time\": 1711846799, \"last_time\": 1711846800, "
-                             "\"first_time_utc\": \"2024-03-31T00:59:59Z\", "
-                             "\"last_time_utc\": \"2024-03-31T01:00:00Z\""),
-                  std::string::npos)
-            << j.out;
+        EXPECT_EQ(JsonField(j.out, "first_time"), "1711846799");
+        EXPECT_EQ(JsonField(j.out, "last_time"), "1711846800");
+        EXPECT_EQ(JsonField(j.out, "first_time_utc"), "\"2024-03-31T00:59:59Z\"");
+        EXPECT_EQ(JsonField(j.out, "last_time_utc"), "\"2024-03-31T01:00:00Z\"");
         EXPECT_EQ(RunCli("info " + path + " --date-order ymd").code, 2);
         EXPECT_EQ(RunCli("info " + path + " --date-order").code, 2);
     }

@@ -198,6 +198,14 @@ TEST(Jalvo, MalformedInput)
         }
     EXPECT_EQ(DecodePlain(d.get(), &pic, huge), JALVO_ERROR);
     EXPECT_EQ(pic.width, 1234);
+    // So is one a little larger than a picture buffer holds (2056 x 1536).
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0x06, huge[i + 6] = 0x00, huge[i + 7] = 0x08, huge[i + 8] = 0x08;
+            break;
+        }
+    EXPECT_EQ(DecodePlain(d.get(), &pic, huge), JALVO_ERROR);
+    EXPECT_EQ(pic.width, 1234);
 
     // In-band table header longer than the data, or cut short.
     const int tableLength = (payload[10] << 8) | payload[11];

@@ -1,6 +1,7 @@
 // CMjpegDecoder: result and stored size, output formats, the RTP/JPEG header
 // forms, and the status codes of its failures.
 #include "app/video/kernels/kernels.h"
+#include "app/video/mjpeg/jpeg_frame_size.h"
 #include "app/video/mjpeg/mjpeg_decoder.h"
 #include "platform/last_error.h"
 #include "tests/mjpeg/jpeg_fixtures.h"
@@ -8,6 +9,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+size_t SofOffset(const Bytes& jpeg)
+{
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            return i;
+    ADD_FAILURE() << "no SOF0";
+    return 0;
+}
 
 class MjpegDecoderTest : public ::testing::Test {
 protected:
@@ -117,7 +127,15 @@ TEST_F(MjpegDecoderTest, FailuresKeepTheStoredSize)
         bool rtp;
         int status;
     };
+    // Headers announcing more than a picture buffer holds.
+    Bytes bigSof = jpeg;
+    const size_t sof = SofOffset(bigSof);
+    bigSof[sof + 5] = 0x06, bigSof[sof + 6] = 0x00, bigSof[sof + 7] = 0x08, bigSof[sof + 8] = 0x08;
+    Bytes bigRtp = rtp;
+    bigRtp[6] = bigRtp[7] = 255;
     const Case cases[] = {
+        {"sof over the buffer", bigSof, false, DECODE_MALFORMED},
+        {"rtp header over the buffer", bigRtp, true, DECODE_MALFORMED},
         {"garbage", Bytes(64, 0x11), false, DECODE_REJECTED},
         {"grey picture", EncodeGrayJpeg(16, 16), false, DECODE_REJECTED},
         {"rtp shorter than 8", Bytes(7, 0), true, DECODE_MALFORMED},
@@ -137,6 +155,40 @@ TEST_F(MjpegDecoderTest, FailuresKeepTheStoredSize)
     m_decoder.SetOutputFormat(7);
     EXPECT_EQ(Decode(jpeg), 0);
     EXPECT_EQ(GetLastError(), DECODE_REJECTED);
+}
+
+// The marker walk that finds the announced size, and where it gives up.
+TEST(JpegFrameSize, WalksToTheFirstSof)
+{
+    const Bytes jpeg = EncodeAvJpeg(MakePattern(32, 16, Sampling::S420, 1), Sampling::S420);
+    const size_t sof = SofOffset(jpeg);
+    Bytes filled = jpeg;
+    filled.insert(filled.begin() + 2, {0xFF, 0xFF});  // fill bytes before a marker
+    Bytes scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02};
+    scanFirst.insert(scanFirst.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes longSegment = jpeg;
+    longSegment[4] = 0xFF;  // the first segment runs past the end
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool found;
+    } cases[] = {
+        {"plain", jpeg, true},
+        {"fill bytes", filled, true},
+        {"no SOI", Bytes(jpeg.begin() + 2, jpeg.end()), false},
+        {"cut inside the SOF", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(sof) + 6), false},
+        {"scan before the SOF", scanFirst, false},
+        {"segment past the end", longSegment, false},
+        {"garbage after SOI", {0xFF, 0xD8, 0x12, 0x34, 0x56}, false},
+    };
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        EXPECT_EQ(ReadJpegFrameSize(c.data.data(), c.data.size(), &w, &h), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(w, 32) << c.name;
+            EXPECT_EQ(h, 16) << c.name;
+        }
+    }
 }
 
 TEST(MjpegDecoder, WithoutBridgeDecoder)

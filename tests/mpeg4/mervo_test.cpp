@@ -66,6 +66,10 @@ TEST(Mervo, ResultsForHeadersAndBadCalls)
     EXPECT_EQ(ffmpeg4_decode_frame(bridge.d, &pic, nullptr, 4), -1);
     EXPECT_EQ(ffmpeg4_decode_frame(nullptr, &pic, vol.data(), 4), -1);
     EXPECT_EQ(ffmpeg4_get_quants(nullptr), nullptr);
+    // libavcodec sets up no picture larger than a picture buffer holds.
+    Bridge fresh;
+    const auto huge = IntraVopWithVol(5663, 6004);
+    EXPECT_LT(ffmpeg4_decode_frame(fresh.d, &pic, huge.data(), static_cast<int>(huge.size())), 1);
     EXPECT_EQ(ffmpeg4_workaround(bridge.d, 1), 1);
     ffmpeg4_delete_decoder(nullptr);
 }

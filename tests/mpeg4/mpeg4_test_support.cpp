@@ -8,6 +8,7 @@
 
 #include "app/video/kernels/kernels.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "tools/clipwriter/mpeg4_multistream.h"
 
 extern "C" {
 #include <libavutil/video_enc_params.h>
@@ -134,4 +135,17 @@ std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h)
     if (fields == 2)
         MedianDeinterlace(y, 704, 704, height);
     return pic;
+}
+
+std::vector<uint8_t> IntraVopWithVol(int volWidth, int volHeight)
+{
+    CMultiStreamEncoder enc;
+    std::vector<uint8_t> frame;
+    EXPECT_TRUE(enc.Open(1, 1, 12, 4));
+    EXPECT_TRUE(enc.EncodeFrame(MakePicture(352, 288, 0).data(), &frame));
+    std::vector<uint8_t> out(VOL_TEMPLATE_SIZE);
+    BuildVolTemplate(out.data(), volWidth, volHeight);
+    const std::vector<uint8_t>& vop = enc.Records()[0].vop;
+    out.insert(out.end(), vop.begin(), vop.end());
+    return out;
 }

@@ -58,3 +58,8 @@ private:
 // shared kernels: one sub-picture as it is; two into a 704-wide picture; four
 // into the two fields of a 704 x 2h picture, median-de-interlaced.
 std::vector<uint8_t> Compose(const std::vector<const RefPicture*>& subs, int h);
+
+// An intra VOP of a 352 x 288 sub-stream behind a VOL template announcing
+// volWidth x volHeight: with 352 x 288 a frame that decodes, with a bigger
+// size one that libavcodec would decode and conceal at that size.
+std::vector<uint8_t> IntraVopWithVol(int volWidth, int volHeight);

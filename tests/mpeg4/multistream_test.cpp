@@ -242,6 +242,11 @@ TEST(MultiStreamErrors, MalformedFramesFailWithMinusTwo)
         {"L past the end", with(7, 0x40)},
         {"first record only", std::vector<uint8_t>(good.begin(), good.begin() + second)},
         {"record header cut", std::vector<uint8_t>(good.begin(), good.begin() + second + 8)},
+        {"record with a VOL of another size", [] {
+             SUBSTREAM_RECORD r;
+             r.vop = IntraVopWithVol(5663, 6004);
+             return PackMultiStreamFrame(1, 0, 0, 1, &r, 1);
+         }()},
     };
     for (const auto& c : cases) {
         Mpeg4DecoderSet set;

@@ -151,6 +151,28 @@ TEST(Plain, PicturesThatDoNotFitAreRejected)
     EXPECT_EQ(GetLastError(), DECODE_MALFORMED);
 }
 
+// A VOL announcing a picture no buffer holds is refused before the bridge
+// decodes: 5663 x 6004 would be 133,104 concealed macroblocks.
+TEST(Plain, OversizedVolIsRefusedBeforeDecoding)
+{
+    Mpeg4DecoderSet set;
+    uint32_t size[2];
+    const auto fits = IntraVopWithVol(352, 288);
+    ASSERT_TRUE(set.first().DecodePlain(set.out.data(), size, fits.data(), fits.size(), 0, 0)) << GetLastError();
+    const int sizes[][2] = {{5663, 6004}, {2056, 1536}, {8191, 8191}};
+    for (const auto& s : sizes) {
+        const auto frame = IntraVopWithVol(s[0], s[1]);
+        EXPECT_FALSE(set.first().DecodePlain(set.out.data(), size, frame.data(), frame.size(), 0, 0)) << s[0];
+        EXPECT_EQ(GetLastError(), DECODE_MALFORMED) << s[0];
+        EXPECT_EQ(size[0], 0u);
+    }
+    // A smaller capacity moves the limit with it.
+    EXPECT_FALSE(set.first().DecodePlain(set.out.data(), size, fits.data(), fits.size(), 0, 0, 352 * 288 * 3 - 1));
+    EXPECT_EQ(GetLastError(), DECODE_MALFORMED);
+    ASSERT_TRUE(set.first().DecodePlain(set.out.data(), size, fits.data(), fits.size(), 0, 0)) << GetLastError();
+    EXPECT_EQ(size[0], 352u);
+}
+
 TEST(Plain, IntraVopPredicate)
 {
     const auto packets = Encode(176, 144, 2);

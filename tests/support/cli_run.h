@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 struct CliRun {
     int code = -1;
@@ -45,12 +46,27 @@ inline CliRun RunCli(const std::string& args, const std::string& env = "")
     return r;
 }
 
-// The raw JSON value of a top-level key ("12", "\"PAL\"", "[3, 5]", "null").
-inline std::string JsonField(const std::string& json, const std::string& key)
+// The tool's JSON output parsed (an empty object when it does not parse).
+inline nlohmann::ordered_json ParseCliJson(const std::string& text)
 {
-    std::smatch m;
-    const std::regex re("\"" + key + "\": (\\[[^\\]]*\\]|\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, m, re) ? m[1].str() : "<missing>";
+    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    return j.is_discarded() ? nlohmann::ordered_json::object() : j;
+}
+
+// A top-level value of a JSON object, written as "12", "\"PAL\"", "[3, 5]",
+// "null", or "<missing>" when the key is absent or the text does not parse.
+inline std::string JsonField(const std::string& text, const std::string& key)
+{
+    const auto j = ParseCliJson(text);
+    if (!j.is_object() || !j.contains(key))
+        return "<missing>";
+    const auto& v = j[key];
+    if (!v.is_array())
+        return v.dump();
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i)
+        out += (i ? ", " : "") + v[i].dump();
+    return out + "]";
 }
 
 // Line ends in a text.

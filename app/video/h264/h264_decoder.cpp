@@ -118,6 +118,12 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
         // An SPS that does not parse leaves the size alone.
         if (ParseSps(payload, payloadLength, sps)) {
             m_frameNumBits = sps.frameNumBits;
+            // A picture that could never be written is refused before the
+            // bridge is re-created or decodes anything.
+            if (PictureBytes(SelectedFormat(), sps.width, sps.height) > outCapacity) {
+                m_resync = 1;
+                return Fail(hasSlice ? DECODE_REJECTED : DECODE_MALFORMED);
+            }
             if (sps.width != m_width || sps.height != m_height) {
                 Destroy();
                 if (!Create())
@@ -164,16 +170,20 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     return Fail(status);
 }
 
+PictureFormat CH264Decoder::SelectedFormat() const
+{
+    const int number = m_outputFormat;
+    return number == kPlanar420 ? PictureFormat::Planar420
+           : number == kBgr24   ? PictureFormat::Bgr24
+                                : PictureFormat::Yuy2;
+}
+
 bool CH264Decoder::ConvertPicture(uint8_t* out, size_t outCapacity, uint32_t size[2])
 {
     ObjectLockGuard guard(m_lock);
     if (!m_picture.y)
         return false;
-    int number = m_outputFormat;
-    PictureFormat format = number == kPlanar420 ? PictureFormat::Planar420
-                           : number == kBgr24   ? PictureFormat::Bgr24
-                                                : PictureFormat::Yuy2;
-    if (!WritePicture(m_picture, format, out, outCapacity, m_scratch))
+    if (!WritePicture(m_picture, SelectedFormat(), out, outCapacity, m_scratch))
         return false;
     size[0] = static_cast<uint32_t>(m_picture.width);
     size[1] = static_cast<uint32_t>(m_picture.height);

@@ -55,6 +55,7 @@ public:
 private:
     void ResetState();
     bool Fail(int status);
+    PictureFormat SelectedFormat() const;
     bool ConvertPicture(uint8_t* out, size_t outCapacity, uint32_t size[2]);
 
     CObjectLock m_lock;

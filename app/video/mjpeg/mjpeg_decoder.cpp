@@ -2,6 +2,7 @@
 // hand-over of the decoded picture to the output conversion.
 #include "app/video/mjpeg/mjpeg_decoder.h"
 
+#include "app/video/mjpeg/jpeg_frame_size.h"
 #include "app/video/mjpeg/mjpeg_output.h"
 #include "libs/jalvo/jalvo.h"
 #include "platform/last_error.h"
@@ -18,6 +19,12 @@ int Fail(int status)
 {
     SetLastError(status);
     return 0;
+}
+
+// Every output format writes at most w*h*3 bytes.
+bool FitsOutput(int width, int height, size_t capacity)
+{
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 <= capacity;
 }
 
 }  // namespace
@@ -64,6 +71,12 @@ int CMjpegDecoder::Decode(uint8_t* out, size_t outCapacity, const uint8_t* data,
         return Fail(DECODE_NO_DECODER);
     if (!out || !data || length == 0 || length > static_cast<size_t>(INT_MAX))
         return Fail(DECODE_MALFORMED);
+    // A header announcing a picture that cannot fit is refused before
+    // libavcodec allocates and decodes it.
+    int declaredWidth = 0, declaredHeight = 0;
+    if (ReadJpegFrameSize(data, length, &declaredWidth, &declaredHeight) &&
+        !FitsOutput(declaredWidth, declaredHeight, outCapacity))
+        return Fail(DECODE_MALFORMED);
     PICTURE_PLANES picture;
     if (jalvo_decode_frame(m_handle, &picture, data, static_cast<int>(length)) < 1)
         return Fail(DECODE_REJECTED);
@@ -83,10 +96,15 @@ int CMjpegDecoder::DecodeRtp(uint8_t* out, const uint8_t* data, int length)
         headerSize += kRtpRestartHeaderSize;
         if (length < headerSize)
             return Fail(DECODE_MALFORMED);
-        jalvo_set_restart_interval(m_handle, (data[8] << 8) | data[9]);
     }
+    // The header's size is checked before anything reaches the bridge.
+    const int width = data[6] * 8, height = data[7] * 8;
+    if (!FitsOutput(width, height, PICTURE_BUFFER_SIZE))
+        return Fail(DECODE_MALFORMED);
+    if (restartHeader)
+        jalvo_set_restart_interval(m_handle, (data[8] << 8) | data[9]);
     PICTURE_PLANES picture;
-    const int result = jalvo_decode_rtp_frame(m_handle, &picture, data[5], data[6] * 8, data[7] * 8,
+    const int result = jalvo_decode_rtp_frame(m_handle, &picture, data[5], width, height,
                                               data + headerSize, length - headerSize);
     if (result < 1)
         return Fail(DECODE_REJECTED);
@@ -99,8 +117,7 @@ int CMjpegDecoder::Finish(uint8_t* out, size_t outCapacity, const PICTURE_PLANES
     const int h = picture.height;
     // Every format writes at most w*h*3 bytes; the picture must fit the
     // output buffer and the 16-bit halves of the result.
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0x7FFF ||
-        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3 > outCapacity)
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0x7FFF || !FitsOutput(w, h, outCapacity))
         return Fail(DECODE_MALFORMED);
     if (!WriteMjpegPicture(out, picture, m_outputFormat.load()))
         return Fail(DECODE_REJECTED);

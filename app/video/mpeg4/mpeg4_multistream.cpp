@@ -154,7 +154,17 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
     if (!m_bridge)
         return DECODE_NO_DECODER;
 
-    if (ffmpeg4_decode_frame(m_bridge, &m_picture, data + 8, static_cast<int>(codedLength)) <= 0)
+    // A VOL of another size inside the record is refused before decoding:
+    // its picture would be thrown away after a decode of any size.
+    const uint8_t* coded = data + 8;
+    const long vol = FindLastVol(coded, codedLength);
+    int volWidth = 0, volHeight = 0;
+    if (vol >= 0 && ParseVolSize(coded + vol, codedLength - vol, &volWidth, &volHeight) &&
+        (volWidth != kSubWidth || volHeight != h)) {
+        m_templateDecoded = false;
+        return DECODE_MALFORMED;
+    }
+    if (ffmpeg4_decode_frame(m_bridge, &m_picture, coded, static_cast<int>(codedLength)) <= 0)
         return DECODE_REJECTED;
     if (m_picture.width != kSubWidth || m_picture.height != h) {
         // The VOP carried a VOL of its own: start over with the template.

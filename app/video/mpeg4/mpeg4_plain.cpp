@@ -21,6 +21,13 @@ bool PictureFits(int width, int height, size_t capacity)
            static_cast<size_t>(width) * height * 3 <= capacity;
 }
 
+// A VOL whose picture could never fit is refused before libavcodec decodes
+// (and conceals) every macroblock of it.
+bool DeclaredSizeFits(int width, int height, size_t capacity)
+{
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 3 <= capacity;
+}
+
 }  // namespace
 
 bool CMpeg4Decoder::DecodePlain(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
@@ -61,6 +68,10 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
             if (!RecreateBridge())
                 return DECODE_NO_DECODER;
             ffmpeg4_workaround(m_bridge, 1);
+        }
+        if (!DeclaredSizeFits(width, height, outCapacity)) {
+            m_resync = 1;
+            return DECODE_MALFORMED;
         }
     } else {
         const int storedWidth = m_volWidth, storedHeight = m_volHeight;

@@ -1,0 +1,126 @@
+// CPictureWalker over CClipWalker and CAviClipWalker.
+#include "app/cli/picture_walk.h"
+
+#include "app/cli/avi_clip_walk.h"
+#include "app/cli/clip_walk.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture, long long from,
+                             long long to)
+{
+    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    m_counts = {};
+    m_fileSize = 0;
+    m_from = from;
+    m_to = to;
+    m_avi = IsAviClip(path);
+    // Pictures outside the range are decoded (AVI: all of them) but not handed on.
+    const PictureFn inRange = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
+        if (p.n > m_to)
+            return false;
+        return p.n < m_from || onPicture(p, loop);
+    };
+    if (m_avi)
+        return RunAvi(path, inRange);
+    return from > 0 || to != LLONG_MAX ? RunExportRange(path, inRange) : RunExport(path, inRange);
+}
+
+bool CPictureWalker::Counted(FrameOutcome outcome)
+{
+    ++m_counts.video;
+    switch (outcome) {
+    case FrameOutcome::Waiting:  // export clips only
+        ++m_counts.waiting;
+        return false;
+    case FrameOutcome::NoPicture:  // AVI chunks only
+        ++m_counts.empty;
+        return false;
+    case FrameOutcome::Failed:
+        ++m_counts.failed;
+        return false;
+    case FrameOutcome::Decoded:
+        break;
+    }
+    return true;
+}
+
+bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
+                                const PictureFn& onPicture)
+{
+    m_fileSize = reader.FileSize();
+    if (!Counted(m_loop.DecodeRecord(r)))
+        return true;
+    WALK_PICTURE p;
+    p.n = numbered >= 0 ? numbered : m_counts.pictures;
+    ++m_counts.pictures;
+    p.index = r.recordIndex;
+    p.time = r.header.time;
+    p.camera = r.header.camera;
+    p.ipCamera = reader.IpCamera();
+    p.header = &r.header;
+    return onPicture(p, m_loop);
+}
+
+WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onPicture)
+{
+    CClipWalker walker;
+    bool wanted = true;
+    walker.Run(
+        path,
+        [&](const FRAME_RECORD& r) {
+            if (wanted)
+                wanted = TakeRecord(r, -1, walker.Reader(), onPicture);
+        },
+        {});
+    return walker.End();
+}
+
+WALK_END CPictureWalker::RunExportRange(const std::string& path, const PictureFn& onPicture)
+{
+    CClipWalker walker;
+    bool wanted = true;
+    walker.RunPictures(path, m_from, m_to, [&](const FRAME_RECORD& r, long long numbered) {
+        if (wanted)
+            wanted = TakeRecord(r, numbered, walker.Reader(), onPicture);
+    });
+    return walker.End();
+}
+
+WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPicture)
+{
+    CAviClipWalker walker;
+    bool wanted = true;
+    AVI_FRAME_INFO last;  // the last information block
+    bool haveInfo = false;
+    walker.Run(path, [&](const AVI_WALK_FRAME& f) {
+        if (!wanted)
+            return;
+        const FrameOutcome outcome = m_loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
+        if (const AVI_FRAME_INFO* info = m_loop.LastAviInfo())
+            last = *info, haveInfo = true;
+        if (!Counted(outcome))
+            return;
+        WALK_PICTURE p;
+        p.n = m_counts.pictures++;
+        p.index = f.index;
+        p.time = last.time;
+        p.camera = last.camera;
+        p.info = haveInfo ? &last : nullptr;
+        p.ipCamera = walker.IpCamera();
+        wanted = onPicture(p, m_loop);
+    });
+    return walker.End();
+}
+
+std::string CPictureWalker::CountsText() const
+{
+    const PICTURE_WALK_COUNTS& c = m_counts;
+    if (m_avi)
+        return std::to_string(c.pictures) + " pictures from " + std::to_string(c.video) + " frame chunks (" +
+               std::to_string(c.empty) + " without a picture, " + std::to_string(c.failed) + " failed)";
+    return std::to_string(c.pictures) + " pictures from " + std::to_string(c.video) + " video frames (" +
+           std::to_string(c.waiting) + " before a key frame, " + std::to_string(c.failed) + " failed)";
+}

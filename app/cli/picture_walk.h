@@ -1,0 +1,71 @@
+// CPictureWalker: decodes every video frame of an export or AVI clip in file
+// order, as playback does for each kind, and hands each picture to the
+// caller. One loop for framemd5 and frames.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/cli/frame_decode_loop.h"
+#include "app/cli/walk_end.h"
+#include "app/clipfiles/export_reader.h"
+
+// One decoded picture and what is known of its frame.
+struct WALK_PICTURE {
+    long long n = 0;     // 0-based count of decoded pictures
+    uint32_t index = 0;  // export: record index; AVI: 0-based video frame
+    uint32_t time = 0;   // recording time, seconds since 1970 UTC (0: not known)
+    uint32_t camera = 0; // from 0
+    int ipCamera = 0;    // 1..8 on an IP camera's clip, else 0
+    const FRAME_HEADER* header = nullptr;  // export: the record's header
+    const AVI_FRAME_INFO* info = nullptr;  // AVI: the last information block seen, if any
+};
+
+struct PICTURE_WALK_COUNTS {
+    long long video = 0;     // video frames decoded (or tried)
+    long long pictures = 0;  // decoded
+    long long waiting = 0;   // export: before a key frame
+    long long empty = 0;     // AVI: chunks without a picture
+    long long failed = 0;
+};
+
+class CPictureWalker {
+public:
+    // onPicture returns false when it wants no more pictures; the clip is
+    // then read on to its end without decoding.
+    using PictureFn = std::function<bool(const WALK_PICTURE&, const CFrameDecodeLoop&)>;
+
+    explicit CPictureWalker(PictureFormat format) : m_loop(format) {}
+
+    // Pictures from..to (0-based, inclusive) only; an export clip with a
+    // range is read from the key frame before `from` (the exact-seek path).
+    WALK_END Run(const std::string& path, const PictureFn& onPicture, long long from = 0,
+                 long long to = LLONG_MAX);
+
+    bool IsAvi() const { return m_avi; }
+    const PICTURE_WALK_COUNTS& Counts() const { return m_counts; }
+    // File size (export clips; 0 for AVI clips), once the clip is open.
+    uint64_t FileSize() const { return m_fileSize; }
+    // The counts as one line: "N pictures from M video frames (...)".
+    std::string CountsText() const;
+
+private:
+    WALK_END RunExport(const std::string& path, const PictureFn& onPicture);
+    WALK_END RunExportRange(const std::string& path, const PictureFn& onPicture);
+    WALK_END RunAvi(const std::string& path, const PictureFn& onPicture);
+    // Decodes one export record and hands its picture on (numbered: its
+    // picture number, or -1 to number it by the pictures decoded so far);
+    // false when the caller wants no more.
+    bool TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
+                    const PictureFn& onPicture);
+    // Counts a frame's outcome; true when it gave a picture.
+    bool Counted(FrameOutcome outcome);
+
+    CFrameDecodeLoop m_loop;
+    PICTURE_WALK_COUNTS m_counts;
+    long long m_from = 0, m_to = LLONG_MAX;
+    bool m_avi = false;
+    uint64_t m_fileSize = 0;
+};

@@ -1,0 +1,661 @@
+// CPlayerDialog: building the window, its commands and its view side.
+#include "app/ui/player_dialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/audio/audio_player_sink.h"
+#include "app/render/dib_image.h"
+#include "app/still/jpeg_export_dialog.h"
+#include "app/still/print_page.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/dialog_units.h"
+#include "app/ui/gui_call_queue.h"
+#include "app/ui/language_table.h"
+#include "app/ui/picture_button.h"
+#include "app/ui/picture_slider.h"
+#include "app/ui/program_paths.h"
+#include "app/ui/searching_dialog.h"
+#include "app/ui/static_view.h"
+#include "app/video/video_decoders.h"
+
+namespace {
+
+constexpr int kPaneWidth = 765, kPaneHeight = 530;
+
+QString Id(int id) { return QString::number(id); }
+
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The transport buttons: id, caption, kind, row of the picture strip.
+struct BUTTON_SPEC {
+    int id;
+    const char* caption;
+    int kind;
+    int row;
+};
+constexpr BUTTON_SPEC kButtons[] = {
+    {IDC_FIRST, "First", CPictureButton::Push, 0},    {IDC_PAUSE, "Pause", CPictureButton::Toggle, 128},
+    {IDC_PLAY, "Play", CPictureButton::Toggle, 96},   {IDC_STOP, "Stop", CPictureButton::Push, 160},
+    {IDC_END, "End", CPictureButton::Push, 224},
+};
+
+// Static texts: id (0: scale label), caption, rectangle, frame and alignment.
+struct LABEL_SPEC {
+    int id;
+    const char* caption;
+    DLG_RECT r;
+    bool value;  // a sunken value field
+    Qt::Alignment align;
+};
+constexpr LABEL_SPEC kLabels[] = {
+    {0, "0%", {15, 300, 12, 8}, false, Qt::AlignLeft},
+    {0, "50%", {213, 300, 18, 8}, false, Qt::AlignLeft},
+    {0, "100%", {407, 300, 18, 8}, false, Qt::AlignLeft},
+    {IDC_FILE_NAME_LABEL, "File Name : ", {128, 324, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
+    {IDC_FILE_NAME, "", {193, 322, 229, 13}, true, Qt::AlignCenter},
+    {IDC_STANDARD_LABEL, "Video Format :", {128, 347, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
+    {IDC_STANDARD, "", {193, 347, 60, 13}, true, Qt::AlignCenter},
+    {IDC_TIME_LABEL, "Time : ", {258, 347, 34, 23}, false, Qt::AlignLeft | Qt::AlignTop},
+    {IDC_TIME, "  ", {290, 347, 76, 12}, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {IDC_MODE_LABEL, "Recording Mode :", {128, 371, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
+    {IDC_MODE, "", {193, 372, 60, 13}, true, Qt::AlignCenter},
+    {IDC_CAMERA_LABEL, "Camera Number :", {258, 372, 84, 23}, false, Qt::AlignLeft | Qt::AlignTop},
+    {IDC_CAMERA, "", {326, 372, 96, 13}, true, Qt::AlignCenter},
+};
+
+// Dialog texts the language file replaces: control id, "MAIN" key.
+constexpr std::pair<int, const char*> kControlTexts[] = {
+    {IDC_CONTROL_GROUP, "CONTROL"},       {IDC_OPTION_GROUP, "OPTION"},     {IDC_WATERMARK, "WATERMARK"},
+    {IDC_INFO_GROUP, "VIDEOINFO"},        {IDC_FILE_NAME_LABEL, "FILENAME"}, {IDC_TIME_LABEL, "TIME"},
+    {IDC_STANDARD_LABEL, "VIDEOFORMAT"},  {IDC_CAMERA_LABEL, "CAMERANUMBER"}, {IDC_MODE_LABEL, "RECODINGMODE"},
+};
+
+constexpr std::pair<int, const char*> kTooltips[] = {
+    {IDC_PLAY, "PLAY"}, {IDC_PAUSE, "PAUSE"}, {IDC_STOP, "STOP"}, {IDC_FIRST, "FIRST"}, {IDC_END, "END"},
+};
+
+void Place(QWidget* w, const DLG_RECT& dlu)
+{
+    const DLG_RECT r = DluToPixels(dlu);
+    w->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+}  // namespace
+
+CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<CAudioSink> audio,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_programFolder(programFolder),
+      m_audio(audio ? std::move(audio) : std::make_unique<CAudioPlayerSink>())
+{
+    // The pane holds device pixels, so that pictures are scaled once, sharp.
+    const double ratio = std::max(1.0, qApp->devicePixelRatio());
+    m_core = std::make_unique<CPlayerCore>(*this, *m_audio, CreateVideoDecoders(), nullptr,
+                                           int(kPaneWidth * ratio), int(kPaneHeight * ratio));
+    CDibImage idle;
+    const std::string idlePath = Resource("displayback.bmp");
+    if (!idlePath.empty() && idle.LoadFile(idlePath))
+        m_core->Render().SetIdlePicture(idle.ToBgra(), idle.Width(), idle.Height());
+    m_ini.SetPath(Resource("english.ini"));
+
+    m_calls = new CGuiCallQueue(this);
+    setObjectName("102");
+    setAcceptDrops(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Button, QColor(0x66, 0x66, 0xCC));  // 0xCC6666 as 0x00BBGGRR
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    const QString icon = Qs(Resource("quorvex.png"));
+    if (!icon.isEmpty())
+        setWindowIcon(QIcon(icon));
+
+    BuildControls();
+    BuildMenus();
+    LoadPictures();
+    m_core->PaintIdlePicture();
+    ApplyLanguage();
+}
+
+CPlayerDialog::~CPlayerDialog()
+{
+    m_core->Shutdown();  // waits for the playback thread, serving events
+}
+
+std::string CPlayerDialog::Resource(const std::string& name) const
+{
+    return FindResource(m_programFolder, name);
+}
+
+void CPlayerDialog::Start()
+{
+    m_core->SetPump([this] {
+        if (QThread::currentThread() != thread())
+            return false;
+        // Blocked engine calls are posted events; user input waits, so
+        // that no command starts inside another one's wait.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    m_core->Start();
+}
+
+void CPlayerDialog::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_client = new QWidget(this);
+    const DLG_RECT size = DluToPixels({0, 0, 439, 412});
+    m_client->setFixedSize(size.w, size.h);
+    layout->addWidget(m_client);
+
+    m_pane = new CStaticView(m_core->Pane(), m_client);
+    m_pane->setObjectName(Id(IDC_VIDEO));
+    const DLG_RECT pane = DluToPixels({14, 14, 410, 272});
+    m_pane->setGeometry(pane.x, pane.y, kPaneWidth, kPaneHeight);
+
+    m_slider = new CPictureSlider(IDC_SLIDER, m_client);
+    m_slider->setObjectName(Id(IDC_SLIDER));
+    Place(m_slider, {15, 287, 410, 10});
+    connect(m_slider, &CPictureSlider::PositionChanging, this,
+            [this](int, int pos) { RunCommand([this, pos] { m_core->SliderPressed(pos); }); });
+    connect(m_slider, &CPictureSlider::PositionReleased, this,
+            [this](int, int pos) { RunCommand([this, pos] { m_core->SeekPercent(pos); }); });
+
+    for (const LABEL_SPEC& l : kLabels) {
+        auto* label = new QLabel(l.caption, m_client);
+        Place(label, l.r);
+        label->setAlignment(l.align);
+        label->setTextFormat(Qt::PlainText);
+        if (l.value) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setLineWidth(1);
+        } else {
+            label->setWordWrap(l.id != 0);
+        }
+        if (l.id) {
+            label->setObjectName(Id(l.id));
+            m_labels[l.id] = label;
+        }
+    }
+
+    const struct {
+        int id;
+        const char* caption;
+        DLG_RECT r;
+    } groups[] = {{IDC_CONTROL_GROUP, "Control", {8, 311, 111, 36}},
+                  {IDC_OPTION_GROUP, "Option", {7, 362, 111, 34}},
+                  {IDC_INFO_GROUP, "Video Info", {123, 310, 302, 86}}};
+    for (const auto& g : groups) {
+        auto* box = new QGroupBox(g.caption, m_client);
+        box->setObjectName(Id(g.id));
+        Place(box, g.r);
+        box->lower();
+    }
+
+    // The buttons sit in the Control frame, 1 pixel apart.
+    const DLG_RECT control = DluToPixels({8, 311, 111, 36});
+    const int top = control.y + (control.h - 32) / 2 + 6;
+    int left = control.x + 15;
+    for (const BUTTON_SPEC& b : kButtons) {
+        auto* button = new CPictureButton(b.caption, m_client);
+        button->setObjectName(Id(b.id));
+        button->setGeometry(left, top, 32, 32);
+        button->SetKind(b.kind);
+        left += 33;
+        m_buttons[b.id] = button;
+    }
+    connect(m_buttons[IDC_PLAY], &QPushButton::clicked, this, &CPlayerDialog::PlayCommand);
+    connect(m_buttons[IDC_PAUSE], &QPushButton::clicked, this, &CPlayerDialog::PauseCommand);
+    connect(m_buttons[IDC_STOP], &QPushButton::clicked, this, &CPlayerDialog::StopCommand);
+    connect(m_buttons[IDC_FIRST], &QPushButton::clicked, this, &CPlayerDialog::FirstCommand);
+    connect(m_buttons[IDC_END], &QPushButton::clicked, this, &CPlayerDialog::EndCommand);
+
+    m_watermark = new QCheckBox("Set watermark", m_client);
+    m_watermark->setObjectName(Id(IDC_WATERMARK));
+    Place(m_watermark, {15, 370, 99, 23});
+    connect(m_watermark, &QCheckBox::clicked, this,
+            [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
+
+    m_dateOrder = new QComboBox(m_client);
+    m_dateOrder->setObjectName(Id(IDC_DATE_ORDER));
+    const DLG_RECT combo = DluToPixels({369, 347, 53, 39});
+    m_dateOrder->setGeometry(combo.x, combo.y, combo.w, DluToPixels({0, 0, 0, 13}).h);
+    m_dateOrder->addItems({"dd/mm/yyyy", "mm/dd/yyyy"});
+    // The field is narrow: a smaller font keeps "dd/mm/yyyy" whole.
+    QFont small = m_dateOrder->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_dateOrder->setFont(small);
+    // Not a button: the platform's colours, not the button brush.
+    QPalette plain = m_dateOrder->palette();
+    plain.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+    m_dateOrder->setPalette(plain);
+    m_dateOrder->setCurrentIndex(0);
+    connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_nDateFormat = i;
+        m_core->SetDateFormat(i);
+    });
+
+    m_searching = new CSearchingDialog(this);
+}
+
+void CPlayerDialog::BuildMenus()
+{
+    auto* bar = new QMenuBar(this);
+    layout()->setMenuBar(bar);
+    auto add = [this](QMenu* menu, int id, const char* caption, auto handler, QKeySequence key = {}) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(Id(id));
+        a->setData(id);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, handler);
+        m_actions[id] = a;
+        return a;
+    };
+    m_fileMenu = bar->addMenu("File");
+    add(m_fileMenu, ID_FILE_OPEN, "Open", [this] { OpenCommand(); }, QKeySequence::Open);
+    add(m_fileMenu, ID_FILE_PRINT, "&Print", [this] { PrintCommand(); });
+    add(m_fileMenu, ID_JPEG_SAVING, "JPEG Saving", [this] { JpegSavingCommand(); });
+    add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
+    UpdateMenuEnabling();
+
+    m_langMenu = bar->addMenu("Lang");
+    auto* group = new QActionGroup(this);
+    for (const LANGUAGE_ENTRY& l : kLanguages) {
+        const int id = l.id;
+        QAction* a = add(m_langMenu, id, l.name, [this, id] { SwitchLanguage(id); });
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    m_helpMenu = bar->addMenu("Help");
+    add(m_helpMenu, ID_ABOUT, "QM Series Quorvex Info", [this] {
+        CAboutDialog about(this, [this](const std::string& s, const std::string& k, const std::string& d) {
+            return GetString(s, k, d);
+        });
+        about.exec();
+    });
+}
+
+void CPlayerDialog::LoadPictures()
+{
+    CDibImage strip;
+    const std::string stripPath = Resource("PlayButton.bmp");
+    if (!stripPath.empty() && strip.LoadFile(stripPath)) {
+        const int columns[5] = {0, 1, 2, 3, 1};
+        for (const BUTTON_SPEC& b : kButtons)
+            m_buttons[b.id]->SetImages(columns, strip, 0, b.row, 32, 32);
+    }
+    CDibImage channel, played, thumb, dragged;
+    auto load = [this](CDibImage& image, const char* name) {
+        const std::string path = Resource(name);
+        return !path.empty() && image.LoadFile(path);
+    };
+    if (load(channel, "SliderChannel.bmp"))
+        m_slider->SetChannelPictures(channel, load(played, "SliderPlayed.bmp") ? &played : nullptr);
+    if (load(thumb, "SliderThumb.bmp"))
+        m_slider->SetThumbPictures(thumb, load(dragged, "SliderThumbDrag.bmp") ? &dragged : nullptr, -1);
+    m_slider->SetMarginLeft(0);
+    m_slider->SetMarginRight(6);
+    m_slider->SetRange(0, 100, true);
+}
+
+CPictureButton* CPlayerDialog::Button(int id) const
+{
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+QAction* CPlayerDialog::Action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QLabel* CPlayerDialog::Label(int id) const
+{
+    const auto it = m_labels.find(id);
+    return it == m_labels.end() ? nullptr : it->second;
+}
+
+std::string CPlayerDialog::LanguagePath() const
+{
+    std::lock_guard<std::mutex> lk(m_iniMutex);
+    return m_ini.Path();
+}
+
+// ---- threads -------------------------------------------------------------
+
+void CPlayerDialog::OnGui(const std::function<void()>& fn)
+{
+    m_calls->Call(fn);
+}
+
+void CPlayerDialog::RunCommand(std::function<void()> fn)
+{
+    if (m_shutDown)
+        return;
+    if (m_commandDepth > 0 || m_noticeDepth > 0) {
+        QTimer::singleShot(10, this, [this, fn = std::move(fn)]() mutable { RunCommand(std::move(fn)); });
+        return;
+    }
+    ++m_commandDepth;
+    fn();
+    --m_commandDepth;
+}
+
+// ---- commands ------------------------------------------------------------
+
+void CPlayerDialog::OpenCommand()
+{
+    RunCommand([this] {
+        m_core->PrepareOpen();
+        QString path;
+        if (m_chooseFile) {
+            path = m_chooseFile();
+        } else {
+            path = QFileDialog::getOpenFileName(
+                this, QString(), QDir::currentPath(),
+                "QM2010/2050/2060/2070/2080 exp Files (*.exp *.EXP);;"
+                "QM2010/2050/2060/2070/2080 avi Files (*.avi *.AVI);;All Files (*)");
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (path.isEmpty()) {
+            m_core->CancelOpen();
+            return;
+        }
+        m_core->OpenCurrentPath(QFileInfo(path).absoluteFilePath().toStdString());
+    });
+}
+
+void CPlayerDialog::OpenCurrentPath(const QString& path)
+{
+    RunCommand([this, path] { m_core->OpenCurrentPath(path.toStdString()); });
+}
+
+void CPlayerDialog::PlayCommand() { RunCommand([this] { m_core->Play(); }); }
+void CPlayerDialog::PauseCommand() { RunCommand([this] { m_core->Pause(); }); }
+void CPlayerDialog::StopCommand() { RunCommand([this] { m_core->Stop(); }); }
+void CPlayerDialog::FirstCommand() { RunCommand([this] { m_core->First(); }); }
+void CPlayerDialog::EndCommand() { RunCommand([this] { m_core->Last(); }); }
+
+void CPlayerDialog::Repaint() { RunCommand([this] { m_core->Repaint(); }); }
+
+void CPlayerDialog::RequestShutdown(int result)
+{
+    RunCommand([this, result] {
+        m_core->Shutdown();
+        m_shutDown = true;
+        m_searching->hide();
+        done(result);
+    });
+}
+
+bool CPlayerDialog::StillInput(STILL_INPUT* input, std::vector<uint8_t>* held)
+{
+    HeldFormat format = HeldFormat::Yuy2;
+    if (!m_core->Render().CopyHeldPicture(*held, &input->width, &input->height, &format))
+        return false;
+    input->held = held->data();
+    input->format = format == HeldFormat::Bgr24 ? PictureFormat::Bgr24 : PictureFormat::Yuy2;
+    input->ipCamera = m_core->m_nIpCamera.load();
+    input->timeText = m_panelTexts.time;
+    input->cameraText = m_panelTexts.camera;
+    input->modeText = m_panelTexts.mode;
+    return true;
+}
+
+void CPlayerDialog::PrintCommand()
+{
+    RunCommand([this] {
+        if (!StillCommandsAllowed())
+            return;
+        m_core->Thread().RepaintHeldPicture();
+        STILL_INPUT input;
+        std::vector<uint8_t> held;
+        if (StillInput(&input, &held))
+            PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
+                return GetString(s, k, d);
+            });
+    });
+}
+
+void CPlayerDialog::JpegSavingCommand()
+{
+    RunCommand([this] {
+        if (!StillCommandsAllowed())
+            return;
+        STILL_INPUT input;
+        std::vector<uint8_t> held;
+        if (StillInput(&input, &held))
+            RunJpegExportDialog(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
+                return GetString(s, k, d);
+            });
+    });
+}
+
+void CPlayerDialog::UpdateMenuEnabling()
+{
+    const bool on = StillCommandsAllowed();
+    m_actions[ID_FILE_PRINT]->setEnabled(on);
+    m_actions[ID_JPEG_SAVING]->setEnabled(on);
+}
+
+void CPlayerDialog::SwitchLanguage(int id)
+{
+    const std::string name = LanguageFile(id);
+    const std::string path = Resource(name);
+    if (!path.empty()) {
+        std::lock_guard<std::mutex> lk(m_iniMutex);
+        m_ini.SetPath(path);
+    }
+    ApplyLanguage();
+    if (QAction* a = Action(id))
+        a->setChecked(true);
+    for (const auto& [button, key] : kTooltips)
+        m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
+}
+
+void CPlayerDialog::ApplyLanguage()
+{
+    setWindowTitle(Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex")));
+    m_fileMenu->setTitle(Qs(GetString("MENU", "FILE", "")));
+    m_actions[ID_FILE_OPEN]->setText(Qs(GetString("MENU", "OPEN", "")));
+    m_actions[ID_FILE_PRINT]->setText(Qs(GetString("MENU", "PRINT", "")));
+    m_actions[ID_JPEG_SAVING]->setText(Qs(GetString("MENU", "JPEG", "")));
+    m_actions[ID_EXIT]->setText(Qs(GetString("MENU", "EXIT", "")));
+    m_langMenu->setTitle(Qs(GetString("MENU", "LANG", "")));
+    for (const LANGUAGE_ENTRY& l : kLanguages)
+        m_actions[l.id]->setText(Qs(GetString("MENU", l.key, "")));
+    m_helpMenu->setTitle(Qs(GetString("MENU", "HELP", "")));
+    m_actions[ID_ABOUT]->setText(Qs(GetString("MENU", "ABOUT2", "")));
+    for (const auto& [id, key] : kControlTexts) {
+        const QString text = Qs(GetString("MAIN", key, ""));
+        if (QWidget* w = m_client->findChild<QWidget*>(Id(id))) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                label->setText(text);
+            else if (auto* box = qobject_cast<QGroupBox*>(w))
+                box->setTitle(text);
+            else if (auto* check = qobject_cast<QCheckBox*>(w))
+                check->setText(text);
+        }
+    }
+    m_actions[32780]->setChecked(true);
+    m_core->RelabelRecordingMode();
+    for (const auto& [button, key] : kTooltips)
+        m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
+}
+
+// ---- events --------------------------------------------------------------
+
+void CPlayerDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();  // neither closes the window
+        return;
+    case Qt::Key_Space:
+        if (m_core->Transport() == TransportState::Playing)
+            PauseCommand();
+        else
+            PlayCommand();
+        return;
+    case Qt::Key_Home:
+        FirstCommand();
+        return;
+    case Qt::Key_End:
+        EndCommand();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CPlayerDialog::closeEvent(QCloseEvent* event)
+{
+    if (!m_shutDown)
+        RequestShutdown(QDialog::Rejected);
+    event->ignore();  // done() hides the window once the engine has stopped
+}
+
+void CPlayerDialog::reject()
+{
+    // Escape and the dialog's cancel do not close the window.
+}
+
+void CPlayerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Repaint();
+}
+
+void CPlayerDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        Repaint();
+}
+
+void CPlayerDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void CPlayerDialog::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            OpenCurrentPath(url.toLocalFile());
+            return;
+        }
+    }
+}
+
+// ---- the view ------------------------------------------------------------
+
+std::string CPlayerDialog::GetString(const std::string& section, const std::string& key,
+                                     const std::string& def)
+{
+    std::lock_guard<std::mutex> lk(m_iniMutex);
+    return m_ini.GetString(section, key, def);
+}
+
+void CPlayerDialog::ShowMessage(const std::string& text, const std::string& caption)
+{
+    OnGui([&] {
+        ++m_noticeDepth;
+        QMessageBox box(caption.empty() ? QMessageBox::Critical : QMessageBox::Information,
+                        caption.empty() ? QString("Error") : Qs(caption), Qs(text), QMessageBox::Ok, this);
+        box.setObjectName("notice");
+        box.exec();
+        --m_noticeDepth;
+    });
+}
+
+void CPlayerDialog::ShowTransport(TransportState state)
+{
+    OnGui([&] {
+        m_buttons[IDC_PLAY]->SetChecked(state == TransportState::Playing);
+        m_buttons[IDC_PAUSE]->SetChecked(state == TransportState::Paused);
+    });
+}
+
+void CPlayerDialog::ShowSliderPosition(int percent)
+{
+    OnGui([&] { m_slider->SetPos(percent); });
+}
+
+void CPlayerDialog::EnableWatermarkCheck(bool enable)
+{
+    OnGui([&] { m_watermark->setEnabled(enable); });
+}
+
+void CPlayerDialog::ShowSearching(bool show)
+{
+    OnGui([&] { m_searching->ShowOver(show); });
+}
+
+void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
+{
+    OnGui([&] {
+        const std::pair<unsigned, std::pair<int, const std::string*>> fields[] = {
+            {PANEL_CAMERA, {IDC_CAMERA, &update.texts.camera}},
+            {PANEL_MODE, {IDC_MODE, &update.texts.mode}},
+            {PANEL_STANDARD, {IDC_STANDARD, &update.texts.standard}},
+            {PANEL_FILE_NAME, {IDC_FILE_NAME, &update.texts.fileName}},
+            {PANEL_TIME, {IDC_TIME, &update.texts.time}},
+        };
+        for (const auto& [bit, field] : fields) {
+            if (update.Changed(bit))
+                Label(field.first)->setText(Qs(*field.second));
+        }
+        // The texts as shown, for printing and snapshots.
+        PANEL_TEXTS& t = m_panelTexts;
+        if (update.Changed(PANEL_CAMERA))
+            t.camera = update.texts.camera;
+        if (update.Changed(PANEL_MODE))
+            t.mode = update.texts.mode;
+        if (update.Changed(PANEL_TIME))
+            t.time = update.texts.time;
+    });
+}
+
+void CPlayerDialog::PaneChanged()
+{
+    // Never blocks: one repaint is queued until the window has taken it.
+    if (m_paneUpdatePending.exchange(true))
+        return;
+    m_calls->Post([this] {
+        m_paneUpdatePending = false;
+        m_pane->update();
+    });
+}

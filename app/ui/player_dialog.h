@@ -1,0 +1,172 @@
+// CPlayerDialog: the main window. It owns one CPlayerCore and is its view:
+// it turns clicks, keys, drops and the slider into core commands and shows
+// what the core tells it. Calls from the playback and clock threads run on
+// the window's thread before the caller continues; the window's own waits
+// inside the core keep serving events through the pump.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/audio/audio_sink.h"
+#include "app/playback/player_core.h"
+#include "app/playback/player_view.h"
+#include "app/still/still_input.h"
+#include "platform/ini_file.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class CPictureButton;
+class CPictureSlider;
+class CStaticView;
+class CSearchingDialog;
+class CGuiCallQueue;
+
+// Control and command ids, also the widgets' and actions' object names.
+enum : int {
+    IDC_PLAY = 1000,
+    IDC_CONTROL_GROUP = 1001,
+    IDC_PAUSE = 1002,
+    IDC_SLIDER = 1004,
+    IDC_STOP = 1005,
+    IDC_VIDEO = 1007,
+    IDC_END = 1008,
+    IDC_FIRST = 1009,
+    IDC_FILE_NAME = 1011,
+    IDC_CAMERA = 1012,
+    IDC_TIME = 1014,
+    IDC_STANDARD = 1015,
+    IDC_MODE = 1016,
+    IDC_FILE_NAME_LABEL = 1017,
+    IDC_INFO_GROUP = 1018,
+    IDC_CAMERA_LABEL = 1019,
+    IDC_STANDARD_LABEL = 1021,
+    IDC_MODE_LABEL = 1022,
+    IDC_TIME_LABEL = 1023,
+    IDC_WATERMARK = 1024,
+    IDC_OPTION_GROUP = 1027,
+    IDC_DATE_ORDER = 1030,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_PRINT = 57607,
+    ID_JPEG_SAVING = 32771,
+    ID_EXIT = 32772,
+    ID_ABOUT = 57664,
+};
+
+class CPlayerDialog : public QDialog, public CPlayerView {
+    Q_OBJECT
+public:
+    // programFolder: where the resources are looked up (see program_paths.h).
+    // audio: the audio device; the SDL one when null.
+    explicit CPlayerDialog(const std::string& programFolder, std::unique_ptr<CAudioSink> audio = nullptr,
+                           QWidget* parent = nullptr);
+    ~CPlayerDialog() override;
+
+    // Starts the playback thread; then the window may be shown.
+    void Start();
+
+    // Commands, as the menus, buttons and keys run them.
+    void OpenCommand();
+    void OpenCurrentPath(const QString& path);
+    void PlayCommand();
+    void PauseCommand();
+    void StopCommand();
+    void FirstCommand();
+    void EndCommand();
+    // The shutdown request of Exit (accepted) and the close box (rejected).
+    void RequestShutdown(int result);
+    // File > Print and File > JPEG Saving (paused on an opened clip only).
+    void PrintCommand();
+    void JpegSavingCommand();
+    // The window was exposed again: the idle picture, then code 12.
+    void Repaint();
+    void SwitchLanguage(int id);
+    void ApplyLanguage();
+
+    // Replaces the Open dialog (tests): returns the chosen path or "".
+    void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
+
+    CPlayerCore& Core() { return *m_core; }
+    CStaticView* Pane() const { return m_pane; }
+    CPictureSlider* Slider() const { return m_slider; }
+    CPictureButton* Button(int id) const;
+    QAction* Action(int id) const;
+    // Print and JPEG Saving may run now (paused on an opened clip).
+    bool StillCommandsAllowed() const { return m_core->StillCommandsEnabled(); }
+    int DateFormat() const { return m_nDateFormat; }
+    std::string LanguagePath() const;
+
+    // CPlayerView
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& def) override;
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    void ShowTransport(TransportState state) override;
+    void ShowSliderPosition(int percent) override;
+    void EnableWatermarkCheck(bool enable) override;
+    void ShowSearching(bool show) override;
+    void ShowPanelFields(const PANEL_UPDATE& update) override;
+    void PaneChanged() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void LoadPictures();
+    void UpdateMenuEnabling();
+    // The held picture and the panel's texts for printing and snapshots;
+    // false when no picture is held.
+    bool StillInput(STILL_INPUT* input, std::vector<uint8_t>* held);
+    // Runs fn on the window's thread and returns when it has run (a direct
+    // call on the window's thread).
+    void OnGui(const std::function<void()>& fn);
+    // Runs a window command, or defers it while another one (or a notice)
+    // is in progress: commands never nest.
+    void RunCommand(std::function<void()> fn);
+    QLabel* Label(int id) const;
+    std::string Resource(const std::string& name) const;
+
+    std::string m_programFolder;
+    mutable std::mutex m_iniMutex;
+    CIniFile m_ini;
+    std::unique_ptr<CAudioSink> m_audio;
+    std::unique_ptr<CPlayerCore> m_core;
+
+    CGuiCallQueue* m_calls = nullptr;
+    QWidget* m_client = nullptr;
+    CStaticView* m_pane = nullptr;
+    CPictureSlider* m_slider = nullptr;
+    std::map<int, CPictureButton*> m_buttons;
+    std::map<int, QLabel*> m_labels;
+    std::map<int, QAction*> m_actions;
+    QCheckBox* m_watermark = nullptr;
+    QComboBox* m_dateOrder = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_langMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    CSearchingDialog* m_searching = nullptr;
+
+    std::function<QString()> m_chooseFile;
+    int m_nDateFormat = 0;
+    int m_commandDepth = 0;
+    int m_noticeDepth = 0;
+    bool m_shutDown = false;
+    std::atomic<bool> m_paneUpdatePending{false};
+    PANEL_TEXTS m_panelTexts;
+};

@@ -1,0 +1,232 @@
+// qv-fuzz-seeds: writes small seed inputs for the codec fuzz targets, each
+// in its target's input layout, from the clip writer's encoders. The clip
+// targets (export and AVI readers) get whole clips from qv-clipwriter.
+// Usage: qv-fuzz-seeds OUTDIR (one subfolder per target)
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "tools/clipwriter/audio_encoders.h"
+#include "tools/clipwriter/clip_maker.h"
+#include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/mjpeg_encoder.h"
+#include "tools/clipwriter/mpeg4_encode.h"
+#include "tools/clipwriter/mpeg4_multistream.h"
+#include "tools/clipwriter/test_pattern.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string g_root;
+bool g_failed = false;
+
+void Write(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    const std::string dir = g_root + "/" + target;
+    mkdir(dir.c_str(), 0755);
+    const std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::fprintf(stderr, "qv-fuzz-seeds: cannot write %s\n", path.c_str());
+        g_failed = true;
+    }
+    if (f)
+        std::fclose(f);
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// H.264: flags byte, then frames with a 16-bit big-endian length each.
+void H264Seeds()
+{
+    H264Encoder enc;
+    std::vector<EncodedFrame> frames;
+    PlanarPicture pic;
+    if (!enc.Open(176, 144, 25, 4)) {
+        g_failed = true;
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        DrawTestPicture(pic, 176, 144, i, 25);
+        enc.Encode(pic, frames);
+    }
+    enc.Flush(frames);
+    for (int stuffing = 0; stuffing < 2; ++stuffing) {
+        for (uint8_t format = 0; format < 3; ++format) {
+            Bytes in = {static_cast<uint8_t>(stuffing | 2 | format << 2)};
+            for (const EncodedFrame& f : frames) {
+                const Bytes unit = stuffing ? AddLengthHeader(f.data) : f.data;
+                in.push_back(static_cast<uint8_t>(unit.size() >> 8));
+                in.push_back(static_cast<uint8_t>(unit.size()));
+                in.insert(in.end(), unit.begin(), unit.end());
+            }
+            Write("fuzz_h264_decode", "stream_s" + std::to_string(stuffing) + "_f" + std::to_string(format), in);
+        }
+    }
+}
+
+// Plain MPEG-4: format and hint bytes, then one frame (I with its VOL, or P).
+void Mpeg4PlainSeeds()
+{
+    CMpeg4StreamEncoder enc;
+    MPEG4_ENCODE_OPTIONS o;
+    o.width = 176;
+    o.height = 144;
+    o.qscale = 8;
+    if (!enc.Open(o)) {
+        g_failed = true;
+        return;
+    }
+    PlanarPicture pic;
+    for (int i = 0; i < 3; ++i) {
+        DrawTestPicture(pic, 176, 144, i, 25);
+        Bytes packet;
+        enc.Encode(pic.data.data(), &packet, i == 0);
+        for (uint8_t format = 0; format < 3; ++format)
+            Write("fuzz_mpeg4_plain", "frame" + std::to_string(i) + "_f" + std::to_string(format),
+                  Cat({format, 0}, packet));
+    }
+    Write("fuzz_mpeg4_plain", "xor_valid", Bytes{0x80, 0x00, 0x00});
+    Bytes vol(VOL_TEMPLATE_SIZE);
+    BuildVolTemplate(vol.data(), 704, 576);
+    Write("fuzz_mpeg4_plain", "vol_d1_only", Cat({1, 0}, vol));
+}
+
+// Multi-stream frames of 1, 2 and 4 sub-streams in both standards.
+void Mpeg4MultiStreamSeeds()
+{
+    for (int standard = 0; standard < 2; ++standard) {
+        for (int count : {1, 2, 4}) {
+            CMultiStreamEncoder enc;
+            if (!enc.Open(standard, count, 2, 24)) {
+                g_failed = true;
+                return;
+            }
+            PlanarPicture pic;
+            for (int i = 0; i < 2; ++i) {
+                DrawTestPicture(pic, enc.Width(), enc.Height(), i, 25);
+                Bytes frame;
+                enc.EncodeFrame(pic.data.data(), &frame);
+                Write("fuzz_mpeg4_multistream",
+                      "s" + std::to_string(standard) + "_n" + std::to_string(count) + "_" + std::to_string(i), frame);
+            }
+        }
+    }
+    for (uint8_t pick = 0; pick < 4; ++pick)
+        Write("fuzz_mpeg4_multistream", "xor_valid" + std::to_string(pick), Bytes{0xFF, pick, 0x00});
+}
+
+// JPEG frames (plain) and RTP/JPEG payloads rebuilt from them.
+void JpegSeeds()
+{
+    for (int sampling : {420, 422}) {
+        std::vector<EncodedFrame> frames;
+        std::string error;
+        if (!EncodeMjpegFrames(64, 48, 25, 1, sampling, frames, &error) || frames.empty()) {
+            std::fprintf(stderr, "qv-fuzz-seeds: %s\n", error.c_str());
+            g_failed = true;
+            return;
+        }
+        const Bytes& jpeg = frames[0].data;
+        Write("fuzz_mjpeg_decode", "jpeg" + std::to_string(sampling), jpeg);
+        if (sampling != 420)
+            continue;
+        // RTP/JPEG: type 1 (4:2:0), the scan after the SOS header, with the
+        // quantisation tables in band (q 255) or from the quality (q 50).
+        Bytes tables, scan;
+        for (size_t i = 2; i + 4 <= jpeg.size();) {
+            if (jpeg[i] != 0xFF)
+                break;
+            const uint8_t marker = jpeg[i + 1];
+            const size_t length = size_t{jpeg[i + 2]} << 8 | jpeg[i + 3];
+            if (marker == 0xDB) {
+                for (size_t t = i + 4; t + 65 <= i + 2 + length; t += 65)
+                    tables.insert(tables.end(), jpeg.begin() + static_cast<long>(t) + 1,
+                                  jpeg.begin() + static_cast<long>(t) + 65);
+            } else if (marker == 0xDA) {
+                scan.assign(jpeg.begin() + static_cast<long>(i + 2 + length), jpeg.end() - 2);
+                break;
+            }
+            i += 2 + length;
+        }
+        const Bytes head = {0, 0, 0, 0, 1, 50, 64 / 8, 48 / 8};
+        Write("fuzz_mjpeg_rtp", "q50", Cat(head, scan));
+        Bytes inBand = {0, 0, 0, 0, 1, 255, 64 / 8, 48 / 8, 0, 0, static_cast<uint8_t>(tables.size() >> 8),
+                        static_cast<uint8_t>(tables.size())};
+        Write("fuzz_mjpeg_rtp", "q255", Cat(Cat(inBand, tables), scan));
+        Bytes restart = {0, 0, 0, 0, 0x41, 50, 64 / 8, 48 / 8, 0, 4, 0xFF, 0xFF};
+        Write("fuzz_mjpeg_rtp", "restart", Cat(restart, scan));
+    }
+}
+
+// The audio target: coding, bits, rate and flags bytes, then a payload.
+void AudioSeeds()
+{
+    std::vector<int16_t> tone(1600);
+    MakeTone(tone.data(), static_cast<int>(tone.size()), 0, 8000);
+    Bytes ima, g726, pcm;
+    ImaEncoderState state;
+    EncodeImaBlocks(tone.data(), 256, 16, state, ima);
+    EncodeG726(tone.data(), 400, 32000, true, g726);
+    for (int i = 0; i < 160; ++i) {
+        pcm.push_back(static_cast<uint8_t>(tone[i]));
+        pcm.push_back(static_cast<uint8_t>(tone[i] >> 8));
+    }
+    const struct {
+        const char* name;
+        const Bytes* payload;
+        uint8_t bits;
+    } payloads[] = {{"ima", &ima, 4}, {"g726", &g726, 4}, {"pcm", &pcm, 16}};
+    for (uint8_t codec = 0; codec < 11; ++codec)
+        for (const auto& p : payloads)
+            Write("fuzz_audio_decode", std::string(p.name) + "_c" + std::to_string(codec),
+                  Cat({codec, p.bits, 0, 0}, *p.payload));
+}
+
+// The JPEG encoder: width, height, quality, capacity, padding and kernel
+// bytes, then pixels of the test pattern.
+void EncoderSeeds()
+{
+    PlanarPicture pic;
+    DrawTestPicture(pic, 96, 64, 1, 25);
+    const Bytes pixels(pic.data.begin(), pic.data.begin() + 96 * 64);
+    const struct {
+        uint16_t width;
+        uint8_t height, quality;
+    } sizes[] = {{16, 16, 75}, {96, 64, 50}, {33, 17, 99}, {352, 8, 10}};
+    for (const auto& s : sizes)
+        for (uint8_t simd = 0; simd < 2; ++simd) {
+            const uint16_t w = s.width - 1;
+            const Bytes head = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), s.height, s.quality,
+                                0x10, 0x00, static_cast<uint8_t>(simd * 3), simd};
+            Write("fuzz_jpeg_encoder", "w" + std::to_string(s.width) + "_h" + std::to_string(s.height) + "_k" +
+                  std::to_string(simd), Cat(head, pixels));
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qv-fuzz-seeds OUTDIR\n");
+        return 2;
+    }
+    g_root = argv[1];
+    mkdir(g_root.c_str(), 0755);
+    H264Seeds();
+    Mpeg4PlainSeeds();
+    Mpeg4MultiStreamSeeds();
+    JpegSeeds();
+    AudioSeeds();
+    EncoderSeeds();
+    return g_failed ? 1 : 0;
+}

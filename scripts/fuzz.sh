@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target (ASan + UBSan build) for SECONDS each, as many
+# at once as there are cores (-j N or FUZZ_JOBS to change), from the
+# build's seed corpora and the format dictionaries, plus the mutation
+# campaign over the clip writer's clips. Grown corpora and findings stay
+# outside the repository (FUZZ_DIR, default ~/.cache/quorvex-fuzz). Prints
+# one line per target and exits non-zero on any finding.
+# Usage: scripts/fuzz.sh [-j N] [SECONDS]   (default 600)
+#   FUZZ_TARGETS=regex   only the matching targets ("campaign" for the mutations)
+#   FUZZ_MUTANTS=n       mutated clips of the campaign (default 300)
+#   FUZZ_NO_BUILD=1      use the build as it is
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${FUZZ_JOBS:-$(nproc)}
+if [ "${1:-}" = "-j" ]; then
+  jobs=$2
+  shift 2
+fi
+seconds=${1:-600}
+build=build/asan
+work=${FUZZ_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvex-fuzz}
+filter=${FUZZ_TARGETS:-.}
+mutants=${FUZZ_MUTANTS:-300}
+
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  targets=$(sed -n 's/^quorvex_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/*/CMakeLists.txt)
+  # shellcheck disable=SC2086
+  QUORVEX_JOBS=${QUORVEX_JOBS:-$jobs} bash scripts/build.sh asan $targets fuzz_seeds quorvex-cli >/dev/null
+fi
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p "$work/logs"
+
+# One target: the grown corpus first (new inputs go there), then the seeds.
+run_target() {
+  local name=$1 binary seeds dict
+  { read -r binary; read -r seeds; read -r dict; } <"$build/fuzz/targets/$name"
+  mkdir -p "$work/corpus/$name" "$work/findings/$name"
+  local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536
+              -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
+  [ -n "$dict" ] && args+=(-dict="$dict")
+  set +e
+  /usr/bin/time -f "%U %S" -o "$work/logs/$name.cpu" \
+    "$binary" "${args[@]}" "$work/corpus/$name" "$seeds" >"$work/logs/$name.log" 2>&1
+  echo $? >"$work/logs/$name.rc"
+}
+
+run_campaign() {
+  set +e
+  python3 fuzz/mutate_clips.py --cli "$build/app/cli/quorvex-cli" --clips "$build/fuzz/seeds/fuzz_export_reader" \
+    --clips "$build/fuzz/seeds/fuzz_avi_reader" --count "$mutants" --work "$work/campaign" \
+    >"$work/logs/campaign.log" 2>&1
+  echo $? >"$work/logs/campaign.rc"
+}
+
+# The campaign first: it is the longest job.
+names=()
+[[ campaign =~ $filter ]] && names+=(campaign)
+for f in "$build"/fuzz/targets/*; do
+  n=$(basename "$f")
+  [[ $n =~ $filter ]] && names+=("$n")
+done
+[ ${#names[@]} -gt 0 ] || { echo "fuzz.sh: no targets match $filter" >&2; exit 2; }
+
+for n in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  rm -f "$work/logs/$n.rc"
+  if [ "$n" = campaign ]; then run_campaign & else run_target "$n" & fi
+done
+wait
+
+failed=0
+# execs/s is libFuzzer's (wall clock); per CPU second is what one core
+# gives when the machine is shared.
+printf '%-24s %10s %8s %10s %6s  %s\n' target execs execs/s "per cpu-s" edges result
+for n in "${names[@]}"; do
+  log=$work/logs/$n.log
+  rc=$(cat "$work/logs/$n.rc" 2>/dev/null || echo "?")
+  if [ "$n" = campaign ]; then
+    result=$(tail -1 "$log")
+    [ "$rc" = 0 ] || { failed=1; result="FINDING: $result (see $log)"; }
+    printf '%-24s %10s %8s %10s %6s  %s\n' "$n" - - - - "$result"
+    continue
+  fi
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
+  cpu=$(awk '{print $1 + $2}' "$work/logs/$n.cpu" 2>/dev/null | tail -1)
+  percpu=$(awk -v e="${execs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%d", e / c; else print "?" }')
+  result=ok
+  if [ "$rc" != 0 ] || grep -qE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer' "$log"; then
+    failed=1
+    artifact=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | cut -d' ' -f5)
+    result="FINDING (exit $rc) ${artifact:-see $log}"
+  fi
+  printf '%-24s %10s %8s %10s %6s  %s\n' "$n" "${execs:-?}" "${rate:-?}" "$percpu" "${edges:-?}" "$result"
+done
+echo "corpora and findings: $work"
+exit $failed

@@ -1,0 +1,57 @@
+// Shared by the window tests: a QApplication for GoogleTest, waits that keep
+// the event loop running, and a helper that answers message boxes.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Runs events until done() or ms have passed.
+template <typename F>
+bool WaitEvents(F done, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline void RunEvents(int ms)
+{
+    WaitEvents([] { return false; }, ms);
+}
+
+// Closes every message box shortly after it opens (it serves events) and keeps its text.
+class CNoticeAnswerer : public QObject {
+public:
+    explicit CNoticeAnswerer(int delayMs = 20)
+    {
+        m_timer.setInterval(delayMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_texts.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start();
+    }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& t : m_texts)
+            n += t == text;
+        return n;
+    }
+    size_t Total() const { return m_texts.size(); }
+
+private:
+    QTimer m_timer;
+    std::vector<std::string> m_texts;
+};

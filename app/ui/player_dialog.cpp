@@ -564,6 +564,8 @@ void CPlayerDialog::GoToTimeCommand()
             dialog.setWindowTitle(caption);
             dialog.setLabelText(format);
             dialog.setTextValue(Label(IDC_TIME)->text().trimmed());
+            dialog.setOkButtonText(Qs(GetString("JPEGPREVIEW", "OK", "OK")));
+            dialog.setCancelButtonText(Qs(GetString("JPEGPREVIEW", "CANCEL", "Cancel")));
             if (dialog.exec() == QDialog::Accepted)
                 text = dialog.textValue();
         }

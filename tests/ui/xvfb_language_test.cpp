@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -127,6 +128,19 @@ TEST(Screen, EveryLanguageFitsTheWindow)
         });
         dialog.JpegSavingCommand();
         EXPECT_TRUE(shown) << l.file;
+
+        if (l.id == 32789) {  // the "go to time" entry, once
+            QString label;
+            QTimer::singleShot(150, [&] {
+                if (auto* entry = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                    label = entry->findChild<QLabel*>()->text();
+                    entry->grab().save(out + "/goto_" + name + ".png");
+                    entry->close();
+                }
+            });
+            dialog.Action(ID_GO_TO_TIME)->trigger();
+            EXPECT_EQ(label, "dd/mm/yyyy hh:mm:ss");
+        }
     }
     for (size_t i = 0; i < sheets.size(); ++i)
         sheets[i].save(out + QString("/lang_sheet%1.png").arg(i + 1));

@@ -245,6 +245,7 @@ void CPlayerDialog::BuildControls()
     m_watermark = new QCheckBox("Set watermark", m_client);
     m_watermark->setObjectName(Id(IDC_WATERMARK));
     Place(m_watermark, {15, 370, 99, 23});
+    m_watermark->installEventFilter(this);
     connect(m_watermark, &QCheckBox::clicked, this,
             [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
 

@@ -61,15 +61,15 @@ TEST_F(Navigation, FrameKeysStepPictureSliderAndPanel)
     const size_t first = PaneHash();
     const QString firstTime = Time();
 
-    // "." and Ctrl+Right forward, "," and Ctrl+Left back; also with the slider focused.
+    // "." and Ctrl+Right forward, "," and Ctrl+Left back; also on the slider and buttons.
     QTest::keyClick(m_dialog.get(), Qt::Key_Period);
     ASSERT_TRUE(ShowsFrame(1));
     EXPECT_NE(PaneHash(), first);
     QTest::keyClick(m_dialog->Slider(), Qt::Key_Right, Qt::ControlModifier);
     ASSERT_TRUE(ShowsFrame(2));
-    QTest::keyClick(m_dialog->Slider(), Qt::Key_Comma);
+    QTest::keyClick(m_dialog->findChild<QWidget*>(QString::number(IDC_PLAY)), Qt::Key_Comma);
     ASSERT_TRUE(ShowsFrame(1));
-    QTest::keyClick(m_dialog.get(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(m_dialog->findChild<QWidget*>(QString::number(IDC_WATERMARK)), Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(ShowsFrame(0));
     EXPECT_EQ(PaneHash(), first);
     EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Paused);

@@ -135,7 +135,7 @@ TEST_F(Language, RecordingModeFollowsOnlyOnceShown)
     EXPECT_NE(russian, english);
     bool known = false;
     for (const char* key : {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"})
-        known |= russian.toStdString() == " " + Value("russian.ini", "MODE", key);
+        known |= russian.toStdString() == std::string(" ").append(Value("russian.ini", "MODE", key));
     EXPECT_TRUE(known) << russian.toStdString();
     EXPECT_EQ(Text(IDC_STANDARD), standard);  // not a language text
     EXPECT_EQ(m_notices.Total(), 0u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/cli/cli_command.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/commands.h"
 #include "app/cli/picture_walk.h"

@@ -58,7 +58,7 @@ int VerifyExport(const std::string& path, Json* json, int threads)
     } else {
         // The walker reads on this thread; the checks run on the pool, a
         // few frames per thread in flight.
-        CWorkPool<VERIFY_ITEM> pool(threads, size_t(threads) * 4, [&](VERIFY_ITEM& item) {
+        CWorkPool<VERIFY_ITEM> pool(threads, size_t(threads) * 4, [&](VERIFY_ITEM& item, int) {
             counts.Count(item.record.rec, walker.Reader(), item.order);
             walker.Recycle(std::move(item.record.block));
         });

@@ -1,5 +1,5 @@
 // CWorkPool: a fixed set of threads that run one function on each item
-// submitted, with at most a bounded number of items waiting, so a walk's
+// submitted (with the number of the thread, from 0), with at most a bounded number of items waiting, so a walk's
 // memory stays flat however long the clip. Items run in any order; the
 // caller orders the results.
 #pragma once
@@ -15,12 +15,12 @@
 template <typename Item>
 class CWorkPool {
 public:
-    using Fn = std::function<void(Item&)>;
+    using Fn = std::function<void(Item&, int thread)>;
 
     CWorkPool(int threads, size_t maxWaiting, Fn fn) : m_fn(std::move(fn)), m_maxWaiting(maxWaiting)
     {
         for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this, i] { Work(i); });
     }
     ~CWorkPool() { Finish(); }
     CWorkPool(const CWorkPool&) = delete;
@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    void Work()
+    void Work(int thread)
     {
         for (;;) {
             std::unique_lock<std::mutex> lk(m_lock);
@@ -60,7 +60,7 @@ private:
             m_items.pop_front();
             lk.unlock();
             m_room.notify_one();
-            m_fn(item);
+            m_fn(item, thread);
         }
     }
 

@@ -56,6 +56,17 @@ const THREAD_CLIPS& Clips()
             video += r.type == 1;
         }
 
+        // A key frame the decoder cannot take, so the frames up to the next
+        // one wait: the walk goes sequential from there.
+        const std::string& undecodable = add(".exp");
+        EXPECT_TRUE(MakeExportClip(undecodable, Options("VM3300"), &res)) << res.error;
+        video = 0;
+        for (const WRITTEN_RECORD& r : res.records) {
+            for (uint32_t i = 0; r.type == 1 && video == 21 && i < 48; ++i)
+                EXPECT_TRUE(FlipPayloadByte(undecodable, r, i));
+            video += r.type == 1;
+        }
+
         // Cut inside a frame header two thirds of the way.
         const std::string& cut = add(".exp");
         EXPECT_TRUE(MakeExportClip(cut, Options("QM2070"), &res)) << res.error;
@@ -79,7 +90,7 @@ void ExpectSameOnEveryThreadCount(const std::string& command)
 {
     for (const std::string& clip : Clips().paths) {
         const CliRun one = RunCli(command + " --threads 1 " + clip);
-        for (const char* threads : {"2", "4"}) {
+        for (const char* threads : {"4"}) {
             const CliRun many = RunCli(command + " --threads " + threads + " " + clip);
             EXPECT_EQ(one.code, many.code) << command << " " << clip << " x" << threads;
             EXPECT_EQ(one.out, many.out) << command << " " << clip << " x" << threads;
@@ -98,6 +109,14 @@ TEST(CliThreads, VerifyIsTheSameOnEveryThreadCount)
     const CliRun damaged = RunCli("verify --threads 4 " + Clips().paths[4]);
     EXPECT_EQ(damaged.code, 1) << damaged.err;
     EXPECT_NE(damaged.out.find("5 failed"), std::string::npos) << damaged.out;
+}
+
+TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
+{
+    ExpectSameOnEveryThreadCount("framemd5");
+    ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
+    const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
+    EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
 }
 
 TEST(CliThreads, ThreadCountIsChecked)

@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   xvfb xauth poppler-utils fonts-dejavu-core fonts-wqy-microhei ccache
-  tzdata time
+  tzdata time ffmpeg
 )
 
 missing=()

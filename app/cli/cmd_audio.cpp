@@ -14,6 +14,7 @@
 #include "app/cli/cli_command.h"
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
+#include "app/cli/export_audio_block.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/wav_output.h"
 #include "app/clipfiles/avi_frame.h"
@@ -57,25 +58,8 @@ int AudioExport(const std::string& clip, const std::string& out)
         clip, {},
         [&](const FRAME_RECORD& r) {
             ++blocks;
-            int codec = r.family;
-            AudioFormat format{};
-            // Family 2 stores audio in reversed 32-bit words; pad to whole words.
-            payload.assign(r.payload, r.payload + r.payloadLength);
-            if (r.family == 2) {
-                payload.resize((payload.size() + 3) & ~size_t(3), 0);
-                for (size_t i = 0; i < payload.size(); i += 4) {
-                    std::swap(payload[i], payload[i + 3]);
-                    std::swap(payload[i + 1], payload[i + 2]);
-                }
-            }
-            const int named = CodecIdFromName(r.header.codecName);
-            if (named > 0) {
-                codec = named;
-                format.words[1] = r.header.AudioBits();
-                format.words[2] = r.header.AudioRate();
-            }
             AUDIO_PCM pcm{};
-            if (!path.Decode(r.payloadLength, payload.data(), codec, &format, 1, true, &pcm))
+            if (!DecodeExportAudioBlock(path, r, payload, &pcm))
                 return;
             ++played;
             wav.Add(path, pcm, blocks);

@@ -3,6 +3,7 @@
 // check switched on (AVI clips: cmd_avi_verify.cpp).
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/thread_option.h"
+#include "app/cli/verify_html_report.h"
 #include "app/cli/verify_report.h"
 #include "app/cli/work_pool.h"
 #include "app/clipfiles/integrity.h"
@@ -76,11 +78,27 @@ int VerifyExport(const std::string& path, Json* json, int threads)
     return ReportVerify(path, json, r);
 }
 
+// --report: one export clip's report; the clip's exit code as verify's.
+int VerifyToReport(const std::string& path, const std::string& report, int nth)
+{
+    if (nth > 1) {
+        std::fprintf(stderr, "quorvex-cli: %s: --report takes one clip\n", path.c_str());
+        return 2;
+    }
+    if (IsAviClip(path)) {
+        std::fprintf(stderr, "quorvex-cli: %s: reports are made for export clips only\n", path.c_str());
+        return 2;
+    }
+    return WriteVerifyHtmlReport(path, report);
+}
+
 }  // namespace
 
 void AddVerifyCommand(CLI::App& app)
 {
     auto threads = std::make_shared<int>(0);
+    auto report = std::make_shared<std::string>();
+    auto reported = std::make_shared<int>(0);
     CLI::App* cmd = AddClipSetCommand(app,
                       {"verify", "check every frame's MD5/CRC watermark, as playback does with the check on",
                        "one JSON object per clip: counts, failed frames, error",
@@ -88,9 +106,14 @@ void AddVerifyCommand(CLI::App& app)
                        "  1  some frames failed their check\n"
                        "  2  a clip could not be read, is damaged, or ends inside a frame header\n",
                        {"passed", "with failed frames", "unreadable or damaged"}},
-                      [threads](const std::string& path, Json* json) {
+                      [threads, report, reported](const std::string& path, Json* json) {
+                          if (!report->empty())
+                              return VerifyToReport(path, *report, ++*reported);
                           const int n = ThreadCount(*threads);
                           return IsAviClip(path) ? VerifyAvi(path, json) : VerifyExport(path, json, n);
                       });
     AddThreadsOption(cmd, threads.get());
+    cmd->add_option("--report", *report,
+                    "also write a self-contained report of one export clip: HTML, or PDF for a name ending in .pdf")
+        ->type_name("FILE.html|FILE.pdf");
 }

@@ -9,6 +9,7 @@ void AddVerifyCommand(CLI::App& app);
 void AddFramemd5Command(CLI::App& app);
 void AddFramesCommand(CLI::App& app);
 void AddAudioCommand(CLI::App& app);
+void AddExportCommand(CLI::App& app);
 void AddPlayCommand(CLI::App& app);
 void AddSnapshotCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);

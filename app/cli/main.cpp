@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     AddFramemd5Command(app);
     AddFramesCommand(app);
     AddAudioCommand(app);
+    AddExportCommand(app);
     AddPlayCommand(app);
     AddSnapshotCommand(app);
     AddPrintCommand(app);

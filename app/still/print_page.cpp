@@ -1,5 +1,6 @@
 // Printing the held picture with Qt.
 #include "app/still/print_page.h"
+#include "app/still/headless_gui.h"
 
 #include <QGuiApplication>
 #include <QFontDatabase>
@@ -120,29 +121,13 @@ int PrintHeldPicture(QWidget* parent, const STILL_INPUT& input, const TextLookup
 bool PrintStillPageToPdf(const std::string& path, const STILL_INPUT& input, const TextLookup& lookup,
                          std::string* error)
 {
-    std::unique_ptr<QGuiApplication> app;
-    QtMessageHandler previous = nullptr;
-    if (!QCoreApplication::instance()) {
-        // Headless: the platform's notices (no runtime folder, ...) are noise.
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::fprintf(stderr, "%s\n", qPrintable(text));
-        });
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "quorvex";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    CHeadlessGui gui;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(path));
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter));
     const bool printed = PrintStillPage(printer, input, lookup);
-    if (app)
-        qInstallMessageHandler(previous);
     if (!printed && error)
         *error = "cannot print the picture into " + path;
     return printed;

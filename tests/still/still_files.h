@@ -2,8 +2,6 @@
 // whole-file reads and writes, and prompts that answer with a fixed choice.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,29 +9,10 @@
 #include <vector>
 
 #include "app/still/folder_rules.h"
+#include "tests/support/temp_dir.h"
 
-// A folder under /tmp removed with its contents when the object goes.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/qvstillXXXXXX";
-        if (mkdtemp(name))
-            m_path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
-    const std::string& str() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+// The snapshot tests call the shared temporary folder by this name.
+using TempFolder = TempDir;
 
 inline void WriteFile(const std::string& path, const std::string& text)
 {

@@ -24,7 +24,10 @@ public:
         if (!m_path.empty())
             std::filesystem::remove_all(m_path, ec);
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::string& str() const { return m_path; }
+    std::string operator/(const std::string& rest) const { return m_path + "/" + rest; }
 
     // File names in the folder, sorted.
     std::vector<std::string> Names() const

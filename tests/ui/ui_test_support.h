@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait_for.h"
+
 // Runs events until done() or ms have passed.
 template <typename F>
 bool WaitEvents(F done, int ms = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return WaitFor(done, ms, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 inline void RunEvents(int ms)

@@ -1,0 +1,216 @@
+// Gathers what the verification report shows and writes it.
+#include "app/cli/verify_html_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "app/cli/clip_walk.h"
+#include "app/cli/frame_decode_loop.h"
+#include "app/cli/recording_times.h"
+#include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/integrity.h"
+#include "app/export/file_digest.h"
+#include "app/export/verify_html.h"
+#include "app/info/clip_info_panel.h"
+#include "app/still/jpeg_encoder.h"
+#include "app/still/report_pdf.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#ifndef QUORVEX_VERSION
+#define QUORVEX_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* CodecName(int codec, bool audio)
+{
+    switch (codec) {
+    case CODEC_FAMILY2: return audio ? "8-bit ADPCM" : "MPEG-4 (multi-stream)";
+    case CODEC_FAMILY4: return audio ? "IMA ADPCM" : "H.264";
+    case CODEC_FAMILY5: return audio ? "G.726" : "H.264";
+    case CODEC_H264: return "H.264";
+    case CODEC_MPEG4: return "MPEG-4";
+    case CODEC_MJPEG: return "Motion JPEG";
+    case CODEC_PCM: return "PCM";
+    case CODEC_ADPCM: return "ADPCM";
+    case CODEC_G726: return "G.726";
+    case CODEC_PCMU: return "G.711 u-law";
+    case CODEC_PCMA: return "G.711 A-law";
+    case CODEC_AAC: return "AAC";
+    case CODEC_MPA: return "MPEG audio";
+    case CODEC_I_ADPCM: return "IMA ADPCM";
+    default: return "unknown";
+    }
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// A thumbnail at most 240 pixels wide (even sizes), nearest neighbour.
+std::vector<uint8_t> Thumbnail(const CFrameDecodeLoop& loop, const CJpegEncoder& encoder)
+{
+    const uint32_t w = loop.Width(), h = loop.Height();
+    if (w < 2 || h < 2)
+        return {};
+    const uint32_t step = std::max<uint32_t>(1, (w + 239) / 240);
+    const uint32_t tw = (w / step) & ~1u, th = (h / step) & ~1u;
+    const uint8_t* y = loop.Picture();
+    const uint8_t* u = y + size_t(w) * h;
+    const uint8_t* v = u + size_t(w / 2) * (h / 2);
+    std::vector<uint8_t> ty(size_t(tw) * th), tu(size_t(tw / 2) * (th / 2)), tv(tu.size());
+    for (uint32_t r = 0; r < th; ++r)
+        for (uint32_t c = 0; c < tw; ++c)
+            ty[size_t(r) * tw + c] = y[size_t(r * step) * w + c * step];
+    for (uint32_t r = 0; r < th / 2; ++r)
+        for (uint32_t c = 0; c < tw / 2; ++c) {
+            tu[size_t(r) * (tw / 2) + c] = u[size_t(r * step) * (w / 2) + c * step];
+            tv[size_t(r) * (tw / 2) + c] = v[size_t(r * step) * (w / 2) + c * step];
+        }
+    JPEG_SOURCE s{tw, th, ty.data(), tu.data(), tv.data(), tw, tw / 2, tw / 2};
+    std::vector<uint8_t> jpeg(size_t(tw) * th * 2 + 4096);
+    const int n = encoder.Encode(jpeg.data(), jpeg.size(), s);
+    jpeg.resize(n > 0 ? size_t(n) : 0);
+    return jpeg;
+}
+
+std::string TimeBoth(uint32_t utc)
+{
+    return RecordingTimeText(utc, TIME_OPTIONS{}) + " (" + IsoUtcTime(utc) + ")";
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath)
+{
+    av_log_set_level(AV_LOG_FATAL);
+    VERIFY_HTML_REPORT report;
+    report.clipName = BaseName(clip);
+    report.toolVersion = std::string("quorvex-cli ") + QUORVEX_VERSION;
+    report.checkedAt = TimeBoth(uint32_t(std::time(nullptr)));
+
+    FILE_DIGESTS digests;
+    std::string error;
+    if (!DigestFile(clip, &digests, &error)) {
+        std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
+        return 2;
+    }
+    report.sha256 = digests.sha256;
+    report.md5 = digests.md5;
+
+    CJpegEncoder encoder;
+    encoder.Init();
+    encoder.SetQuality(85);
+    CFrameDecodeLoop loop(PictureFormat::Planar420);
+    CClipWalker walker;
+    FRAME_HEADER first{};
+    uint32_t firstTime = 0, lastTime = 0;
+    TIME_STAMP firstStamp{}, lastStamp{};
+    int64_t keys = 0, audioBlocks = 0;
+    int videoCodec = 0, audioCodec = 0;
+    bool haveTime = false;
+    auto seeTime = [&](uint32_t t) {
+        firstTime = haveTime ? firstTime : t;
+        lastTime = t;
+        haveTime = true;
+    };
+    const bool complete = walker.Run(
+        clip,
+        [&](const FRAME_RECORD& r) {
+            if (report.frames.empty()) {
+                first = r.header;
+                firstStamp = r.stamp;
+                videoCodec = CFrameDecodeLoop::CodecOf(r);
+            }
+            lastStamp = r.stamp;
+            seeTime(r.header.time);
+            keys += r.header.kind == FRAME_KEY;
+            const FrameCheck c =
+                CheckExportFrame(r.header, r.payload, r.payloadLength, r.checkBlock, r.checkValue,
+                                 walker.Reader().KeyCheckBlockSize(), walker.Reader().FormatVersion());
+            REPORT_FRAME f;
+            f.index = r.recordIndex;
+            f.key = r.header.kind == FRAME_KEY;
+            f.verdict = c == FrameCheck::Fail ? FrameVerdict::Failed
+                        : c == FrameCheck::Pass ? FrameVerdict::Intact
+                                                : FrameVerdict::Unchecked;
+            f.time = f.verdict == FrameVerdict::Failed ? TimeBoth(r.header.time)
+                                                       : RecordingTimeText(r.header.time, TIME_OPTIONS{});
+            const bool decoded = loop.DecodeRecord(r) == FrameOutcome::Decoded;
+            if (f.verdict == FrameVerdict::Failed && decoded)
+                f.jpeg = Thumbnail(loop, encoder);
+            report.frames.push_back(std::move(f));
+        },
+        [&](const FRAME_RECORD& r) {
+            if (audioBlocks++ == 0)
+                audioCodec = CFrameDecodeLoop::CodecOf(r);
+            seeTime(r.header.time);
+        });
+    if (!walker.Opened()) {
+        std::fprintf(stderr, "quorvex-cli: %s: invalid clip: %s\n", clip.c_str(), walker.Error().c_str());
+        return 2;
+    }
+    report.complete = complete;
+    report.error = walker.Error();
+
+    const CExportReader& rd = walker.Reader();
+    auto& facts = report.facts;
+    facts.emplace_back("File", report.clipName);
+    facts.emplace_back("Recorder model", std::string(rd.ModelCode()) + " (family " + std::to_string(rd.Family()) + ")");
+    if (!report.frames.empty()) {
+        facts.emplace_back("Picture size", std::to_string(first.width) + " x " + std::to_string(first.height));
+        facts.emplace_back("Video standard", Trim(StandardText(first.standard)));
+        facts.emplace_back("Video coding", CodecName(videoCodec, false));
+    }
+    facts.emplace_back("Sound coding", audioBlocks ? CodecName(audioCodec, true) : "no sound");
+    if (haveTime) {
+        facts.emplace_back("First recording time", TimeBoth(firstTime));
+        facts.emplace_back("Last recording time", TimeBoth(lastTime));
+    }
+    if (!report.frames.empty()) {
+        const int interval = rd.FrameInterval();
+        const int64_t span = rd.TimeMode() == TIME_MODE_TICKS
+                                 ? (int64_t(lastStamp.low) - int64_t(firstStamp.low)) * interval
+                                 : (int64_t(lastStamp.high) - int64_t(firstStamp.high)) * 1000 +
+                                       (int64_t(lastStamp.low) - int64_t(firstStamp.low)) / 1000;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f s", double(span + interval) / 1000.0);
+        facts.emplace_back("Duration", text);
+    }
+    facts.emplace_back("Video frames", std::to_string(report.frames.size()) + " (" + std::to_string(keys) +
+                                           " key frames)");
+    facts.emplace_back("Sound blocks", std::to_string(audioBlocks));
+
+    const std::string html = BuildVerifyHtml(report);
+    const std::string temp = reportPath + ".partial";
+    const bool pdf = reportPath.size() > 4 && reportPath.compare(reportPath.size() - 4, 4, ".pdf") == 0;
+    bool written = false;
+    if (pdf) {
+        written = WriteHtmlReportPdf(html, temp, &error);
+    } else if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+        written = std::fwrite(html.data(), 1, html.size(), f) == html.size();
+        written = std::fclose(f) == 0 && written;
+    }
+    if (!written || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "quorvex-cli: %s: cannot write the report\n", reportPath.c_str());
+        return 2;
+    }
+    const bool anyFailed = std::any_of(report.frames.begin(), report.frames.end(),
+                                       [](const REPORT_FRAME& x) { return x.verdict == FrameVerdict::Failed; });
+    std::fprintf(stderr, "quorvex-cli: %s\n", VerdictLine(report).c_str());
+    return !complete ? 2 : anyFailed ? 1 : 0;
+}

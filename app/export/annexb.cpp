@@ -1,0 +1,69 @@
+// Annex B splitting for the H.264 remux.
+#include "app/export/annexb.h"
+
+namespace {
+
+// Offset of the next 00 00 01 at or after from, or length.
+size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
+{
+    for (size_t i = from; i + 3 <= length; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+            return i;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::vector<NAL_SPAN> SplitAnnexB(const uint8_t* data, size_t length)
+{
+    std::vector<NAL_SPAN> nals;
+    if (!data)
+        return nals;
+    size_t code = NextStartCode(data, length, 0);
+    while (code < length) {
+        const size_t start = code + 3;
+        const size_t next = NextStartCode(data, length, start);
+        // Zeros in front of the next start code belong to it (a 4-byte code
+        // or trailing_zero_8bits), not to this unit.
+        const size_t end = start + TrimTrailingZeros(data + start, next - start);
+        if (end > start)
+            nals.push_back(NAL_SPAN{start, end - start, data[start] & 0x1F});
+        code = next;
+    }
+    return nals;
+}
+
+size_t TrimTrailingZeros(const uint8_t* data, size_t length)
+{
+    while (length > 0 && data[length - 1] == 0)
+        --length;
+    return length;
+}
+
+std::vector<uint8_t> ParameterSets(const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> out;
+    bool haveSps = false;
+    for (const NAL_SPAN& n : SplitAnnexB(data, length)) {
+        if (n.type != 7 && n.type != 8)
+            continue;
+        haveSps |= n.type == 7;
+        out.insert(out.end(), {0, 0, 0, 1});
+        out.insert(out.end(), data + n.offset, data + n.offset + n.length);
+    }
+    if (!haveSps)
+        out.clear();
+    return out;
+}
+
+std::vector<uint8_t> LengthPrefixed(const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> out;
+    for (const NAL_SPAN& n : SplitAnnexB(data, length)) {
+        const uint32_t l = uint32_t(n.length);
+        out.insert(out.end(), {uint8_t(l >> 24), uint8_t(l >> 16), uint8_t(l >> 8), uint8_t(l)});
+        out.insert(out.end(), data + n.offset, data + n.offset + n.length);
+    }
+    return out;
+}

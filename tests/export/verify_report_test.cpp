@@ -1,0 +1,158 @@
+// verify --report: the HTML page lists exactly the frames verify --json
+// fails, with a picture where the frame decodes; it is well formed and
+// needs nothing from outside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/export/verify_html.h"
+#include "tests/support/cli_run.h"
+#include "tools/clipwriter/clip_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Python's HTML parser with a stack of open elements: "ok" when every
+// element closes in order.
+std::string CheckWellFormed(const std::string& path)
+{
+    const std::string script =
+        "import sys, html.parser\n"
+        "VOID = {'meta','img','br','hr','link','input'}\n"
+        "class P(html.parser.HTMLParser):\n"
+        "    def __init__(s): super().__init__(); s.stack=[]; s.err=None\n"
+        "    def handle_starttag(s, t, a):\n"
+        "        if t not in VOID: s.stack.append(t)\n"
+        "    def handle_endtag(s, t):\n"
+        "        if not s.stack or s.stack.pop() != t: s.err = s.err or 'bad close ' + t\n"
+        "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
+        "print(p.err or ('unclosed ' + ' '.join(p.stack) if p.stack else 'ok'))\n";
+    const std::string scriptPath = path + ".py";
+    std::ofstream(scriptPath) << script;
+    std::string out;
+    if (std::FILE* p = popen(("python3 '" + scriptPath + "' '" + path + "'").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    fs::remove(scriptPath);
+    return out;
+}
+
+}  // namespace
+
+TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        int record;     // flipped record (its index, counted from 1)
+        int offset;
+        bool picture;   // the damaged frame still decodes
+    } cases[] = {{2, 500, true}, {15, 300, false}, {-1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        CLIP_OPTIONS o;
+        o.file.model = "QM2070";
+        o.width = 352;
+        o.height = 288;
+        o.frames = 40;
+        o.gop = 10;
+        const std::string clip = (dir / "t.exp").string();
+        CLIP_RESULT made;
+        ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+        if (c.record >= 0) {
+            ASSERT_TRUE(FlipPayloadByte(clip, made.records[size_t(c.record - 1)], uint32_t(c.offset)));
+        }
+        const std::string report = (dir / "t.html").string();
+
+        const CliRun json = RunCli("verify '" + clip + "' --json");
+        const CliRun html = RunCli("verify '" + clip + "' --report '" + report + "'");
+        EXPECT_EQ(html.code, json.code) << html.err;
+        const std::string page = ReadText(report);
+
+        // The failed rows name exactly the records verify --json lists.
+        std::string listed;
+        const std::regex failRow("<tr class=\"fail\"><td>(\\d+)");
+        for (std::sregex_iterator it(page.begin(), page.end(), failRow), end; it != end; ++it)
+            listed += (listed.empty() ? "" : ", ") + (*it)[1].str();
+        EXPECT_EQ("[" + listed + "]", JsonField(json.out, "failures"));
+        EXPECT_EQ(page.find("image/jpeg") != std::string::npos, c.picture);
+        EXPECT_NE(page.find(c.record >= 0 ? "1 frame has been changed or damaged" : "Every checked frame is intact"),
+                  std::string::npos);
+
+        // Self-contained: no scripts, nothing fetched, every picture inline.
+        EXPECT_EQ(CheckWellFormed(report), "ok\n");
+        EXPECT_EQ(page.find("<script"), std::string::npos);
+        EXPECT_EQ(page.find("http:"), std::string::npos);
+        EXPECT_EQ(page.find("https:"), std::string::npos);
+        EXPECT_EQ(page.find("<link"), std::string::npos);
+        EXPECT_EQ(std::regex_search(page, std::regex("src=\"(?!data:)")), false);
+        for (const char* fact : {"QM2070", "352 x 288", "PAL", "H.264", "2026-01-02T03:04:05Z", "40 (4 key frames)",
+                                 "quorvex-cli 0.1.0"})
+            EXPECT_NE(page.find(fact), std::string::npos) << fact;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(VerifyReport, TextIsEscaped)
+{
+    VERIFY_HTML_REPORT r;
+    r.clipName = "<script>alert('x')</script>&.exp";
+    r.facts.emplace_back("Bank", "\"a\" <b>");
+    const std::string page = BuildVerifyHtml(r);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;.exp"), std::string::npos);
+    EXPECT_NE(page.find("&quot;a&quot; &lt;b&gt;"), std::string::npos);
+    EXPECT_EQ(Base64({'M', 'a', 'n'}), "TWFu");
+    EXPECT_EQ(Base64({'M', 'a'}), "TWE=");
+    EXPECT_EQ(Base64({'M'}), "TQ==");
+}
+
+// FILE.pdf: the same page through Qt's PDF writer, with its text and the
+// damaged frame's picture.
+TEST(VerifyReport, PdfCarriesTheSamePage)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_pdf_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    CLIP_OPTIONS o;
+    o.file.model = "QM2070";
+    o.width = 352;
+    o.height = 288;
+    o.frames = 20;
+    o.gop = 10;
+    const std::string clip = (dir / "p.exp").string();
+    CLIP_RESULT made;
+    ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(FlipPayloadByte(clip, made.records[1], 500));
+    const std::string pdf = (dir / "p.pdf").string();
+    const CliRun run = RunCli("verify '" + clip + "' --report '" + pdf + "'", "QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(run.code, 1) << run.err;
+    std::string text;
+    if (std::FILE* p = popen(("pdftotext -layout '" + pdf + "' - && pdfimages -list '" + pdf + "'").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(text.find("1 frame has been changed or damaged since recording (20 checked)."), std::string::npos) << text;
+    EXPECT_NE(text.find("FAILED"), std::string::npos);
+    EXPECT_NE(text.find(" image     176   144"), std::string::npos);  // the thumbnail
+    EXPECT_FALSE(fs::exists(pdf + ".partial"));
+    fs::remove_all(dir);
+}

@@ -58,9 +58,11 @@ int VerifyExport(const std::string& path, Json* json, int threads)
         uint64_t order = 0;
         walker.Run(path, [&](const FRAME_RECORD& r) { counts.Count(r, walker.Reader(), order++); }, {});
     } else {
-        // The walker reads on this thread; the checks run on the pool, a
-        // few frames per thread in flight.
-        CWorkPool<VERIFY_ITEM> pool(threads, size_t(threads) * 4, [&](VERIFY_ITEM& item, int) {
+        // The walker reads on this thread; the checks run on the pool. The
+        // reader hands over 64 records at a time: room for a whole batch
+        // keeps the pool busy while the next one is read, and bounds the
+        // frames in flight to about two batches.
+        CWorkPool<VERIFY_ITEM> pool(threads, 64 + 4 * size_t(threads), [&](VERIFY_ITEM& item, int) {
             counts.Count(item.record.rec, walker.Reader(), item.order);
             walker.Recycle(std::move(item.record.block));
         });

@@ -164,6 +164,7 @@ WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const
     };
     if (threads <= 1 || IsAviClip(path))
         return Run(path, inline_);
+    QuietDecoders();
     m_counts = {};
     m_fileSize = 0;
     m_avi = false;

@@ -8,10 +8,15 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+void CPictureWalker::QuietDecoders()
+{
+    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+}
+
 WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture, long long from,
                              long long to)
 {
-    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    QuietDecoders();
     m_counts = {};
     m_fileSize = 0;
     m_from = from;

@@ -70,6 +70,7 @@ private:
     WALK_END RunExport(const std::string& path, const PictureFn& onPicture);
     WALK_END RunExportRange(const std::string& path, const PictureFn& onPicture);
     WALK_END RunAvi(const std::string& path, const PictureFn& onPicture);
+    static void QuietDecoders();
     // RunParallel on an export clip; false when it fell back to Run.
     bool RunExportGroups(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
                          WALK_END* end, long long* emitted);

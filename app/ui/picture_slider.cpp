@@ -145,6 +145,7 @@ void CPictureSlider::mouseReleaseEvent(QMouseEvent* event)
     if (!isEnabled() || event->button() != Qt::LeftButton)
         return;
     m_mouseDown = false;
+    m_releaseModifiers = event->modifiers();
     update();
     emit PositionReleased(m_id, m_pos);
 }

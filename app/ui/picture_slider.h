@@ -32,6 +32,8 @@ public:
     int PosToPixel(int pos) const;
     int PixelToPos(int x) const;
     bool MouseDown() const { return m_mouseDown; }
+    // The keyboard modifiers of the last release (Shift asks for an exact seek).
+    Qt::KeyboardModifiers ReleaseModifiers() const { return m_releaseModifiers; }
 
 signals:
     void PositionChanging(int id, int pos);
@@ -53,5 +55,6 @@ private:
     int m_marginLeft = 0, m_marginTop = 0, m_marginRight = 0, m_marginBottom = 0;
     int m_dragOffset = 0;
     bool m_mouseDown = false;
+    Qt::KeyboardModifiers m_releaseModifiers;
     QImage m_channel, m_played, m_thumb, m_thumbDragged;
 };

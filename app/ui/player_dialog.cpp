@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include "app/audio/audio_player_sink.h"
+#include "app/info/panel_time.h"
+#include "app/playback/thread_messages.h"
 #include "app/render/dib_image.h"
 #include "app/still/jpeg_export_dialog.h"
 #include "app/still/print_page.h"
@@ -180,7 +183,14 @@ void CPlayerDialog::BuildControls()
     connect(m_slider, &CPictureSlider::PositionChanging, this,
             [this](int, int pos) { RunCommand([this, pos] { m_core->SliderPressed(pos); }); });
     connect(m_slider, &CPictureSlider::PositionReleased, this,
-            [this](int, int pos) { RunCommand([this, pos] { m_core->SeekPercent(pos); }); });
+            [this](int, int pos) {
+                // With Shift held the release shows the exact frame there.
+                if (m_slider->ReleaseModifiers() & Qt::ShiftModifier)
+                    RunCommand([this, pos] { m_core->ExactSeekPercent(pos); });
+                else
+                    RunCommand([this, pos] { m_core->SeekPercent(pos); });
+            });
+    m_slider->installEventFilter(this);
 
     for (const LABEL_SPEC& l : kLabels) {
         auto* label = new QLabel(l.caption, m_client);
@@ -224,6 +234,7 @@ void CPlayerDialog::BuildControls()
         button->SetKind(b.kind);
         left += 33;
         m_buttons[b.id] = button;
+        button->installEventFilter(this);
     }
     connect(m_buttons[IDC_PLAY], &QPushButton::clicked, this, &CPlayerDialog::PlayCommand);
     connect(m_buttons[IDC_PAUSE], &QPushButton::clicked, this, &CPlayerDialog::PauseCommand);
@@ -234,6 +245,7 @@ void CPlayerDialog::BuildControls()
     m_watermark = new QCheckBox("Set watermark", m_client);
     m_watermark->setObjectName(Id(IDC_WATERMARK));
     Place(m_watermark, {15, 370, 99, 23});
+    m_watermark->installEventFilter(this);
     connect(m_watermark, &QCheckBox::clicked, this,
             [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
 
@@ -277,6 +289,7 @@ void CPlayerDialog::BuildMenus()
     add(m_fileMenu, ID_FILE_OPEN, "Open", [this] { OpenCommand(); }, QKeySequence::Open);
     add(m_fileMenu, ID_FILE_PRINT, "&Print", [this] { PrintCommand(); });
     add(m_fileMenu, ID_JPEG_SAVING, "JPEG Saving", [this] { JpegSavingCommand(); });
+    add(m_fileMenu, ID_GO_TO_TIME, "Go to time...", [this] { GoToTimeCommand(); }, QKeySequence(Qt::CTRL | Qt::Key_G));
     add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
     UpdateMenuEnabling();
@@ -464,8 +477,7 @@ void CPlayerDialog::UpdateMenuEnabling()
 
 void CPlayerDialog::SwitchLanguage(int id)
 {
-    const std::string name = LanguageFile(id);
-    const std::string path = Resource(name);
+    const std::string path = FindLanguageFile(m_programFolder, LanguageFile(id), QDir::currentPath().toStdString());
     if (!path.empty()) {
         std::lock_guard<std::mutex> lk(m_iniMutex);
         m_ini.SetPath(path);
@@ -479,12 +491,13 @@ void CPlayerDialog::SwitchLanguage(int id)
 
 void CPlayerDialog::ApplyLanguage()
 {
-    setWindowTitle(Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex")));
+    ShowTitle();
     m_fileMenu->setTitle(Qs(GetString("MENU", "FILE", "")));
     m_actions[ID_FILE_OPEN]->setText(Qs(GetString("MENU", "OPEN", "")));
     m_actions[ID_FILE_PRINT]->setText(Qs(GetString("MENU", "PRINT", "")));
     m_actions[ID_JPEG_SAVING]->setText(Qs(GetString("MENU", "JPEG", "")));
     m_actions[ID_EXIT]->setText(Qs(GetString("MENU", "EXIT", "")));
+    m_actions[ID_GO_TO_TIME]->setText(Qs(GetString("MENU", "GOTOTIME", "Go to time...")));
     m_langMenu->setTitle(Qs(GetString("MENU", "LANG", "")));
     for (const LANGUAGE_ENTRY& l : kLanguages)
         m_actions[l.id]->setText(Qs(GetString("MENU", l.key, "")));
@@ -507,10 +520,112 @@ void CPlayerDialog::ApplyLanguage()
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
 }
 
+void CPlayerDialog::ShowTitle()
+{
+    QString title = Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex"));
+    if (m_speedQuarters != SPEED_NORMAL) {
+        const QString speed = m_speedQuarters < SPEED_NORMAL ? QString("1/%1").arg(SPEED_NORMAL / m_speedQuarters)
+                                                             : QString::number(m_speedQuarters / SPEED_NORMAL);
+        title += QString(" [%1x]").arg(speed);
+    }
+    setWindowTitle(title);
+}
+
+void CPlayerDialog::StepFrameCommand(int direction)
+{
+    RunCommand([this, direction] { m_core->StepFrame(direction); });
+}
+
+void CPlayerDialog::SetSpeedCommand(int quarters)
+{
+    if (!IsPlaybackSpeed(quarters))
+        return;
+    m_speedQuarters = quarters;
+    RunCommand([this, quarters] { m_core->SetSpeed(quarters); });
+    ShowTitle();
+}
+
+void CPlayerDialog::GoToTimeCommand()
+{
+    RunCommand([this] {
+        if (!m_core->m_bClipOpened.load())
+            return;
+        const QString format = m_nDateFormat == DATE_ORDER_MDY ? "mm/dd/yyyy hh:mm:ss" : "dd/mm/yyyy hh:mm:ss";
+        QString text;
+        if (m_askTime) {
+            text = m_askTime(format);
+        } else {
+            QString caption = Qs(GetString("MENU", "GOTOTIME", "Go to time..."));
+            caption.remove('&');
+            if (caption.endsWith("..."))
+                caption.chop(3);
+            // The panel's time is the starting point.
+            QInputDialog dialog(this);
+            dialog.setObjectName("goToTime");
+            dialog.setWindowTitle(caption);
+            dialog.setLabelText(format);
+            dialog.setTextValue(Label(IDC_TIME)->text().trimmed());
+            dialog.setOkButtonText(Qs(GetString("JPEGPREVIEW", "OK", "OK")));
+            dialog.setCancelButtonText(Qs(GetString("JPEGPREVIEW", "CANCEL", "Cancel")));
+            if (dialog.exec() == QDialog::Accepted)
+                text = dialog.textValue();
+        }
+        if (text.trimmed().isEmpty())
+            return;
+        if (!m_core->GoToLocalTime(text.toStdString(), m_nDateFormat)) {
+            QMessageBox box(QMessageBox::Warning, Qs(GetString("MESSAGE", "INFO", "")),
+                            Qs(GetString("MESSAGE", "BADTIME", "This is not a valid time.")) + "\n" + format,
+                            QMessageBox::Ok, this);
+            box.setObjectName("notice");
+            box.exec();
+        }
+    });
+}
+
 // ---- events --------------------------------------------------------------
+
+bool CPlayerDialog::NavigationKey(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Period:
+        StepFrameCommand(1);
+        return true;
+    case Qt::Key_Comma:
+        StepFrameCommand(-1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+        if (!ctrl)
+            return false;
+        StepFrameCommand(event->key() == Qt::Key_Right ? 1 : -1);
+        return true;
+    case Qt::Key_BracketRight:
+        SetSpeedCommand(std::min(m_speedQuarters * 2, int(SPEED_EIGHT)));
+        return true;
+    case Qt::Key_BracketLeft:
+        SetSpeedCommand(std::max(m_speedQuarters / 2, int(SPEED_QUARTER)));
+        return true;
+    case Qt::Key_Backspace:
+        SetSpeedCommand(SPEED_NORMAL);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CPlayerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The slider and the buttons pass the frame and speed keys on to the window.
+    if (event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
 
 void CPlayerDialog::keyPressEvent(QKeyEvent* event)
 {
+    if (NavigationKey(event))
+        return;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

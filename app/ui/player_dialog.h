@@ -60,6 +60,7 @@ enum : int {
     ID_JPEG_SAVING = 32771,
     ID_EXIT = 32772,
     ID_ABOUT = 57664,
+    ID_GO_TO_TIME = 32800,
 };
 
 class CPlayerDialog : public QDialog, public CPlayerView {
@@ -91,6 +92,14 @@ public:
     void Repaint();
     void SwitchLanguage(int id);
     void ApplyLanguage();
+    // Frame stepping (paused), playback speed and the "go to time" entry.
+    void StepFrameCommand(int direction);
+    // Speed in quarters of the normal speed (1..32, see SetSpeed).
+    void SetSpeedCommand(int quarters);
+    int SpeedQuarters() const { return m_speedQuarters; }
+    void GoToTimeCommand();
+    // Replaces the "go to time" entry (tests): returns the text or "" (cancelled).
+    void SetTimeAsker(std::function<QString(const QString& format)> asker) { m_askTime = std::move(asker); }
 
     // Replaces the Open dialog (tests): returns the chosen path or "".
     void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
@@ -118,6 +127,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void showEvent(QShowEvent* event) override;
@@ -127,6 +137,9 @@ protected:
 
 private:
     void BuildControls();
+    // The frame and speed keys; true when event was one of them.
+    bool NavigationKey(QKeyEvent* event);
+    void ShowTitle();
     void BuildMenus();
     void LoadPictures();
     void UpdateMenuEnabling();
@@ -163,6 +176,8 @@ private:
     CSearchingDialog* m_searching = nullptr;
 
     std::function<QString()> m_chooseFile;
+    std::function<QString(const QString&)> m_askTime;
+    int m_speedQuarters = 4;
     int m_nDateFormat = 0;
     int m_commandDepth = 0;
     int m_noticeDepth = 0;

@@ -35,6 +35,25 @@ std::string FindResource(const std::string& programFolder, const std::string& na
     return {};
 }
 
+std::string FindLanguageFile(const std::string& programFolder, const std::string& name,
+                             const std::string& currentDir)
+{
+    const fs::path base(programFolder), cwd(currentDir);
+    std::vector<fs::path> candidates = {base / "res" / name};
+    if (!currentDir.empty())
+        candidates.push_back(cwd / "res" / name);
+    candidates.push_back(base / "Quorvex" / "res" / name);
+    if (!currentDir.empty())
+        candidates.push_back(cwd / "Quorvex" / "res" / name);
+    candidates.push_back(base / ".." / "share" / "quorvex" / "res" / name);
+    for (const fs::path& p : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec))
+            return p.lexically_normal().string();
+    }
+    return {};
+}
+
 std::string ResolveStartPath(const std::string& argument, const std::string& startDir)
 {
     if (argument.empty())

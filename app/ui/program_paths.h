@@ -17,6 +17,13 @@ std::vector<std::string> ResourceFolders(const std::string& programFolder);
 // The first existing programFolder-relative resource named name, or "".
 std::string FindResource(const std::string& programFolder, const std::string& name);
 
+// The language file name for a switch of language: programFolder/res, then
+// currentDir/res (the same folder unless the user has moved elsewhere), then
+// programFolder/Quorvex/res, currentDir/Quorvex/res, and the installed data
+// folder. The first existing file, or "" (the current file is kept).
+std::string FindLanguageFile(const std::string& programFolder, const std::string& name,
+                             const std::string& currentDir);
+
 // An absolute path for a command-line argument: relative names are joined
 // to startDir (the working directory at start).
 std::string ResolveStartPath(const std::string& argument, const std::string& startDir);

@@ -48,3 +48,26 @@ TEST(ProgramPaths, StartPathAndClipArgument)
         EXPECT_EQ(ClipArgument(c.args), c.clip);
     EXPECT_FALSE(ExecutableFolder().empty());
 }
+
+TEST(ProgramPaths, LanguageFileOrder)
+{
+    const fs::path root = fs::temp_directory_path() / ("qv_lang_" + std::to_string(::getpid()));
+    const fs::path bin = root / "bin", cwd = root / "clips";
+    for (const fs::path& d : {bin / "res", bin / "Quorvex/res", cwd / "res", cwd / "Quorvex/res",
+                              root / "share/quorvex/res"})
+        fs::create_directories(d);
+    auto touch = [](const fs::path& p) { std::ofstream(p) << "[MAIN]\n"; };
+    const std::string b = bin.string(), c = cwd.string();
+    EXPECT_EQ(FindLanguageFile(b, "german.ini", c), "");
+    // Each file found makes the ones after it in the order unused.
+    const fs::path order[] = {root / "share/quorvex/res/german.ini", cwd / "Quorvex/res/german.ini",
+                              bin / "Quorvex/res/german.ini", cwd / "res/german.ini", bin / "res/german.ini"};
+    for (const fs::path& p : order) {
+        touch(p);
+        EXPECT_EQ(FindLanguageFile(b, "german.ini", c), p.string());
+    }
+    // Without a current folder only the program's folders count.
+    fs::remove(bin / "res/german.ini");
+    EXPECT_EQ(FindLanguageFile(b, "german.ini", ""), (bin / "Quorvex/res/german.ini").string());
+    fs::remove_all(root);
+}

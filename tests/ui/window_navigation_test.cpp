@@ -1,0 +1,160 @@
+// Frame stepping, playback speed, the Shift release of the slider and the
+// "go to time" entry, as the window's keys and menu run them.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+
+#include "app/ui/picture_slider.h"
+#include "app/ui/player_dialog.h"
+#include "app/ui/static_view.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+const std::string kBuild = QUORVEX_BUILD_DIR;
+const std::string kSample = kBuild + "/sample/sample.exp";
+
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dialog = std::make_unique<CPlayerDialog>(kBuild);
+        m_dialog->Start();
+        m_dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        m_dialog->OpenCurrentPath(QString::fromStdString(kSample));
+        ASSERT_TRUE(WaitEvents([&] { return m_dialog->Slider()->GetPos() >= 5; }));
+        m_dialog->PauseCommand();
+        // The index knows every frame once built.
+        ASSERT_TRUE(WaitEvents([&] { return Thread().VideoFrameCount() > 20 && Thread().ShownVideoFrame() >= 0; }));
+        RunEvents(100);
+    }
+    void TearDown() override
+    {
+        m_dialog->RequestShutdown(QDialog::Accepted);
+        m_dialog.reset();
+    }
+    CDisplayThread& Thread() { return m_dialog->Core().Thread(); }
+    int64_t Shown() { return Thread().ShownVideoFrame(); }
+    QString Time() { return m_dialog->findChild<QLabel*>(QString::number(IDC_TIME))->text(); }
+    size_t PaneHash()
+    {
+        RunEvents(50);
+        const QImage image = m_dialog->Pane()->PaneSnapshot();
+        return qHashBits(image.constBits(), size_t(image.sizeInBytes()));
+    }
+    // Waits until frame is on screen.
+    bool ShowsFrame(int64_t frame) { return WaitEvents([&] { return Shown() == frame; }); }
+
+    CNoticeAnswerer m_notices;
+    std::unique_ptr<CPlayerDialog> m_dialog;
+};
+
+}  // namespace
+
+TEST_F(Navigation, FrameKeysStepPictureSliderAndPanel)
+{
+    m_dialog->Core().ExactSeek(0);
+    ASSERT_TRUE(ShowsFrame(0)) << Shown();
+    const size_t first = PaneHash();
+    const QString firstTime = Time();
+
+    // "." and Ctrl+Right forward, "," and Ctrl+Left back; also on the slider and buttons.
+    QTest::keyClick(m_dialog.get(), Qt::Key_Period);
+    ASSERT_TRUE(ShowsFrame(1));
+    EXPECT_NE(PaneHash(), first);
+    QTest::keyClick(m_dialog->Slider(), Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(ShowsFrame(2));
+    QTest::keyClick(m_dialog->findChild<QWidget*>(QString::number(IDC_PLAY)), Qt::Key_Comma);
+    ASSERT_TRUE(ShowsFrame(1));
+    QTest::keyClick(m_dialog->findChild<QWidget*>(QString::number(IDC_WATERMARK)), Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_TRUE(ShowsFrame(0));
+    EXPECT_EQ(PaneHash(), first);
+    EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Paused);
+    EXPECT_TRUE(m_dialog->StillCommandsAllowed());
+
+    // Stepping through a second of frames moves the panel's time and the slider.
+    const int64_t total = Thread().VideoFrameCount();
+    for (int i = 0; i < 40 && Shown() + 1 < total; ++i) {
+        const int64_t next = Shown() + 1;
+        QTest::keyClick(m_dialog.get(), Qt::Key_Period);
+        ASSERT_TRUE(ShowsFrame(next));
+    }
+    EXPECT_NE(Time(), firstTime);
+    EXPECT_GT(m_dialog->Slider()->GetPos(), 0);
+    EXPECT_EQ(m_notices.Total(), 0u);
+}
+
+TEST_F(Navigation, SpeedKeysAndTitle)
+{
+    const QString title = m_dialog->windowTitle();
+    const struct {
+        Qt::Key key;
+        int quarters;
+        const char* suffix;
+    } steps[] = {
+        {Qt::Key_BracketRight, 8, " [2x]"},     {Qt::Key_BracketRight, 16, " [4x]"},
+        {Qt::Key_BracketRight, 32, " [8x]"},    {Qt::Key_BracketRight, 32, " [8x]"},  // the top speed stays
+        {Qt::Key_Backspace, 4, ""},             {Qt::Key_BracketLeft, 2, " [1/2x]"},
+        {Qt::Key_BracketLeft, 1, " [1/4x]"},    {Qt::Key_BracketLeft, 1, " [1/4x]"},
+        {Qt::Key_Backspace, 4, ""},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(m_dialog->Slider(), s.key);
+        EXPECT_EQ(m_dialog->SpeedQuarters(), s.quarters);
+        EXPECT_TRUE(WaitEvents([&] { return Thread().SpeedQuarters() == s.quarters; })) << s.quarters;
+        EXPECT_EQ(m_dialog->windowTitle(), title + s.suffix);
+    }
+}
+
+TEST_F(Navigation, ShiftReleaseSeeksExactly)
+{
+    CPictureSlider* slider = m_dialog->Slider();
+    const int64_t total = Thread().VideoFrameCount();
+    const QPoint at(slider->PosToPixel(50), 5);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::ShiftModifier, at);
+    EXPECT_TRUE(ShowsFrame(50 * total / 100)) << Shown() << " of " << total;
+    EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Paused);
+    EXPECT_FALSE(Thread().Playing());
+
+    // Without Shift the release seeks and plays as before.
+    QTest::mousePress(slider, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Playing);
+}
+
+TEST_F(Navigation, GoToTimeEntry)
+{
+    // The time shown some frames in, then back to the start and there by the entry.
+    m_dialog->Core().ExactSeek(0);
+    ASSERT_TRUE(ShowsFrame(0)) << Shown();
+    const int64_t target = std::min<int64_t>(60, Thread().VideoFrameCount() - 1);
+    for (int64_t i = 1; i <= target; ++i) {
+        QTest::keyClick(m_dialog.get(), Qt::Key_Period);
+        ASSERT_TRUE(ShowsFrame(i));
+    }
+    RunEvents(50);
+    const QString when = Time();
+    m_dialog->Core().ExactSeek(0);
+    ASSERT_TRUE(ShowsFrame(0)) << Shown();
+
+    QString asked;
+    m_dialog->SetTimeAsker([&](const QString& format) {
+        asked = format;
+        return when;
+    });
+    m_dialog->Action(ID_GO_TO_TIME)->trigger();
+    EXPECT_EQ(asked, "dd/mm/yyyy hh:mm:ss");
+    EXPECT_TRUE(WaitEvents([&] { return Shown() > 0 && Shown() <= target && Time() == when; }))
+        << Shown() << " " << Time().toStdString() << " " << when.toStdString();
+
+    // A text that is no time: a notice, and the picture stays.
+    const int64_t before = Shown();
+    m_dialog->SetTimeAsker([](const QString&) { return QString("31/02/2020 10:00:00"); });
+    m_dialog->GoToTimeCommand();
+    EXPECT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
+    EXPECT_EQ(Shown(), before);
+}

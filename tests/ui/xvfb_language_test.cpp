@@ -1,0 +1,149 @@
+// Under a real X server (Xvfb): the window in each of the sixteen languages,
+// paused on the sample clip, with the snapshot dialog. Every label, group box
+// title and button text must fit its control at the window's fixed geometry.
+// The screenshots (lang_<name>.png, jpeg_<name>.png) stay in the build tree.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ui/language_table.h"
+#include "app/ui/picture_slider.h"
+#include "app/ui/player_dialog.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+const std::string kBuild = QUORVEX_BUILD_DIR;
+
+QString Plain(QString text)
+{
+    return text.remove(QRegularExpression("&(?=.)"));
+}
+
+// "name: text" for each visible text under root wider or taller than its control.
+std::vector<std::string> Overflows(QWidget* root)
+{
+    std::vector<std::string> out;
+    auto report = [&](QWidget* w, const QString& text) {
+        out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \"" +
+                      text.toStdString() + "\"");
+    };
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (!label->isVisible() || text.trimmed().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const QFontMetrics fm(label->font());
+        const QRect r = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                       -label->margin());
+        if (label->wordWrap()) {
+            const QRect b = fm.boundingRect(r, int(label->alignment()) | Qt::TextWordWrap, text);
+            // A word longer than the line is cut, not wrapped.
+            int widest = 0;
+            for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+                widest = std::max(widest, fm.horizontalAdvance(word));
+            if (b.height() > r.height() || widest > r.width())
+                report(label, text);
+        } else if (fm.horizontalAdvance(text) > r.width() || fm.height() > r.height() + 2) {
+            report(label, text);
+        }
+    }
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        // The title sits inside the frame with a small margin each side.
+        if (box->isVisible() && QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16 > box->width())
+            report(box, box->title());
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->inherits("CPictureButton") || button->text().isEmpty())
+            continue;
+        const int need = qobject_cast<QCheckBox*>(button)
+                             ? button->sizeHint().width()
+                             : QFontMetrics(button->font()).horizontalAdvance(Plain(button->text())) + 8;
+        if (need > button->width())
+            report(button, button->text());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Screen, EveryLanguageFitsTheWindow)
+{
+    CNoticeAnswerer notices;
+    const QString out = QString::fromStdString(kBuild + "/tests/ui/screenshots");
+    QDir().mkpath(out);
+    CPlayerDialog dialog(kBuild);
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
+    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
+    dialog.PauseCommand();
+    RunEvents(200);
+
+    // Sheets of four languages side by side: the menu bar and the controls.
+    std::vector<QImage> sheets;
+    int index = 0;
+    for (const LANGUAGE_ENTRY& l : kLanguages) {
+        const QString name = QString(l.file).section('.', 0, 0);
+        dialog.SwitchLanguage(l.id);
+        RunEvents(60);
+        EXPECT_NE(dialog.LanguagePath().find(l.file), std::string::npos) << l.file;
+        for (const std::string& o : Overflows(&dialog))
+            ADD_FAILURE() << name.toStdString() << ": " << o << " does not fit";
+        const QImage shot = dialog.screen()->grabWindow(dialog.winId()).toImage();
+        shot.save(out + "/lang_" + name + ".png");
+        if (index % 4 == 0) {
+            sheets.emplace_back(shot.width() * 2, 4 * 140, QImage::Format_RGB32);
+            sheets.back().fill(Qt::white);
+        }
+        {
+            QPainter p(&sheets.back());
+            const QPoint at((index % 2) * shot.width(), (index % 4) / 2 * 280);
+            p.drawImage(at, shot, QRect(0, 0, shot.width(), 24));
+            p.drawImage(at + QPoint(0, 24), shot, QRect(0, shot.height() - 250, shot.width(), 250));
+        }
+        ++index;
+
+        // The snapshot dialog in the same language.
+        bool shown = false;
+        QTimer::singleShot(150, [&] {
+            if (QWidget* jpeg = QApplication::activeModalWidget()) {
+                shown = true;
+                for (const std::string& o : Overflows(jpeg))
+                    ADD_FAILURE() << name.toStdString() << ": snapshot dialog " << o << " does not fit";
+                jpeg->grab().save(out + "/jpeg_" + name + ".png");
+                jpeg->close();
+            }
+        });
+        dialog.JpegSavingCommand();
+        EXPECT_TRUE(shown) << l.file;
+
+        if (l.id == 32789) {  // the "go to time" entry, once
+            QString label;
+            QTimer::singleShot(150, [&] {
+                if (auto* entry = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                    label = entry->findChild<QLabel*>()->text();
+                    entry->grab().save(out + "/goto_" + name + ".png");
+                    entry->close();
+                }
+            });
+            dialog.Action(ID_GO_TO_TIME)->trigger();
+            EXPECT_EQ(label, "dd/mm/yyyy hh:mm:ss");
+        }
+    }
+    for (size_t i = 0; i < sheets.size(); ++i)
+        sheets[i].save(out + QString("/lang_sheet%1.png").arg(i + 1));
+    EXPECT_EQ(notices.Total(), 0u);
+    dialog.RequestShutdown(QDialog::Accepted);
+}

@@ -29,6 +29,7 @@ bool CClipWalker::Open(const std::string& path)
     m_tailCut = 0;
     m_error.clear();
     m_reader.Reset();
+    m_queue.Clear();
     if (!m_reader.Open(path)) {
         m_error = m_reader.ErrorDetail();
         return false;
@@ -40,9 +41,7 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
 {
     if (!Open(path))
         return false;
-    m_opened = true;
-    for (;;) {
-        const int n = m_reader.ReadRecords(64, COUNT_ALL, LIMIT_RECORDS);
+    return ReadAll([&] {
         bool any = false;
         while (const FRAME_RECORD* v = m_queue.PeekVideo()) {
             if (onVideo)
@@ -56,6 +55,35 @@ bool CClipWalker::Run(const std::string& path, const RecordFn& onVideo, const Re
             m_queue.PopAudio();
             any = true;
         }
+        return any;
+    });
+}
+
+bool CClipWalker::RunTaking(const std::string& path, const TakeFn& onVideo)
+{
+    if (!Open(path))
+        return false;
+    return ReadAll([&] {
+        bool any = false;
+        WALK_RECORD r;
+        while (m_queue.TakeVideo(&r)) {
+            onVideo(std::move(r));
+            any = true;
+        }
+        while (m_queue.PeekAudio()) {
+            m_queue.PopAudio();
+            any = true;
+        }
+        return any;
+    });
+}
+
+bool CClipWalker::ReadAll(const std::function<bool()>& drain)
+{
+    m_opened = true;
+    for (;;) {
+        const int n = m_reader.ReadRecords(64, COUNT_ALL, LIMIT_RECORDS);
+        const bool any = drain();
         ShowRead(m_reader.Position(), m_reader.FileSize());
         if (!m_reader.ErrorDetail().empty()) {
             m_error = m_reader.ErrorDetail();

@@ -8,13 +8,13 @@
 #include "app/cli/cli_window.h"
 #include "app/cli/walk_end.h"
 #include "app/clipfiles/export_reader.h"
-#include "app/playback/frame_queue.h"
+#include "app/cli/walk_queue.h"
 
 class CClipWalker {
 public:
     using RecordFn = std::function<void(const FRAME_RECORD&)>;
 
-    CClipWalker() : m_reader(&m_window, &m_queue) { m_queue.SetOwner(&m_window); }
+    CClipWalker() : m_reader(&m_window, &m_queue) {}
 
     // Opens the clip and reads it to its end. onVideo and onAudio see each
     // record before it is dropped; either may be empty. Returns true when the
@@ -23,6 +23,13 @@ public:
     // and Opened() tells whether the file header could be read. Shows
     // progress on the progress line when the clip is large.
     bool Run(const std::string& path, const RecordFn& onVideo, const RecordFn& onAudio);
+
+    // As Run, but each video record is handed over with its payload block
+    // (audio is dropped): the caller may pass it to another thread and
+    // gives the block back through Recycle, from any thread.
+    using TakeFn = std::function<void(WALK_RECORD&&)>;
+    bool RunTaking(const std::string& path, const TakeFn& onVideo);
+    void Recycle(WALK_BLOCK&& block) { m_queue.Recycle(std::move(block)); }
 
     // The video frames from picture `from` to picture `to` (inclusive) by
     // the exact-seek path: the clip's record index gives the key frame at
@@ -44,9 +51,12 @@ public:
 private:
     // Opens the clip afresh; false with Error() set when it cannot.
     bool Open(const std::string& path);
+    // Reads to the end; drain empties the queue after each batch and
+    // returns whether it found any record.
+    bool ReadAll(const std::function<bool()>& drain);
 
     CCliWindow m_window;
-    CFrameQueue m_queue;
+    CWalkQueue m_queue;
     CExportReader m_reader;
     bool m_opened = false, m_complete = false;
     size_t m_tailCut = 0;

@@ -11,6 +11,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/picture_walk.h"
 #include "app/cli/progress_line.h"
+#include "app/cli/thread_option.h"
 #include "app/clipfiles/md5.h"
 
 namespace {
@@ -26,21 +27,29 @@ std::string PictureMd5(const CFrameDecodeLoop& loop)
     return hex;
 }
 
-int Framemd5Clip(const std::string& path, PictureFormat format, long long from, long long to, Json* json)
+int Framemd5Clip(const std::string& path, PictureFormat format, long long from, long long to, int threads,
+                 Json* json)
 {
     CPictureWalker walker(format);
     Json pictures = Json::array();
-    const WALK_END end = walker.Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-        const std::string md5 = PictureMd5(loop);
+    const auto emit = [&](const WALK_PICTURE& p, const std::string& md5) {
         if (json) {
-            pictures.push_back(Json{{"n", p.n}, {"index", p.index}, {"width", loop.Width()},
-                                    {"height", loop.Height()}, {"md5", md5}});
+            pictures.push_back(
+                Json{{"n", p.n}, {"index", p.index}, {"width", p.width}, {"height", p.height}, {"md5", md5}});
         } else {
             // "<n> <index> <w>x<h> <md5>"
-            std::printf("%lld %u %ux%u %s\n", p.n, p.index, loop.Width(), loop.Height(), md5.c_str());
+            std::printf("%lld %u %ux%u %s\n", p.n, p.index, p.width, p.height, md5.c_str());
         }
-        return true;
-    }, from, to);
+    };
+    const auto md5 = [](const WALK_PICTURE&, const CFrameDecodeLoop& loop) { return PictureMd5(loop); };
+    // A range is decoded from the key frame before it, on one thread.
+    const WALK_END end =
+        from > 0 || to != LLONG_MAX
+            ? walker.Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
+                  emit(p, PictureMd5(loop));
+                  return true;
+              }, from, to)
+            : walker.RunParallel(path, threads, md5, emit);
     if (json) {
         const PICTURE_WALK_COUNTS& c = walker.Counts();
         Json& j = *json;
@@ -64,6 +73,7 @@ void AddFramemd5Command(CLI::App& app)
 {
     auto formatName = std::make_shared<std::string>("planar");
     auto range = std::make_shared<std::pair<long long, long long>>(0, LLONG_MAX);
+    auto threads = std::make_shared<int>(0);
     CLI::App* cmd = AddClipSetCommand(
         app,
         {"framemd5", "one MD5 per decoded picture, as playback decodes it",
@@ -72,11 +82,11 @@ void AddFramemd5Command(CLI::App& app)
          "     read up to there, with a warning)\n"
          "  2  a clip could not be read, or is damaged\n",
          {"read through", nullptr, "damaged or unreadable"}},
-        [formatName, range](const std::string& path, Json* json) {
+        [formatName, range, threads](const std::string& path, Json* json) {
             const PictureFormat format = *formatName == "yuy2"    ? PictureFormat::Yuy2
                                          : *formatName == "bgr24" ? PictureFormat::Bgr24
                                                                   : PictureFormat::Planar420;
-            return Framemd5Clip(path, format, range->first, range->second, json);
+            return Framemd5Clip(path, format, range->first, range->second, ThreadCount(*threads), json);
         });
     cmd->add_option("--format", *formatName, "picture format: planar (4:2:0), yuy2 or bgr24")
         ->check(CLI::IsMember({"planar", "yuy2", "bgr24"}))
@@ -85,6 +95,7 @@ void AddFramemd5Command(CLI::App& app)
         ->check(AtLeast(0))
         ->type_name("I");
     cmd->add_option("--to", range->second, "the last picture")->check(AtLeast(0))->type_name("J");
+    AddThreadsOption(cmd, threads.get());
     cmd->footer(cmd->get_footer() +
                 "\nOutput: one line per picture, \"N INDEX WIDTHxHEIGHT MD5\"; INDEX is the record\n"
                 "index of an export clip or the 0-based video frame of an AVI clip.\n");

@@ -14,7 +14,17 @@ CFrameDecodeLoop::CFrameDecodeLoop(PictureFormat format)
       m_render(new uint8_t[PICTURE_BUFFER_SIZE]()),
       m_fallback(new uint8_t[PICTURE_BUFFER_SIZE]())
 {
-    m_decoders.SelectFormat(format);
+    Restart();
+}
+
+void CFrameDecodeLoop::Restart()
+{
+    m_decoders.reset();
+    m_decoders = std::make_unique<CVideoDecoders>();
+    m_decoders->SelectFormat(m_format);
+    m_started = false;
+    m_aviHasInfo = false;
+    m_size = PICTURE_SIZE{};
 }
 
 CFrameDecodeLoop::~CFrameDecodeLoop() = default;
@@ -39,7 +49,7 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
 
     const int codec = CodecOf(record);
     const PREPARED_FRAME frame =
-        m_decoders.PrepareExportFrame(codec, record.header, m_payload.get(), codedLength);
+        m_decoders->PrepareExportFrame(codec, record.header, m_payload.get(), codedLength);
     if (!m_started) {
         if (!frame.key)
             return FrameOutcome::Waiting;
@@ -47,7 +57,7 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
     }
     m_size = PICTURE_SIZE{};
     const uint32_t result =
-        m_decoders.DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.data, frame.length,
+        m_decoders->DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.data, frame.length,
                                     codec, &m_size, frame.hintWidth, frame.hintHeight);
     if (result == 0) {
         m_started = false;
@@ -66,7 +76,7 @@ FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int v
     if (prep != AviFramePrep::Ready)
         return FrameOutcome::NoPicture;
     m_size = PICTURE_SIZE{};
-    if (m_decoders.DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.picture, frame.length,
+    if (m_decoders->DecodeVideoFrame(m_fallback.get(), m_render.get(), frame.picture, frame.length,
                                     frame.codec, &m_size, 0, 0) == 0)
         return FrameOutcome::Failed;
     return FrameOutcome::Decoded;
@@ -74,7 +84,7 @@ FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int v
 
 const uint8_t* CFrameDecodeLoop::Picture() const
 {
-    return m_decoders.FallbackSelected() ? m_fallback.get() : m_render.get();
+    return m_decoders->FallbackSelected() ? m_fallback.get() : m_render.get();
 }
 
 size_t CFrameDecodeLoop::PictureSize() const

@@ -31,6 +31,10 @@ public:
     CFrameDecodeLoop(const CFrameDecodeLoop&) = delete;
     CFrameDecodeLoop& operator=(const CFrameDecodeLoop&) = delete;
 
+    // Starts afresh, as a new loop would: new decoders, waiting for a key
+    // frame; the buffers are kept.
+    void Restart();
+
     FrameOutcome DecodeRecord(const FRAME_RECORD& record);
     // chunk holds size bytes and 64 zero bytes after them; it is prepared
     // in place. No check values are compared (the check is off by default).
@@ -50,7 +54,7 @@ public:
 
 private:
     PictureFormat m_format;
-    CVideoDecoders m_decoders;
+    std::unique_ptr<CVideoDecoders> m_decoders;
     std::unique_ptr<uint8_t[]> m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer
     std::unique_ptr<uint8_t[]> m_render;    // Yuy2 and Planar420 pictures
     std::unique_ptr<uint8_t[]> m_fallback;  // Bgr24 pictures

@@ -8,10 +8,15 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+void CPictureWalker::QuietDecoders()
+{
+    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+}
+
 WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture, long long from,
                              long long to)
 {
-    av_log_set_level(AV_LOG_FATAL);  // damaged frames are counted, not logged
+    QuietDecoders();
     m_counts = {};
     m_fileSize = 0;
     m_from = from;
@@ -28,18 +33,18 @@ WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture
     return from > 0 || to != LLONG_MAX ? RunExportRange(path, inRange) : RunExport(path, inRange);
 }
 
-bool CPictureWalker::Counted(FrameOutcome outcome)
+bool PICTURE_WALK_COUNTS::Count(FrameOutcome outcome)
 {
-    ++m_counts.video;
+    ++video;
     switch (outcome) {
     case FrameOutcome::Waiting:  // export clips only
-        ++m_counts.waiting;
+        ++waiting;
         return false;
     case FrameOutcome::NoPicture:  // AVI chunks only
-        ++m_counts.empty;
+        ++empty;
         return false;
     case FrameOutcome::Failed:
-        ++m_counts.failed;
+        ++failed;
         return false;
     case FrameOutcome::Decoded:
         break;
@@ -47,11 +52,20 @@ bool CPictureWalker::Counted(FrameOutcome outcome)
     return true;
 }
 
+void PICTURE_WALK_COUNTS::Add(const PICTURE_WALK_COUNTS& o)
+{
+    video += o.video;
+    pictures += o.pictures;
+    waiting += o.waiting;
+    empty += o.empty;
+    failed += o.failed;
+}
+
 bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
                                 const PictureFn& onPicture)
 {
     m_fileSize = reader.FileSize();
-    if (!Counted(m_loop.DecodeRecord(r)))
+    if (!m_counts.Count(m_loop.DecodeRecord(r)))
         return true;
     WALK_PICTURE p;
     p.n = numbered >= 0 ? numbered : m_counts.pictures;
@@ -61,6 +75,8 @@ bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long numbered, const
     p.camera = r.header.camera;
     p.ipCamera = reader.IpCamera();
     p.header = &r.header;
+    p.width = m_loop.Width();
+    p.height = m_loop.Height();
     return onPicture(p, m_loop);
 }
 
@@ -101,7 +117,7 @@ WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPict
         const FrameOutcome outcome = m_loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
         if (const AVI_FRAME_INFO* info = m_loop.LastAviInfo())
             last = *info, haveInfo = true;
-        if (!Counted(outcome))
+        if (!m_counts.Count(outcome))
             return;
         WALK_PICTURE p;
         p.n = m_counts.pictures++;
@@ -109,6 +125,8 @@ WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPict
         p.time = last.time;
         p.camera = last.camera;
         p.info = haveInfo ? &last : nullptr;
+        p.width = m_loop.Width();
+        p.height = m_loop.Height();
         p.ipCamera = walker.IpCamera();
         wanted = onPicture(p, m_loop);
     });

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <functional>
 
 #include "app/cli/frame_decode_loop.h"
 #include "app/cli/walk_end.h"
@@ -21,6 +22,7 @@ struct WALK_PICTURE {
     int ipCamera = 0;    // 1..8 on an IP camera's clip, else 0
     const FRAME_HEADER* header = nullptr;  // export: the record's header
     const AVI_FRAME_INFO* info = nullptr;  // AVI: the last information block seen, if any
+    uint32_t width = 0, height = 0;        // the picture's size
 };
 
 struct PICTURE_WALK_COUNTS {
@@ -29,6 +31,10 @@ struct PICTURE_WALK_COUNTS {
     long long waiting = 0;   // export: before a key frame
     long long empty = 0;     // AVI: chunks without a picture
     long long failed = 0;
+
+    // Counts a frame's outcome; true when it gave a picture.
+    bool Count(FrameOutcome outcome);
+    void Add(const PICTURE_WALK_COUNTS& other);
 };
 
 class CPictureWalker {
@@ -44,6 +50,15 @@ public:
     WALK_END Run(const std::string& path, const PictureFn& onPicture, long long from = 0,
                  long long to = LLONG_MAX);
 
+    // The same pictures, counts and end, with the work spread over threads:
+    // work runs for each picture on any of them (it must be thread-safe)
+    // and gives a text; emit gets each picture and its text in order, on
+    // the calling thread. An export clip is decoded a group of pictures
+    // (key frame to key frame) per thread; AVI clips run as Run does.
+    using WorkFn = std::function<std::string(const WALK_PICTURE&, const CFrameDecodeLoop&)>;
+    using EmitFn = std::function<void(const WALK_PICTURE&, const std::string&)>;
+    WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit);
+
     bool IsAvi() const { return m_avi; }
     const PICTURE_WALK_COUNTS& Counts() const { return m_counts; }
     // File size (export clips; 0 for AVI clips), once the clip is open.
@@ -55,13 +70,15 @@ private:
     WALK_END RunExport(const std::string& path, const PictureFn& onPicture);
     WALK_END RunExportRange(const std::string& path, const PictureFn& onPicture);
     WALK_END RunAvi(const std::string& path, const PictureFn& onPicture);
+    static void QuietDecoders();
+    // RunParallel on an export clip; false when it fell back to Run.
+    bool RunExportGroups(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
+                         WALK_END* end, long long* emitted);
     // Decodes one export record and hands its picture on (numbered: its
     // picture number, or -1 to number it by the pictures decoded so far);
     // false when the caller wants no more.
     bool TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
                     const PictureFn& onPicture);
-    // Counts a frame's outcome; true when it gave a picture.
-    bool Counted(FrameOutcome outcome);
 
     CFrameDecodeLoop m_loop;
     PICTURE_WALK_COUNTS m_counts;

@@ -1,0 +1,126 @@
+// quorvex-cli's whole-clip commands give the same bytes on one thread and on
+// several: clips of several families, an AVI clip, a clip with failed
+// frames and one cut inside a frame header.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/clipfiles/small_clips.h"
+#include "tests/support/cli_run.h"
+#include "tools/clipwriter/avi_clip.h"
+#include "tools/clipwriter/clip_maker.h"
+
+namespace {
+
+struct THREAD_CLIPS {
+    std::vector<TempPath> files;
+    std::vector<std::string> paths;
+};
+
+CLIP_OPTIONS Options(const char* model, int mjpeg = 0)
+{
+    CLIP_OPTIONS o;
+    o.file.model = model;
+    o.width = 176;
+    o.height = 144;
+    o.frames = 60;
+    o.gop = 7;
+    o.mjpeg = mjpeg;
+    return o;
+}
+
+// Made once for every test here.
+const THREAD_CLIPS& Clips()
+{
+    static THREAD_CLIPS* clips = [] {
+        auto* c = new THREAD_CLIPS;
+        c->files.reserve(8);
+        auto add = [&](const char* suffix) -> const std::string& {
+            c->files.emplace_back(suffix);
+            c->paths.push_back(c->files.back().str());
+            return c->paths.back();
+        };
+        CLIP_RESULT res;
+        for (const char* model : {"KVRT900", "VM3300", "QM2080"})
+            EXPECT_TRUE(MakeExportClip(add(".exp"), Options(model), &res)) << res.error;
+        EXPECT_TRUE(MakeExportClip(add(".exp"), Options("QM2070", 420), &res)) << res.error;
+
+        // Failed frames: a key frame and delta frames in several groups.
+        const std::string& damaged = add(".exp");
+        EXPECT_TRUE(MakeExportClip(damaged, Options("VM3300"), &res)) << res.error;
+        int video = 0;
+        for (const WRITTEN_RECORD& r : res.records) {
+            if (r.type == 1 && (video == 7 || video == 9 || video == 30 || video == 31 || video == 58))
+                EXPECT_TRUE(FlipPayloadByte(damaged, r, 5));
+            video += r.type == 1;
+        }
+
+        // A key frame the decoder cannot take, so the frames up to the next
+        // one wait: the walk goes sequential from there.
+        const std::string& undecodable = add(".exp");
+        EXPECT_TRUE(MakeExportClip(undecodable, Options("VM3300"), &res)) << res.error;
+        video = 0;
+        for (const WRITTEN_RECORD& r : res.records) {
+            for (uint32_t i = 0; r.type == 1 && video == 21 && i < 48; ++i)
+                EXPECT_TRUE(FlipPayloadByte(undecodable, r, i));
+            video += r.type == 1;
+        }
+
+        // Cut inside a frame header two thirds of the way.
+        const std::string& cut = add(".exp");
+        EXPECT_TRUE(MakeExportClip(cut, Options("QM2070"), &res)) << res.error;
+        EXPECT_TRUE(TruncateFile(cut, res.records[res.records.size() * 2 / 3].headerOffset + 9));
+
+        AVI_CLIP_OPTIONS avi;
+        avi.width = 176;
+        avi.height = 144;
+        avi.frames = 40;
+        avi.gop = 6;
+        AVI_CLIP_RESULT ares;
+        const std::string& aviPath = add(".avi");
+        EXPECT_TRUE(MakeAviClip(aviPath, avi, &ares)) << ares.error;
+        EXPECT_TRUE(FlipAviFrameByte(aviPath, ares, 13, 7));
+        return c;
+    }();
+    return *clips;
+}
+
+void ExpectSameOnEveryThreadCount(const std::string& command)
+{
+    for (const std::string& clip : Clips().paths) {
+        const CliRun one = RunCli(command + " --threads 1 " + clip);
+        for (const char* threads : {"4"}) {
+            const CliRun many = RunCli(command + " --threads " + threads + " " + clip);
+            EXPECT_EQ(one.code, many.code) << command << " " << clip << " x" << threads;
+            EXPECT_EQ(one.out, many.out) << command << " " << clip << " x" << threads;
+            EXPECT_EQ(one.err, many.err) << command << " " << clip << " x" << threads;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(CliThreads, VerifyIsTheSameOnEveryThreadCount)
+{
+    ExpectSameOnEveryThreadCount("verify");
+    ExpectSameOnEveryThreadCount("verify --json");
+    // The failures are found, in record order.
+    const CliRun damaged = RunCli("verify --threads 4 " + Clips().paths[4]);
+    EXPECT_EQ(damaged.code, 1) << damaged.err;
+    EXPECT_NE(damaged.out.find("5 failed"), std::string::npos) << damaged.out;
+}
+
+TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
+{
+    ExpectSameOnEveryThreadCount("framemd5");
+    ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
+    const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
+    EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
+}
+
+TEST(CliThreads, ThreadCountIsChecked)
+{
+    for (const char* bad : {"0", "-2", "x", "1000"})
+        EXPECT_EQ(RunCli(std::string("verify --threads ") + bad + " " + Clips().paths[0]).code, 2) << bad;
+}

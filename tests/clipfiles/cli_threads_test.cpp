@@ -51,8 +51,9 @@ const THREAD_CLIPS& Clips()
         EXPECT_TRUE(MakeExportClip(damaged, Options("VM3300"), &res)) << res.error;
         int video = 0;
         for (const WRITTEN_RECORD& r : res.records) {
-            if (r.type == 1 && (video == 7 || video == 9 || video == 30 || video == 31 || video == 58))
+            if (r.type == 1 && (video == 7 || video == 9 || video == 30 || video == 31 || video == 58)) {
                 EXPECT_TRUE(FlipPayloadByte(damaged, r, 5));
+            }
             video += r.type == 1;
         }
 

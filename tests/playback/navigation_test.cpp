@@ -147,8 +147,9 @@ TEST_F(Navigation, IndexedSlideSeekLandsWhereTheWalkDoesWithoutTheNotice)
         m_core->Thread().SetSeekUsesIndex(useIndex);
         // The index is built beside playback: on a busy machine it may not
         // be ready yet, and a seek then walks (and shows the notice).
-        if (useIndex)
+        if (useIndex) {
             ASSERT_TRUE(WaitFor([&] { return m_core->Thread().Index().Complete(); }));
+        }
         for (int target : {0, 3, total / 2, total - 2}) {
             {
                 std::lock_guard<std::mutex> lk(m);

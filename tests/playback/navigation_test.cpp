@@ -162,6 +162,8 @@ TEST_F(Navigation, IndexedSlideSeekLandsWhereTheWalkDoesWithoutTheNotice)
             }));
             m_core->Pause();
             Settle();
+            // A step already running when the pause came may still report.
+            ASSERT_TRUE(WaitFor([&] { return m_core->m_nStepInProgress.load() == 0; }));
         }
     }
     ASSERT_EQ(first.size(), 8u);

@@ -92,8 +92,14 @@ void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
     m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));
 }
 
+namespace {
+thread_local bool t_inClockStep = false;
+}
+
 void CPlayerCore::SetPlaybackPosition(int index)
 {
+    if (t_inClockStep && m_stepGeneration.load() != m_transportGeneration.load())
+        return;  // a Stop, First or End came while this step ran
     const int total = m_nTotalFrames.load();
     if (total == 0)
         return;
@@ -152,8 +158,11 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
         if (!m_thread.Playing())
             return;
         m_nStepInProgress = 1;
+        m_stepGeneration = m_transportGeneration.load();
     }
+    t_inClockStep = true;
     const int r = m_thread.ClipMode() == CLIP_AVI ? m_thread.AviStep() : m_thread.ExportStep();
+    t_inClockStep = false;
     m_nStepInProgress = 0;
     m_view.PaneChanged();
     if (r == 0)
@@ -244,6 +253,7 @@ void CPlayerCore::Stop()
 {
     if (!TransportReady())
         return;
+    ++m_transportGeneration;
     ShowTransport(TransportState::Stopped);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
@@ -255,6 +265,7 @@ void CPlayerCore::First()
 {
     if (!TransportReady())
         return;
+    ++m_transportGeneration;
     ShowTransport(TransportState::Paused);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
@@ -265,6 +276,7 @@ void CPlayerCore::Last()
 {
     if (!TransportReady())
         return;
+    ++m_transportGeneration;
     ShowTransport(TransportState::Paused);
     m_sliderPercent = 100;
     m_view.ShowSliderPosition(100);

@@ -130,6 +130,10 @@ private:
     CFrameQueue m_queue;
     CDisplayThread m_thread;
     std::atomic<int> m_sliderPercent{0};
+    // Stop, First and End move the slider themselves; a clock step that
+    // began before them must not move it back afterwards.
+    std::atomic<uint32_t> m_transportGeneration{0};
+    std::atomic<uint32_t> m_stepGeneration{0};
     std::atomic<TransportState> m_transport{TransportState::Stopped};
     WaitPump m_pump;
     bool m_started = false;

@@ -20,23 +20,11 @@
 #include "app/export/export_muxer.h"
 #include "app/video/h264/h264_syntax.h"
 #include "tools/clipwriter/clip_maker.h"
+#include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {

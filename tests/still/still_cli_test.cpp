@@ -22,24 +22,12 @@
 #include "tests/support/cli_run.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
+#include "tests/support/shell.h"
 
 
 namespace {
 
 CliRun Cli(const std::string& args) { return RunCli(args, "TZ=UTC"); }
-
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 struct Word {
     double xMin, yMin, xMax, yMax;

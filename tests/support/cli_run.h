@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/shell.h"
+
 struct CliRun {
     int code = -1;
     std::string out, err;
@@ -28,14 +30,7 @@ inline CliRun RunCli(const std::string& args, const std::string& env = "")
     CliRun r;
     const std::string cmd =
         (env.empty() ? "" : env + " ") + std::string(QUORVEX_CLI) + " " + args + " 2>" + errName;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    r.out = Shell(cmd, &r.code);
     if (std::FILE* f = std::fopen(errName, "rb")) {
         int c;
         while ((c = std::fgetc(f)) != EOF)

@@ -157,6 +157,10 @@ int CDisplayThread::AviStep()
     // Sound plays at the normal speed only.
     const bool normalSpeed = m_speedQuarters.load() == SPEED_NORMAL;
     if (audioSize > 1 && normalSpeed) {
+        // The picture goes on screen before the audio write, which waits
+        // for the device's first 100 ms after a reset.
+        if (m_trace.shown == 1)
+            window.PaneChanged();
         m_hasAudio = 1;
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         if (m_aviAssembly.Add(m_aviAudio.get(), audioSize))

@@ -122,7 +122,7 @@ void CDisplayThread::OnOpenExport()
         return;
     RestartIndex();
     m_ctx.clock->Stop();
-    m_ctx.clock->Restart(10);
+    m_ctx.clock->Restart(1);
 }
 
 void CDisplayThread::Rewind()
@@ -272,7 +272,6 @@ void CDisplayThread::CloseClip()
     m_audioTargetDepth = 0;
     m_audioPrefeedDepth = 0;
     DropHeldPicture();
-    PumpingSleep(m_pump, 100);
 }
 
 void CDisplayThread::DropHeldPicture()

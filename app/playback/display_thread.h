@@ -70,7 +70,7 @@ public:
     // Waits until the thread has ended (after MSG_QUIT), pumping.
     void Join();
     // Set before AttachOwner: the window's pump, used where the window's
-    // thread waits here (the file lock, CloseClip's pause, Join).
+    // thread waits here (the file lock, Join).
     void SetPump(WaitPump pump) { m_pump = std::move(pump); }
 
     // Called directly by the window.

@@ -75,7 +75,7 @@ public:
 };
 
 struct RUN {
-    double firstMs = -1, nextMs = -1;
+    double firstMs = -1, nextMs = -1, secondMs = -1;
 };
 
 RUN OpenOnce(const std::string& clip, const std::string& before, bool audioOn)
@@ -110,8 +110,10 @@ RUN OpenOnce(const std::string& clip, const std::string& before, bool audioOn)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (view.m_pictures.load() >= 1)
             run.firstMs = std::chrono::duration<double, std::milli>(view.m_first - opened).count();
-        if (view.Done())
+        if (view.Done()) {
             run.nextMs = std::chrono::duration<double, std::milli>(view.m_second - view.m_first).count();
+            run.secondMs = std::chrono::duration<double, std::milli>(view.m_second - opened).count();
+        }
         core.Shutdown();
         view.m_core = nullptr;
     }
@@ -149,17 +151,20 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--after") && i + 1 < argc)
             before = argv[++i];
     }
-    std::vector<double> first, next;
+    std::vector<double> first, next, second;
     for (int i = 0; i < runs; ++i) {
         const RUN r = OpenOnce(clip, before, audioOn);
         if (r.firstMs >= 0)
             first.push_back(r.firstMs);
-        if (r.nextMs >= 0)
+        if (r.nextMs >= 0) {
             next.push_back(r.nextMs);
+            second.push_back(r.secondMs);
+        }
     }
     const char* what = before.empty() ? (audioOn ? "open to first picture, audio" : "open to first picture")
                                       : (audioOn ? "re-open to first picture, audio" : "re-open to first picture");
     Print(what, first);
     Print("first to second picture", next);
+    Print("open to second picture", second);
     return 0;
 }

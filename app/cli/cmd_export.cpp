@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/cli/cli_command.h"
-#include "app/cli/clip_export.h"
 #include "app/cli/commands.h"
+#include "app/export/clip_export.h"
 
 namespace {
 

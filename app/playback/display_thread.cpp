@@ -251,6 +251,7 @@ void CDisplayThread::ResetPlayback()
         m_reader->Reset();
         m_aviAssembly.Clear();
     }
+    m_aviAudioWritten = 0;
     m_decodingStarted = 0;
     m_shownRecord = 0;
     m_cachedOnScreen = 0;

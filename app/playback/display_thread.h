@@ -189,6 +189,7 @@ private:
     CAviAudioAssembly m_aviAssembly;
     std::atomic<int> m_aviVariant{0};
     std::atomic<uint32_t> m_aviCheckBlockSize{16};
+    std::atomic<int> m_aviAudioWritten{0};  // since the last reset
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};

@@ -73,6 +73,14 @@ void hexavo_delete_decoder(HEXAVO_HANDLE decoder)
         Free(decoder);
 }
 
+void hexavo_flush_decoder(HEXAVO_HANDLE decoder)
+{
+    if (!decoder)
+        return;
+    av_frame_unref(decoder->frame);
+    avcodec_flush_buffers(decoder->context);
+}
+
 void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag)
 {
     if (decoder)

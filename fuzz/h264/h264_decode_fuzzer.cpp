@@ -4,7 +4,9 @@
 // the input's second half to another stream number. One decoder serves
 // every input (creating libavcodec's H.264 decoder costs tens of
 // milliseconds under ASan): Restart flushes it before each input, so every
-// input starts a new stream that waits for a key frame.
+// input starts a new stream that waits for a key frame, and after it, so
+// that what the input allocated is freed within it (libFuzzer's leak check
+// re-runs every input that ends with more allocations than frees).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -54,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t pictureSize[2];
         decoder->Decode(streamNumber, out.get(), kCapacity, pictureSize, frame.data(), frame.size(), check);
     }
+    decoder->Restart();
     return 0;
 }

@@ -14,7 +14,9 @@ HEXAVO_HANDLE hexavo_create_decoder();
 void hexavo_delete_decoder(HEXAVO_HANDLE decoder);
 
 // Drops the references, pictures and decoding state, as a new decoder has
-// none; the parameter sets stay until the stream sends new ones. Far cheaper
+// none; the parameter sets stay until the stream sends new ones (a PPS
+// repeating the last one is not handed to libavcodec again: it would parse
+// to the same). Far cheaper
 // than a delete and create.
 void hexavo_flush_decoder(HEXAVO_HANDLE decoder);
 

@@ -13,7 +13,7 @@ RANKS = {
     "libs/sonvox": 2, "libs/mervo": 2, "libs/jalvo": 2, "libs/hexavo": 2,
     "app/clipfiles": 3,
     "app/video": 4, "app/audio": 4,
-    "app/render": 5, "app/still": 5, "app/info": 5,
+    "app/render": 5, "app/still": 5, "app/info": 5, "app/walk": 5,
     "app/playback": 6, "app/export": 6,
     "app/ui": 7, "app/cli": 7,
     "tools": 8,

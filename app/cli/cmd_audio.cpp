@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "app/audio/audio_decode_path.h"
-#include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/cli_command.h"
-#include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
-#include "app/cli/export_audio_block.h"
+#include "app/cli/finish_walk.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/wav_output.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/export/export_audio_block.h"
 #include "app/playback/avi_audio.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 namespace {
 

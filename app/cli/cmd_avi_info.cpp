@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
-#include "app/cli/frame_decode_loop.h"
+#include "app/cli/finish_walk.h"
 #include "app/cli/recording_times.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/verify_report.h"
 #include "app/clipfiles/avi_frame.h"
+#include "app/walk/avi_clip_walk.h"
 
 int VerifyAvi(const std::string& path, Json* json)
 {

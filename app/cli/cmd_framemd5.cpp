@@ -9,6 +9,7 @@
 #include "app/cli/cli_command.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/commands.h"
+#include "app/cli/finish_walk.h"
 #include "app/cli/picture_walk.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/thread_option.h"

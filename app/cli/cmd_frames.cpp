@@ -13,6 +13,7 @@
 #include "app/cli/bmp_writer.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/cli/finish_walk.h"
 #include "app/cli/picture_walk.h"
 #include "app/cli/progress_line.h"
 #include "app/info/clip_info_panel.h"

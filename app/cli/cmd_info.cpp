@@ -5,14 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/clip_set.h"
-#include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
+#include "app/cli/finish_walk.h"
 #include "app/cli/recording_times.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/clipfiles/record_index.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 namespace {
 

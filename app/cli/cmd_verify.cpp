@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/avi_clip_walk.h"
 #include "app/cli/avi_commands.h"
 #include "app/cli/clip_set.h"
-#include "app/cli/clip_walk.h"
 #include "app/cli/commands.h"
 #include "app/cli/thread_option.h"
-#include "app/cli/verify_html_report.h"
 #include "app/cli/verify_report.h"
 #include "app/cli/work_pool.h"
 #include "app/clipfiles/integrity.h"
+#include "app/export/verify_html_report.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Picking one decoded picture of a clip.
 #include "app/cli/frame_pick.h"
 
-#include "app/cli/avi_clip_walk.h"
-#include "app/cli/clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/avi_frame.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 
 extern "C" {
 #include <libavutil/log.h>

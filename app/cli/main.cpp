@@ -5,6 +5,8 @@
 
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/cli/progress_line.h"
+#include "app/walk/clip_walk.h"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "unknown"
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
                        "  2  a bad command line, or a clip that cannot be read or is damaged\n"
                        "  3  play --check: a frame failed its watermark check\n"
                        "Run 'quorvex-cli COMMAND --help' for a command's options and exit codes.");
+
+    CClipWalker::SetReadProgress(ShowClipRead);
 
     AddInfoCommand(app);
     AddVerifyCommand(app);

@@ -15,10 +15,10 @@
 #include <memory>
 #include <mutex>
 
-#include "app/cli/avi_clip_walk.h"
-#include "app/cli/clip_walk.h"
 #include "app/cli/picture_walk.h"
 #include "app/cli/work_pool.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CPictureWalker over CClipWalker and CAviClipWalker.
 #include "app/cli/picture_walk.h"
 
-#include "app/cli/avi_clip_walk.h"
-#include "app/cli/clip_walk.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 extern "C" {
 #include <libavutil/log.h>

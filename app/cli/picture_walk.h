@@ -9,9 +9,9 @@
 #include <string>
 #include <functional>
 
-#include "app/cli/frame_decode_loop.h"
-#include "app/cli/walk_end.h"
 #include "app/clipfiles/export_reader.h"
+#include "app/walk/frame_decode_loop.h"
+#include "app/walk/walk_end.h"
 
 // One decoded picture and what is known of its frame.
 struct WALK_PICTURE {

@@ -66,3 +66,13 @@ void CliLine(const std::string& line)
     CProgressLine::Get().Clear();
     std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+void ShowClipRead(uint64_t done, uint64_t total)
+{
+    if (!CProgressLine::Get().Enabled())
+        return;
+    char text[48];
+    std::snprintf(text, sizeof text, "%5.1f%% of %llu MiB", 100.0 * double(done) / double(total),
+                  (unsigned long long)(total >> 20));
+    CProgressLine::Get().Update(text);
+}

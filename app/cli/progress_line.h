@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -37,3 +38,7 @@ private:
 void CliMessage(const std::string& subject, const std::string& text);
 // Prints a line as it stands on stderr after clearing the progress line.
 void CliLine(const std::string& line);
+
+// How far a large clip has been read ("  12.5% of 1024 MiB"), on the line;
+// the clip walker's read-progress hook.
+void ShowClipRead(uint64_t done, uint64_t total);

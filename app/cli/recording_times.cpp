@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "app/info/time_entry.h"
+
 void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc)
 {
     if (utc)
@@ -14,20 +16,13 @@ void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc)
         ->option_text("dmy|mdy");
 }
 
-std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options)
+bool ParseTimeArgument(const std::string& text, const TIME_OPTIONS& options, int64_t* utc)
 {
-    struct tm t {};
-    const bool ok = options.utc ? UtcTimeOf(utc, &t) : LocalTimeOf(utc, &t);
-    if (!ok)
-        return "?";
-    char zone[16] = "UTC";
-    if (!options.utc && std::strftime(zone, sizeof zone, "%Z", &t) == 0)
-        zone[0] = 0;
-    // FormatPanelTime leads with the panel's blank.
-    std::string text = FormatPanelTime(t, options.dateOrder).substr(1);
-    if (zone[0])
-        text += std::string(" ") + zone;
-    return text;
+    if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos) {
+        *utc = std::stoll(text);
+        return true;
+    }
+    return ParsePanelTime(text, options.dateOrder, utc, options.utc);
 }
 
 void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPTIONS& options)

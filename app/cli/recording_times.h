@@ -10,17 +10,13 @@
 #include "app/cli/json_out.h"
 #include "app/info/panel_time.h"
 
-struct TIME_OPTIONS {
-    bool utc = false;
-    int dateOrder = DATE_ORDER_DMY;
-};
-
 // Adds --date-order, and --utc when utc is set, to a command.
 void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc);
 
-// "dd/mm/yyyy hh:mm:ss ZONE" (month first for mdy): the local time and its
-// zone's abbreviation, or the time in UTC with --utc.
-std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options);
+// A recording time given on the command line: whole seconds since 1970
+// UTC, or the panel's "dd/mm/yyyy hh:mm[:ss]" in local time (in UTC with
+// --utc; month first with mdy). False for anything else.
+bool ParseTimeArgument(const std::string& text, const TIME_OPTIONS& options, int64_t* utc);
 
 // The "recorded" line of info: first .. last, or "none" without times.
 void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPTIONS& options);

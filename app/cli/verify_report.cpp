@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/cli/finish_walk.h"
 #include "app/cli/progress_line.h"
 
 int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/finish_walk.h"
 #include "app/cli/json_out.h"
-#include "app/cli/walk_end.h"
 
 struct VERIFY_RESULT {
     const char* kind = nullptr;  // JSON "kind"

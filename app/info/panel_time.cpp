@@ -66,3 +66,19 @@ std::string IsoUtcTime(int64_t utc)
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
 }
+
+std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options)
+{
+    struct tm t {};
+    const bool ok = options.utc ? UtcTimeOf(utc, &t) : LocalTimeOf(utc, &t);
+    if (!ok)
+        return "?";
+    char zone[16] = "UTC";
+    if (!options.utc && std::strftime(zone, sizeof zone, "%Z", &t) == 0)
+        zone[0] = 0;
+    // FormatPanelTime leads with the panel's blank.
+    std::string text = FormatPanelTime(t, options.dateOrder).substr(1);
+    if (zone[0])
+        text += std::string(" ") + zone;
+    return text;
+}

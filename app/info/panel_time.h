@@ -30,3 +30,13 @@ std::string FormatRecordingTime(int64_t utc, int dateOrder);
 
 // "yyyy-mm-ddThh:mm:ssZ"; empty when the time cannot be represented.
 std::string IsoUtcTime(int64_t utc);
+
+// How a recording time is written out: local time (or UTC) and date order.
+struct TIME_OPTIONS {
+    bool utc = false;
+    int dateOrder = DATE_ORDER_DMY;
+};
+
+// "dd/mm/yyyy hh:mm:ss ZONE" (month first for mdy): the local time and its
+// zone's abbreviation, or the time in UTC.
+std::string RecordingTimeText(uint32_t utc, const TIME_OPTIONS& options);

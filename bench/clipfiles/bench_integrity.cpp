@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/clip_walk.h"
 #include "app/clipfiles/crc16.h"
 #include "app/clipfiles/integrity.h"
 #include "app/clipfiles/md5.h"
+#include "app/walk/clip_walk.h"
 #include "tools/clipwriter/export_writer.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/md5.h"
 #include "app/video/h264/h264_decoder.h"
+#include "app/walk/frame_decode_loop.h"
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/test_pattern.h"
 

@@ -3,8 +3,8 @@
 // decoder, libswscale to yuyv422 and one MD5 per picture. Time it beside
 // `quorvex-cli framemd5 CLIP --format yuy2` on a clip from
 // `qv-clipwriter OUT.exp --model QM2070 --size 704x480 --mjpeg 420`.
-#include "app/cli/clip_walk.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/walk/clip_walk.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -7,17 +7,17 @@
 #include <chrono>
 #include <thread>
 
-#include "app/cli/avi_clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/playback/key_picture.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
+#include "app/walk/avi_clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 #include "tests/avi/avi_test_util.h"
-#include "tools/clipwriter/avi_clip.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/wait_for.h"
+#include "tools/clipwriter/avi_clip.h"
 
 using namespace std::chrono_literals;
 

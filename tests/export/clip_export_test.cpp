@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/clip_export.h"
-#include "app/cli/clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/md5.h"
 #include "app/export/annexb.h"
+#include "app/export/clip_export.h"
 #include "app/export/export_muxer.h"
 #include "app/video/h264/h264_syntax.h"
-#include "tools/clipwriter/clip_maker.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 #include "tests/support/shell.h"
+#include "tools/clipwriter/clip_maker.h"
 
 namespace fs = std::filesystem;
 

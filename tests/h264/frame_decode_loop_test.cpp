@@ -1,6 +1,6 @@
 // The frame decode loop and the H.264 dispatch path on hand-made records:
 // codec choice, stuffing switch, key-frame gating, the slice pre-check.
-#include "app/cli/frame_decode_loop.h"
+#include "app/walk/frame_decode_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/cli/clip_walk.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/video/mpeg4/mpeg4_decoders.h"
+#include "app/walk/clip_walk.h"
 #include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/clip_maker.h"

@@ -8,12 +8,12 @@
 #include <map>
 #include <thread>
 
-#include "app/cli/clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/info/panel_time.h"
 #include "app/playback/pacing.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/info/scoped_tz.h"
 #include "tests/playback/engine_fakes.h"

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/still/print_layout.h"
 #include "app/still/snapshot_picture.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 #include "tests/still/still_files.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/shell.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
-#include "tests/support/shell.h"
 
 
 namespace {

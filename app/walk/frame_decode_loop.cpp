@@ -1,6 +1,6 @@
 // The export and AVI steps' frame preparation and decode, without pacing,
 // audio or rendering, for the headless tool.
-#include "app/cli/frame_decode_loop.h"
+#include "app/walk/frame_decode_loop.h"
 
 #include <algorithm>
 #include <cstring>

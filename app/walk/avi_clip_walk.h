@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/cli/walk_end.h"
 #include "app/clipfiles/avi_reader.h"
+#include "app/walk/walk_end.h"
 
 // True when the file starts with a RIFF header of form "AVI ".
 bool IsAviClip(const std::string& path);

@@ -13,8 +13,8 @@
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 #include "app/video/decode_dispatch.h"
-#include "common/picture.h"
 #include "app/video/video_decoders.h"
+#include "common/picture.h"
 
 // What became of one video record.
 enum class FrameOutcome {

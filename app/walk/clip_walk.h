@@ -5,13 +5,17 @@
 #include <functional>
 #include <string>
 
-#include "app/cli/cli_window.h"
-#include "app/cli/walk_end.h"
 #include "app/clipfiles/export_reader.h"
-#include "app/cli/walk_queue.h"
+#include "app/walk/walk_end.h"
+#include "app/walk/walk_queue.h"
 
 class CClipWalker {
 public:
+    // Told how far a large clip (over 64 MiB) has been read, in bytes, from
+    // the reading thread. Set once, before any walk starts; null for none.
+    using ReadProgressFn = void (*)(uint64_t done, uint64_t total);
+    static void SetReadProgress(ReadProgressFn fn);
+
     using RecordFn = std::function<void(const FRAME_RECORD&)>;
 
     CClipWalker() : m_reader(&m_window, &m_queue) {}
@@ -55,7 +59,16 @@ private:
     // returns whether it found any record.
     bool ReadAll(const std::function<bool()>& drain);
 
-    CCliWindow m_window;
+    // The walk has no window: clip facts and invalid-file reports are
+    // dropped, the callers report from Error() and the reader.
+    class CQuietReport : public CClipReport {
+    public:
+        void ReportInvalidFile() override {}
+        void ClearClipTotal() override {}
+        void SetClipFacts(int, int, const std::string&, const std::string&) override {}
+    };
+
+    CQuietReport m_window;
     CWalkQueue m_queue;
     CExportReader m_reader;
     bool m_opened = false, m_complete = false;

@@ -1,20 +1,20 @@
 // The export driver: the clip's frames through the decode loop or straight
 // to the muxer, the sound through the player's decode path.
-#include "app/cli/clip_export.h"
+#include "app/export/clip_export.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/cli/clip_walk.h"
-#include "app/cli/export_audio_block.h"
-#include "app/cli/frame_decode_loop.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/export/annexb.h"
 #include "app/export/burn_in.h"
+#include "app/export/export_audio_block.h"
 #include "app/export/export_muxer.h"
 #include "app/export/file_digest.h"
 #include "app/info/clip_info_panel.h"
 #include "app/video/h264/h264_syntax.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,6 +1,6 @@
 // CAviClipWalker: the AVI step's reading loop without pacing; buffers of
 // the step's sizes.
-#include "app/cli/avi_clip_walk.h"
+#include "app/walk/avi_clip_walk.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,21 +1,21 @@
 // Gathers what the verification report shows and writes it.
-#include "app/cli/verify_html_report.h"
+#include "app/export/verify_html_report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
-#include "app/cli/clip_walk.h"
-#include "app/cli/frame_decode_loop.h"
-#include "app/cli/recording_times.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/clipfiles/integrity.h"
 #include "app/export/file_digest.h"
 #include "app/export/verify_html.h"
 #include "app/info/clip_info_panel.h"
+#include "app/info/panel_time.h"
 #include "app/still/jpeg_encoder.h"
 #include "app/still/report_pdf.h"
+#include "app/walk/clip_walk.h"
+#include "app/walk/frame_decode_loop.h"
 
 extern "C" {
 #include <libavutil/log.h>

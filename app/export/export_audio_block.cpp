@@ -1,5 +1,5 @@
 // Export-clip audio blocks through the player's decode path.
-#include "app/cli/export_audio_block.h"
+#include "app/export/export_audio_block.h"
 
 #include <utility>
 

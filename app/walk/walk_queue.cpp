@@ -1,6 +1,6 @@
 // CWalkQueue: a small list of spare blocks, so a walk allocates only while
 // its largest frames are still new.
-#include "app/cli/walk_queue.h"
+#include "app/walk/walk_queue.h"
 
 #include <cstring>
 #include <new>

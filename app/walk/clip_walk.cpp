@@ -1,27 +1,29 @@
 // CClipWalker: reads in small batches so memory stays flat.
-#include "app/cli/clip_walk.h"
+#include "app/walk/clip_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
-#include <cstdio>
 
-#include "app/cli/progress_line.h"
 #include "app/clipfiles/record_index.h"
 
 namespace {
 
-// How far a large clip has been read, on the progress line.
+std::atomic<CClipWalker::ReadProgressFn> g_readProgress{nullptr};
+
 void ShowRead(uint64_t done, uint64_t total)
 {
-    if (total <= (64u << 20) || !CProgressLine::Get().Enabled())
-        return;
-    char text[48];
-    std::snprintf(text, sizeof text, "%5.1f%% of %llu MiB", 100.0 * double(done) / double(total),
-                  (unsigned long long)(total >> 20));
-    CProgressLine::Get().Update(text);
+    const CClipWalker::ReadProgressFn fn = g_readProgress.load(std::memory_order_relaxed);
+    if (fn && total > (64u << 20))
+        fn(done, total);
 }
 
 }  // namespace
+
+void CClipWalker::SetReadProgress(ReadProgressFn fn)
+{
+    g_readProgress.store(fn, std::memory_order_relaxed);
+}
 
 bool CClipWalker::Open(const std::string& path)
 {

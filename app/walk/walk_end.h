@@ -1,5 +1,5 @@
-// How the walk of a clip ended, the same for export and AVI clips, and the
-// one message and exit code every command gives for it.
+// How the walk of a clip ended, the same for export and AVI clips, and its
+// texts.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,3 @@ struct WALK_END {
 std::string WalkErrorText(const WALK_END& end, bool strictTail);
 // The warning about a cut tail ("" when there is none).
 std::string WalkWarningText(const WALK_END& end);
-
-// Prints the message once on stderr and returns the exit code: 2 when the
-// clip could not be read to its end, or its tail is cut and strictTail;
-// else 0, with one warning for a cut tail (everything before it was read,
-// as the player plays such a clip to its end).
-int FinishWalk(const std::string& path, const WALK_END& end, bool strictTail);

@@ -7,6 +7,9 @@
 // input starts a new stream that waits for a key frame, and after it, so
 // that what the input allocated is freed within it (libFuzzer's leak check
 // re-runs every input that ends with more allocations than frees).
+// libavcodec keeps the parameter sets (and what SEI told it) across a
+// flush, so a unit that leans on an earlier input's SPS or PPS may decode
+// differently alone; a new decoder per input would cost 20 ms.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -123,8 +123,8 @@ bool FindIniValue(const std::string& text, const std::string& section, const std
 std::string CIniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const
 {
     std::string value;
-    if (m_text) {
-        if (m_text->size() > kMaxFileBytes || !FindIniValue(*m_text, section, key, &value))
+    if (m_haveText) {
+        if (m_text.size() > kMaxFileBytes || !FindIniValue(m_text, section, key, &value))
             return def;
         return value;
     }

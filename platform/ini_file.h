@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,12 +19,17 @@ public:
     void SetPath(const std::string& path)
     {
         m_strPath = path;
-        m_text.reset();
+        m_text.clear();
+        m_haveText = false;
     }
     const std::string& Path() const { return m_strPath; }
     // Lookups read this text, under the same rules and size limit as a file,
     // until the next SetPath.
-    void SetText(std::string text) { m_text = std::move(text); }
+    void SetText(std::string text)
+    {
+        m_text = std::move(text);
+        m_haveText = true;
+    }
 
     // The value of key in section (both matched without regard to ASCII
     // case), trimmed of blanks and of one pair of surrounding quotes, and cut
@@ -36,7 +40,8 @@ public:
 
 private:
     std::string m_strPath;
-    std::optional<std::string> m_text;
+    std::string m_text;
+    bool m_haveText = false;
 };
 
 // Looks key up in the text of an INI file; false when the section or the key

@@ -30,6 +30,8 @@ class CPictureSlider;
 class CStaticView;
 class CSearchingDialog;
 class CGuiCallQueue;
+class CBackgroundJob;
+struct CLIP_EXPORT_RESULT;
 
 // Control and command ids, also the widgets' and actions' object names.
 enum : int {
@@ -61,6 +63,9 @@ enum : int {
     ID_EXIT = 32772,
     ID_ABOUT = 57664,
     ID_GO_TO_TIME = 32800,
+    ID_EXPORT_CLIP = 32801,
+    ID_VERIFY_REPORT = 32802,
+    IDC_MARKS = 1031,
 };
 
 class CPlayerDialog : public QDialog, public CPlayerView {
@@ -103,6 +108,29 @@ public:
 
     // Replaces the Open dialog (tests): returns the chosen path or "".
     void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
+
+    // File > Export clip and File > Verification report, on export clips:
+    // a save dialog, then the work on a thread of its own behind a progress
+    // dialog that can cancel it, then a short message.
+    void ExportClipCommand();
+    void VerifyReportCommand();
+    bool ExportCommandsAllowed() const;
+    // The work in progress, null when none.
+    CBackgroundJob* Job() const { return m_job.get(); }
+    // Replaces the save dialogs (tests): gets the proposed path and the
+    // filter, returns the chosen path or "" (cancelled).
+    void SetSaveChooser(std::function<QString(const QString& proposed, const QString& filter)> chooser)
+    {
+        m_chooseSave = std::move(chooser);
+    }
+    // The export range, as the I and O keys mark it while paused (pictures
+    // as the frame-exact navigation counts them; -1: not marked). Escape and
+    // a new clip clear the marks.
+    void MarkInCommand();
+    void MarkOutCommand();
+    void ClearMarksCommand();
+    int64_t MarkIn() const { return m_markIn; }
+    int64_t MarkOut() const { return m_markOut; }
 
     CPlayerCore& Core() { return *m_core; }
     CStaticView* Pane() const { return m_pane; }
@@ -153,6 +181,15 @@ private:
     // is in progress: commands never nest.
     void RunCommand(std::function<void()> fn);
     QLabel* Label(int id) const;
+    // The marks line under the panel, in the current language.
+    void ShowMarks();
+    // A menu item's text without its mnemonic and trailing dots, as a caption.
+    QString MenuCaption(const char* key, const char* def);
+    QString Text(const char* section, const char* key, const char* def);
+    void Notice(bool error, const QString& text);
+    // The save dialog (or the test's chooser); "" when cancelled.
+    QString ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter);
+    void FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& result);
     std::string Resource(const std::string& name) const;
 
     std::string m_programFolder;
@@ -176,6 +213,10 @@ private:
     CSearchingDialog* m_searching = nullptr;
 
     std::function<QString()> m_chooseFile;
+    std::function<QString(const QString&, const QString&)> m_chooseSave;
+    std::unique_ptr<CBackgroundJob> m_job;
+    QLabel* m_marks = nullptr;
+    int64_t m_markIn = -1, m_markOut = -1;
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
     int m_nDateFormat = 0;

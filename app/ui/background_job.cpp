@@ -1,6 +1,7 @@
 // CBackgroundJob: the worker thread and its progress dialog.
 #include "app/ui/background_job.h"
 
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <algorithm>
 
@@ -18,8 +19,15 @@ CBackgroundJob::CBackgroundJob(QWidget* parent, CGuiCallQueue& calls, const QStr
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumWidth(360);
-    m_dialog->setValue(0);
+    // The bar is set directly: a modal dialog's setValue serves events,
+    // which could end this job inside it.
+    m_bar = new QProgressBar(m_dialog);
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(0);
+    m_dialog->setBar(m_bar);
+    // The Cancel button, the close box and Escape all stop the work.
     QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] { Cancel(); });
+    QObject::connect(m_dialog, &QDialog::rejected, m_dialog, [this] { Cancel(); });
     m_dialog->show();
 
     std::shared_ptr<STATE> state = m_state;
@@ -65,7 +73,7 @@ bool CBackgroundJob::Done() const { return m_state->done.load(); }
 void CBackgroundJob::Refresh()
 {
     if (!m_state->cancel.load())
-        m_dialog->setValue(m_state->permille.load());
+        m_bar->setValue(m_state->permille.load());
 }
 
 void CBackgroundJob::Finish()

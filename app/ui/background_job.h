@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+class QProgressBar;
 class QProgressDialog;
 class QWidget;
 class CGuiCallQueue;
@@ -46,6 +47,7 @@ private:
 
     std::shared_ptr<STATE> m_state = std::make_shared<STATE>();
     QProgressDialog* m_dialog = nullptr;
+    QProgressBar* m_bar = nullptr;
     std::function<void()> m_finished;
     std::thread m_thread;
 };

@@ -163,7 +163,7 @@ void CPlayerDialog::ExportClipCommand()
         o.to = m_markOut >= 0 ? m_markOut : INT64_MAX;
         auto result = std::make_shared<CLIP_EXPORT_RESULT>();
         m_job = std::make_unique<CBackgroundJob>(
-            this, *m_calls, caption, Text("EXPORT", "EXPORTING", "Exporting the clip..."),
+            this, *m_calls, caption, Text("EXPORT", "EXPORTING", "Exporting the clip...") + "\n" + QFileInfo(path).fileName(),
             Text("JPEGPREVIEW", "CANCEL", "Cancel"),
             [o, result](const std::atomic<bool>& cancel, const std::function<void(double)>& progress) mutable {
                 o.cancel = &cancel;
@@ -229,7 +229,8 @@ void CPlayerDialog::VerifyReportCommand()
         auto result = std::make_shared<VERIFY_REPORT_RESULT>();
         const std::string out = path.toStdString();
         m_job = std::make_unique<CBackgroundJob>(
-            this, *m_calls, caption, Text("EXPORT", "REPORTING", "Writing the verification report..."),
+            this, *m_calls, caption,
+            Text("EXPORT", "REPORTING", "Writing the verification report...") + "\n" + QFileInfo(path).fileName(),
             Text("JPEGPREVIEW", "CANCEL", "Cancel"),
             [clip, out, result](const std::atomic<bool>& cancel, const std::function<void(double)>& progress) {
                 VERIFY_REPORT_OPTIONS o;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -181,14 +182,29 @@ private:
     // is in progress: commands never nest.
     void RunCommand(std::function<void()> fn);
     QLabel* Label(int id) const;
+    // Marks the in- or out-point at the picture on screen; refuses (with a
+    // message) an out-point before the in-point.
+    void Mark(bool in);
     // The marks line under the panel, in the current language.
     void ShowMarks();
     // A menu item's text without its mnemonic and trailing dots, as a caption.
     QString MenuCaption(const char* key, const char* def);
     QString Text(const char* section, const char* key, const char* def);
     void Notice(bool error, const QString& text);
-    // The save dialog (or the test's chooser); "" when cancelled.
-    QString ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter);
+    // The save dialog (or the test's chooser): an absolute path ending in one
+    // of extensions (the first added when it has none), "" when cancelled.
+    QString ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter,
+                           const QStringList& extensions);
+    // For the export commands: the open export clip, the caption of the
+    // menu item and the output path chosen beside the clip (its name with
+    // tail); false when the command may not run or the choice was cancelled.
+    bool ChooseOutput(const char* menuKey, const char* menuDef, const char* tail, const QString& filter,
+                      const QStringList& extensions, std::string* clip, QString* caption, QString* path);
+    // The work on its own thread behind a progress dialog naming path;
+    // finished runs on the window's thread after it.
+    void StartJob(const QString& caption, const QString& label, const QString& path,
+                  std::function<void(const std::atomic<bool>&, const std::function<void(double)>&)> work,
+                  std::function<void()> finished);
     void FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& result);
     std::string Resource(const std::string& name) const;
 

@@ -26,10 +26,6 @@ QString BesideClip(const std::string& clip, const QString& tail)
     return info.dir().filePath(info.completeBaseName() + tail);
 }
 
-bool EndsWith(const QString& path, const char* extension)
-{
-    return path.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
-}
 
 }  // namespace
 
@@ -68,38 +64,26 @@ bool CPlayerDialog::ExportCommandsAllowed() const
 
 // ---- marks -----------------------------------------------------------------
 
-void CPlayerDialog::MarkInCommand()
-{
-    RunCommand([this] {
-        if (!ExportCommandsAllowed() || !StillCommandsAllowed())
-            return;
-        const int64_t shown = m_core->Thread().ShownVideoFrame();
-        if (shown < 0)
-            return;
-        if (m_markOut >= 0 && shown > m_markOut) {
-            Notice(true, Text("EXPORT", "INAFTEROUT", "The in-point must not come after the out-point."));
-            return;
-        }
-        m_markIn = shown;
-        ShowMarks();
-    });
-}
+void CPlayerDialog::MarkInCommand() { RunCommand([this] { Mark(true); }); }
+void CPlayerDialog::MarkOutCommand() { RunCommand([this] { Mark(false); }); }
 
-void CPlayerDialog::MarkOutCommand()
+void CPlayerDialog::Mark(bool in)
 {
-    RunCommand([this] {
-        if (!ExportCommandsAllowed() || !StillCommandsAllowed())
-            return;
-        const int64_t shown = m_core->Thread().ShownVideoFrame();
-        if (shown < 0)
-            return;
-        if (m_markIn >= 0 && shown < m_markIn) {
-            Notice(true, Text("EXPORT", "OUTBEFOREIN", "The out-point must not come before the in-point."));
-            return;
-        }
-        m_markOut = shown;
-        ShowMarks();
-    });
+    if (!ExportCommandsAllowed() || !StillCommandsAllowed())
+        return;
+    const int64_t shown = m_core->Thread().ShownVideoFrame();
+    if (shown < 0)
+        return;
+    if (in && m_markOut >= 0 && shown > m_markOut) {
+        Notice(true, Text("EXPORT", "INAFTEROUT", "The in-point cannot come after the out-point."));
+        return;
+    }
+    if (!in && m_markIn >= 0 && shown < m_markIn) {
+        Notice(true, Text("EXPORT", "OUTBEFOREIN", "The out-point cannot come before the in-point."));
+        return;
+    }
+    (in ? m_markIn : m_markOut) = shown;
+    ShowMarks();
 }
 
 void CPlayerDialog::ClearMarksCommand()
@@ -125,46 +109,74 @@ void CPlayerDialog::ShowMarks()
 
 // ---- export and report -----------------------------------------------------
 
-QString CPlayerDialog::ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter)
+QString CPlayerDialog::ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter,
+                                      const QStringList& extensions)
 {
-    if (m_chooseSave)
-        return m_chooseSave(proposed, filter);
-    QFileDialog dialog(this, caption, proposed, filter);
-    dialog.setObjectName("saveAs");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(proposed);
-    ++m_noticeDepth;
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    --m_noticeDepth;
-    return accepted ? dialog.selectedFiles().first() : QString();
+    QString path;
+    if (m_chooseSave) {
+        path = m_chooseSave(proposed, filter);
+    } else {
+        QFileDialog dialog(this, caption, proposed, filter);
+        dialog.setObjectName("saveAs");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile(proposed);
+        ++m_noticeDepth;
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+        --m_noticeDepth;
+    }
+    if (path.isEmpty())
+        return path;
+    // The writers choose the format by the extension, in small letters.
+    const auto known = std::find_if(extensions.begin(), extensions.end(),
+                                    [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
+    if (known == extensions.end())
+        path += extensions.first();
+    else
+        path = path.left(path.size() - known->size()) + *known;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool CPlayerDialog::ChooseOutput(const char* menuKey, const char* menuDef, const char* tail, const QString& filter,
+                                 const QStringList& extensions, std::string* clip, QString* caption, QString* path)
+{
+    if (!ExportCommandsAllowed())
+        return false;
+    *clip = m_core->ClipPath();
+    *caption = MenuCaption(menuKey, menuDef);
+    *path = ChooseSavePath(*caption, BesideClip(*clip, tail), filter, extensions);
+    return !path->isEmpty();
+}
+
+void CPlayerDialog::StartJob(const QString& caption, const QString& label, const QString& path,
+                             std::function<void(const std::atomic<bool>&, const std::function<void(double)>&)> work,
+                             std::function<void()> finished)
+{
+    m_job = std::make_unique<CBackgroundJob>(this, *m_calls, caption, label + "\n" + QFileInfo(path).fileName(),
+                                             Text("JPEGPREVIEW", "CANCEL", "Cancel"), std::move(work),
+                                             std::move(finished));
 }
 
 void CPlayerDialog::ExportClipCommand()
 {
     RunCommand([this] {
-        if (!ExportCommandsAllowed())
+        std::string clip;
+        QString caption, path;
+        if (!ChooseOutput("EXPORTCLIP", "Export clip...", ".mp4",
+                          Text("EXPORT", "FILTER_VIDEO", "MP4 video") + " (*.mp4);;" +
+                              Text("EXPORT", "FILTER_MKV", "Matroska video") + " (*.mkv)",
+                          {".mp4", ".mkv"}, &clip, &caption, &path))
             return;
-        const std::string clip = m_core->ClipPath();
-        const QString caption = MenuCaption("EXPORTCLIP", "Export clip...");
-        const QString filter = Text("EXPORT", "FILTER_VIDEO", "MP4 video") + " (*.mp4);;" +
-                               Text("EXPORT", "FILTER_MKV", "Matroska video") + " (*.mkv)";
-        QString path = ChooseSavePath(caption, BesideClip(clip, ".mp4"), filter);
-        if (path.isEmpty())
-            return;
-        if (!EndsWith(path, ".mp4") && !EndsWith(path, ".mkv"))
-            path += ".mp4";
-        path = QFileInfo(path).absoluteFilePath();
 
         CLIP_EXPORT_OPTIONS o;
         o.clip = clip;
         o.out = path.toStdString();
-        o.mkv = EndsWith(path, ".mkv");
+        o.mkv = path.endsWith(".mkv");
         o.from = std::max<int64_t>(m_markIn, 0);
         o.to = m_markOut >= 0 ? m_markOut : INT64_MAX;
         auto result = std::make_shared<CLIP_EXPORT_RESULT>();
-        m_job = std::make_unique<CBackgroundJob>(
-            this, *m_calls, caption, Text("EXPORT", "EXPORTING", "Exporting the clip...") + "\n" + QFileInfo(path).fileName(),
-            Text("JPEGPREVIEW", "CANCEL", "Cancel"),
+        StartJob(
+            caption, Text("EXPORT", "EXPORTING", "Exporting the clip..."), path,
             [o, result](const std::atomic<bool>& cancel, const std::function<void(double)>& progress) mutable {
                 o.cancel = &cancel;
                 o.progress = progress;
@@ -210,28 +222,18 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
 void CPlayerDialog::VerifyReportCommand()
 {
     RunCommand([this] {
-        if (!ExportCommandsAllowed())
+        std::string clip;
+        QString caption, path;
+        if (!ChooseOutput("VERIFYREPORT", "Verification report...", "-report.html",
+                          Text("EXPORT", "FILTER_HTML", "HTML page") + " (*.html *.htm);;" +
+                              Text("EXPORT", "FILTER_PDF", "PDF document") + " (*.pdf)",
+                          {".html", ".htm", ".pdf"}, &clip, &caption, &path))
             return;
-        const std::string clip = m_core->ClipPath();
-        const QString caption = MenuCaption("VERIFYREPORT", "Verification report...");
-        const QString filter = Text("EXPORT", "FILTER_HTML", "HTML page") + " (*.html *.htm);;" +
-                               Text("EXPORT", "FILTER_PDF", "PDF document") + " (*.pdf)";
-        QString path = ChooseSavePath(caption, BesideClip(clip, "-report.html"), filter);
-        if (path.isEmpty())
-            return;
-        if (!EndsWith(path, ".html") && !EndsWith(path, ".htm") && !EndsWith(path, ".pdf"))
-            path += ".html";
-        path = QFileInfo(path).absoluteFilePath();
-        // The writer takes ".pdf" as it is spelt.
-        if (EndsWith(path, ".pdf"))
-            path = path.left(path.size() - 4) + ".pdf";
 
         auto result = std::make_shared<VERIFY_REPORT_RESULT>();
         const std::string out = path.toStdString();
-        m_job = std::make_unique<CBackgroundJob>(
-            this, *m_calls, caption,
-            Text("EXPORT", "REPORTING", "Writing the verification report...") + "\n" + QFileInfo(path).fileName(),
-            Text("JPEGPREVIEW", "CANCEL", "Cancel"),
+        StartJob(
+            caption, Text("EXPORT", "REPORTING", "Writing the verification report..."), path,
             [clip, out, result](const std::atomic<bool>& cancel, const std::function<void(double)>& progress) {
                 VERIFY_REPORT_OPTIONS o;
                 o.cancel = &cancel;

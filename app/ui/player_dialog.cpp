@@ -437,8 +437,10 @@ void CPlayerDialog::RequestShutdown(int result)
     if (m_job)
         m_job->Cancel();
     RunCommand([this, result] {
-        // An export or report in progress stops first; its file is not left behind.
-        m_shutDown = true;  // the work's end is not reported
+        // From here on deferred commands are dropped and the end of an
+        // export or report is not reported; one in progress stops first and
+        // leaves no file behind.
+        m_shutDown = true;
         if (m_job)
             m_job->Cancel();
         while (m_job && !m_job->Done()) {
@@ -447,7 +449,6 @@ void CPlayerDialog::RequestShutdown(int result)
         }
         m_job.reset();
         m_core->Shutdown();
-        m_shutDown = true;
         m_searching->hide();
         done(result);
     });

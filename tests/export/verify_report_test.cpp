@@ -56,6 +56,18 @@ std::string CheckWellFormed(const std::string& path)
     return out;
 }
 
+// A small QM2070 clip (352x288, a key frame every 10).
+CLIP_OPTIONS SmallClip(int frames)
+{
+    CLIP_OPTIONS o;
+    o.file.model = "QM2070";
+    o.width = 352;
+    o.height = 288;
+    o.frames = frames;
+    o.gop = 10;
+    return o;
+}
+
 }  // namespace
 
 TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
@@ -69,15 +81,9 @@ TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
     } cases[] = {{2, 500, true}, {15, 300, false}, {-1, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        CLIP_OPTIONS o;
-        o.file.model = "QM2070";
-        o.width = 352;
-        o.height = 288;
-        o.frames = 40;
-        o.gop = 10;
         const std::string clip = (dir / "t.exp").string();
         CLIP_RESULT made;
-        ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+        ASSERT_TRUE(MakeExportClip(clip, SmallClip(40), &made)) << made.error;
         if (c.record >= 0) {
             ASSERT_TRUE(FlipPayloadByte(clip, made.records[size_t(c.record - 1)], uint32_t(c.offset)));
         }
@@ -132,15 +138,9 @@ TEST(VerifyReport, PdfCarriesTheSamePage)
 {
     const fs::path dir = fs::temp_directory_path() / ("qv_report_pdf_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CLIP_OPTIONS o;
-    o.file.model = "QM2070";
-    o.width = 352;
-    o.height = 288;
-    o.frames = 20;
-    o.gop = 10;
     const std::string clip = (dir / "p.exp").string();
     CLIP_RESULT made;
-    ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(MakeExportClip(clip, SmallClip(20), &made)) << made.error;
     ASSERT_TRUE(FlipPayloadByte(clip, made.records[1], 500));
     const std::string pdf = (dir / "p.pdf").string();
     const CliRun run = RunCli("verify '" + clip + "' --report '" + pdf + "'", "QT_QPA_PLATFORM=offscreen");
@@ -166,15 +166,9 @@ TEST(VerifyReport, ProgressAndCancelLeaveNothingBehind)
 {
     const fs::path dir = fs::temp_directory_path() / ("qv_report_cancel_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CLIP_OPTIONS o;
-    o.file.model = "QM2070";
-    o.width = 352;
-    o.height = 288;
-    o.frames = 40;
-    o.gop = 10;
     const std::string clip = (dir / "c.exp").string();
     CLIP_RESULT made;
-    ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(MakeExportClip(clip, SmallClip(40), &made)) << made.error;
 
     std::vector<double> seen;
     std::atomic<bool> cancel{false};

@@ -75,6 +75,8 @@ std::string Trim(const std::string& s)
     return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+constexpr double kFirstWalkShare = 0.1;
+
 }  // namespace
 
 bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
@@ -104,6 +106,10 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
         const bool complete = walker.Run(
             o.clip,
             [&](const FRAME_RECORD& r) {
+                // The first walk is the first tenth of the way, by the bytes read.
+                const uint64_t size = walker.Reader().FileSize();
+                if (o.progress && size > 0 && frames.size() % 16 == 0)
+                    o.progress(kFirstWalkShare * double(std::min(walker.Reader().Position(), size)) / double(size));
                 FRAME_FACTS_ROW row;
                 row.codec = CFrameDecodeLoop::CodecOf(r);
                 row.time = r.header.time;
@@ -272,7 +278,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                     ++res.pictures;
             }
             if (o.progress)
-                o.progress(double(index - start + 1) / double(total));
+                o.progress(kFirstWalkShare + (1 - kFirstWalkShare) * double(index - start + 1) / double(total));
         },
         [&](const FRAME_RECORD& r) {
             if (failed || audioRate == 0 || cancelled())

@@ -27,7 +27,7 @@ struct CLIP_EXPORT_OPTIONS {
     int64_t toTime = -1;
     bool burnIn = false;       // the recording time and camera drawn into the pictures (encodes)
     int crf = 16;
-    // Between 0 and 1; called at most once per frame.
+    // Between 0 and 1, rising; called at most twice per frame (once per walk).
     std::function<void(double)> progress;
     const std::atomic<bool>* cancel = nullptr;
 };

@@ -94,8 +94,27 @@ std::string BaseName(const std::string& path)
 
 }  // namespace
 
-int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath)
+bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
+                       const VERIFY_REPORT_OPTIONS& options, VERIFY_REPORT_RESULT* result)
 {
+    VERIFY_REPORT_RESULT& res = *result;
+    res = VERIFY_REPORT_RESULT{};
+    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    // Digests first (a fifth of the way), then the walk by the bytes read.
+    int shownStep = -1;
+    auto progress = [&](double done) {
+        const int step = int(done * 200);
+        if (options.progress && step != shownStep) {
+            shownStep = step;
+            options.progress(done);
+        }
+    };
+    auto stop = [&](std::string error) {
+        res.cancelled = cancelled();
+        res.error = res.cancelled ? "cancelled" : std::move(error);
+        return false;
+    };
+    progress(0);
     av_log_set_level(AV_LOG_FATAL);
     VERIFY_HTML_REPORT report;
     report.clipName = BaseName(clip);
@@ -104,10 +123,9 @@ int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath
 
     FILE_DIGESTS digests;
     std::string error;
-    if (!DigestFile(clip, &digests, &error)) {
-        std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
-        return 2;
-    }
+    if (!DigestFile(clip, &digests, &error, options.cancel))
+        return stop(error);
+    progress(0.2);
     report.sha256 = digests.sha256;
     report.md5 = digests.md5;
 
@@ -130,6 +148,11 @@ int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath
     const bool complete = walker.Run(
         clip,
         [&](const FRAME_RECORD& r) {
+            if (cancelled())
+                return;
+            const uint64_t size = walker.Reader().FileSize();
+            if (size > 0)
+                progress(0.2 + 0.75 * double(std::min(walker.Reader().Position(), size)) / double(size));
             if (report.frames.empty()) {
                 first = r.header;
                 firstStamp = r.stamp;
@@ -159,10 +182,10 @@ int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath
                 audioCodec = CFrameDecodeLoop::CodecOf(r);
             seeTime(r.header.time);
         });
-    if (!walker.Opened()) {
-        std::fprintf(stderr, "quorvex-cli: %s: invalid clip: %s\n", clip.c_str(), walker.Error().c_str());
-        return 2;
-    }
+    if (!walker.Opened())
+        return stop(clip + ": invalid clip: " + walker.Error());
+    if (cancelled())
+        return stop("");
     report.complete = complete;
     report.error = walker.Error();
 
@@ -204,13 +227,26 @@ int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath
         written = std::fwrite(html.data(), 1, html.size(), f) == html.size();
         written = std::fclose(f) == 0 && written;
     }
-    if (!written || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
+    if (!written || cancelled() || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
         std::remove(temp.c_str());
-        std::fprintf(stderr, "quorvex-cli: %s: cannot write the report\n", reportPath.c_str());
-        return 2;
+        return stop(reportPath + ": cannot write the report");
     }
+    progress(1);
     const bool anyFailed = std::any_of(report.frames.begin(), report.frames.end(),
                                        [](const REPORT_FRAME& x) { return x.verdict == FrameVerdict::Failed; });
-    std::fprintf(stderr, "quorvex-cli: %s\n", VerdictLine(report).c_str());
-    return !complete ? 2 : anyFailed ? 1 : 0;
+    res.written = true;
+    res.verdict = VerdictLine(report);
+    res.code = !complete ? 2 : anyFailed ? 1 : 0;
+    return true;
+}
+
+int WriteVerifyHtmlReport(const std::string& clip, const std::string& reportPath)
+{
+    VERIFY_REPORT_RESULT result;
+    if (!WriteVerifyReport(clip, reportPath, {}, &result)) {
+        std::fprintf(stderr, "quorvex-cli: %s\n", result.error.c_str());
+        return 2;
+    }
+    std::fprintf(stderr, "quorvex-cli: %s\n", result.verdict.c_str());
+    return result.code;
 }

@@ -28,6 +28,7 @@
 #include "app/still/jpeg_export_dialog.h"
 #include "app/still/print_page.h"
 #include "app/ui/about_dialog.h"
+#include "app/ui/background_job.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/gui_call_queue.h"
 #include "app/ui/language_table.h"
@@ -141,6 +142,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
 
 CPlayerDialog::~CPlayerDialog()
 {
+    m_job.reset();  // cancels the work and waits for it
     m_core->Shutdown();  // waits for the playback thread, serving events
 }
 
@@ -268,6 +270,13 @@ void CPlayerDialog::BuildControls()
         m_core->SetDateFormat(i);
     });
 
+    // The export range's marks, under the panel.
+    m_marks = new QLabel(m_client);
+    m_marks->setObjectName(Id(IDC_MARKS));
+    m_marks->setTextFormat(Qt::PlainText);
+    m_marks->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Place(m_marks, {8, 399, 417, 10});
+
     m_searching = new CSearchingDialog(this);
 }
 
@@ -290,6 +299,10 @@ void CPlayerDialog::BuildMenus()
     add(m_fileMenu, ID_FILE_PRINT, "&Print", [this] { PrintCommand(); });
     add(m_fileMenu, ID_JPEG_SAVING, "JPEG Saving", [this] { JpegSavingCommand(); });
     add(m_fileMenu, ID_GO_TO_TIME, "Go to time...", [this] { GoToTimeCommand(); }, QKeySequence(Qt::CTRL | Qt::Key_G));
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, ID_EXPORT_CLIP, "Export clip...", [this] { ExportClipCommand(); });
+    add(m_fileMenu, ID_VERIFY_REPORT, "Verification report...", [this] { VerifyReportCommand(); });
+    m_fileMenu->addSeparator();
     add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
     UpdateMenuEnabling();
@@ -398,13 +411,17 @@ void CPlayerDialog::OpenCommand()
             m_core->CancelOpen();
             return;
         }
+        ClearMarksCommand();
         m_core->OpenCurrentPath(QFileInfo(path).absoluteFilePath().toStdString());
     });
 }
 
 void CPlayerDialog::OpenCurrentPath(const QString& path)
 {
-    RunCommand([this, path] { m_core->OpenCurrentPath(path.toStdString()); });
+    RunCommand([this, path] {
+        ClearMarksCommand();
+        m_core->OpenCurrentPath(path.toStdString());
+    });
 }
 
 void CPlayerDialog::PlayCommand() { RunCommand([this] { m_core->Play(); }); }
@@ -417,9 +434,21 @@ void CPlayerDialog::Repaint() { RunCommand([this] { m_core->Repaint(); }); }
 
 void CPlayerDialog::RequestShutdown(int result)
 {
+    if (m_job)
+        m_job->Cancel();
     RunCommand([this, result] {
-        m_core->Shutdown();
+        // From here on deferred commands are dropped and the end of an
+        // export or report is not reported; one in progress stops first and
+        // leaves no file behind.
         m_shutDown = true;
+        if (m_job)
+            m_job->Cancel();
+        while (m_job && !m_job->Done()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+        m_job.reset();
+        m_core->Shutdown();
         m_searching->hide();
         done(result);
     });
@@ -473,6 +502,9 @@ void CPlayerDialog::UpdateMenuEnabling()
     const bool on = StillCommandsAllowed();
     m_actions[ID_FILE_PRINT]->setEnabled(on);
     m_actions[ID_JPEG_SAVING]->setEnabled(on);
+    const bool exportOn = ExportCommandsAllowed();
+    m_actions[ID_EXPORT_CLIP]->setEnabled(exportOn);
+    m_actions[ID_VERIFY_REPORT]->setEnabled(exportOn);
 }
 
 void CPlayerDialog::SwitchLanguage(int id)
@@ -498,6 +530,8 @@ void CPlayerDialog::ApplyLanguage()
     m_actions[ID_JPEG_SAVING]->setText(Qs(GetString("MENU", "JPEG", "")));
     m_actions[ID_EXIT]->setText(Qs(GetString("MENU", "EXIT", "")));
     m_actions[ID_GO_TO_TIME]->setText(Qs(GetString("MENU", "GOTOTIME", "Go to time...")));
+    m_actions[ID_EXPORT_CLIP]->setText(Qs(GetString("MENU", "EXPORTCLIP", "Export clip...")));
+    m_actions[ID_VERIFY_REPORT]->setText(Qs(GetString("MENU", "VERIFYREPORT", "Verification report...")));
     m_langMenu->setTitle(Qs(GetString("MENU", "LANG", "")));
     for (const LANGUAGE_ENTRY& l : kLanguages)
         m_actions[l.id]->setText(Qs(GetString("MENU", l.key, "")));
@@ -518,6 +552,7 @@ void CPlayerDialog::ApplyLanguage()
     m_core->RelabelRecordingMode();
     for (const auto& [button, key] : kTooltips)
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
+    ShowMarks();
 }
 
 void CPlayerDialog::ShowTitle()
@@ -609,6 +644,15 @@ bool CPlayerDialog::NavigationKey(QKeyEvent* event)
     case Qt::Key_Backspace:
         SetSpeedCommand(SPEED_NORMAL);
         return true;
+    case Qt::Key_I:
+    case Qt::Key_O:
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (event->key() == Qt::Key_I)
+            MarkInCommand();
+        else
+            MarkOutCommand();
+        return true;
     default:
         return false;
     }
@@ -627,10 +671,13 @@ void CPlayerDialog::keyPressEvent(QKeyEvent* event)
     if (NavigationKey(event))
         return;
     switch (event->key()) {
+    case Qt::Key_Escape:
+        ClearMarksCommand();
+        event->accept();  // does not close the window
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();  // neither closes the window
+        event->accept();  // does not close the window
         return;
     case Qt::Key_Space:
         if (m_core->Transport() == TransportState::Playing)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -30,6 +31,8 @@ class CPictureSlider;
 class CStaticView;
 class CSearchingDialog;
 class CGuiCallQueue;
+class CBackgroundJob;
+struct CLIP_EXPORT_RESULT;
 
 // Control and command ids, also the widgets' and actions' object names.
 enum : int {
@@ -61,6 +64,9 @@ enum : int {
     ID_EXIT = 32772,
     ID_ABOUT = 57664,
     ID_GO_TO_TIME = 32800,
+    ID_EXPORT_CLIP = 32801,
+    ID_VERIFY_REPORT = 32802,
+    IDC_MARKS = 1031,
 };
 
 class CPlayerDialog : public QDialog, public CPlayerView {
@@ -103,6 +109,29 @@ public:
 
     // Replaces the Open dialog (tests): returns the chosen path or "".
     void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
+
+    // File > Export clip and File > Verification report, on export clips:
+    // a save dialog, then the work on a thread of its own behind a progress
+    // dialog that can cancel it, then a short message.
+    void ExportClipCommand();
+    void VerifyReportCommand();
+    bool ExportCommandsAllowed() const;
+    // The work in progress, null when none.
+    CBackgroundJob* Job() const { return m_job.get(); }
+    // Replaces the save dialogs (tests): gets the proposed path and the
+    // filter, returns the chosen path or "" (cancelled).
+    void SetSaveChooser(std::function<QString(const QString& proposed, const QString& filter)> chooser)
+    {
+        m_chooseSave = std::move(chooser);
+    }
+    // The export range, as the I and O keys mark it while paused (pictures
+    // as the frame-exact navigation counts them; -1: not marked). Escape and
+    // a new clip clear the marks.
+    void MarkInCommand();
+    void MarkOutCommand();
+    void ClearMarksCommand();
+    int64_t MarkIn() const { return m_markIn; }
+    int64_t MarkOut() const { return m_markOut; }
 
     CPlayerCore& Core() { return *m_core; }
     CStaticView* Pane() const { return m_pane; }
@@ -153,6 +182,30 @@ private:
     // is in progress: commands never nest.
     void RunCommand(std::function<void()> fn);
     QLabel* Label(int id) const;
+    // Marks the in- or out-point at the picture on screen; refuses (with a
+    // message) an out-point before the in-point.
+    void Mark(bool in);
+    // The marks line under the panel, in the current language.
+    void ShowMarks();
+    // A menu item's text without its mnemonic and trailing dots, as a caption.
+    QString MenuCaption(const char* key, const char* def);
+    QString Text(const char* section, const char* key, const char* def);
+    void Notice(bool error, const QString& text);
+    // The save dialog (or the test's chooser): an absolute path ending in one
+    // of extensions (the first added when it has none), "" when cancelled.
+    QString ChooseSavePath(const QString& caption, const QString& proposed, const QString& filter,
+                           const QStringList& extensions);
+    // For the export commands: the open export clip, the caption of the
+    // menu item and the output path chosen beside the clip (its name with
+    // tail); false when the command may not run or the choice was cancelled.
+    bool ChooseOutput(const char* menuKey, const char* menuDef, const char* tail, const QString& filter,
+                      const QStringList& extensions, std::string* clip, QString* caption, QString* path);
+    // The work on its own thread behind a progress dialog naming path;
+    // finished runs on the window's thread after it.
+    void StartJob(const QString& caption, const QString& label, const QString& path,
+                  std::function<void(const std::atomic<bool>&, const std::function<void(double)>&)> work,
+                  std::function<void()> finished);
+    void FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& result);
     std::string Resource(const std::string& name) const;
 
     std::string m_programFolder;
@@ -176,6 +229,10 @@ private:
     CSearchingDialog* m_searching = nullptr;
 
     std::function<QString()> m_chooseFile;
+    std::function<QString(const QString&, const QString&)> m_chooseSave;
+    std::unique_ptr<CBackgroundJob> m_job;
+    QLabel* m_marks = nullptr;
+    int64_t m_markIn = -1, m_markOut = -1;
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
     int m_nDateFormat = 0;

@@ -3,6 +3,8 @@
 // needs nothing from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "app/export/verify_html.h"
+#include "app/export/verify_html_report.h"
 #include "tests/support/cli_run.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -53,6 +56,18 @@ std::string CheckWellFormed(const std::string& path)
     return out;
 }
 
+// A small QM2070 clip (352x288, a key frame every 10).
+CLIP_OPTIONS SmallClip(int frames)
+{
+    CLIP_OPTIONS o;
+    o.file.model = "QM2070";
+    o.width = 352;
+    o.height = 288;
+    o.frames = frames;
+    o.gop = 10;
+    return o;
+}
+
 }  // namespace
 
 TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
@@ -66,15 +81,9 @@ TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
     } cases[] = {{2, 500, true}, {15, 300, false}, {-1, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        CLIP_OPTIONS o;
-        o.file.model = "QM2070";
-        o.width = 352;
-        o.height = 288;
-        o.frames = 40;
-        o.gop = 10;
         const std::string clip = (dir / "t.exp").string();
         CLIP_RESULT made;
-        ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+        ASSERT_TRUE(MakeExportClip(clip, SmallClip(40), &made)) << made.error;
         if (c.record >= 0) {
             ASSERT_TRUE(FlipPayloadByte(clip, made.records[size_t(c.record - 1)], uint32_t(c.offset)));
         }
@@ -129,15 +138,9 @@ TEST(VerifyReport, PdfCarriesTheSamePage)
 {
     const fs::path dir = fs::temp_directory_path() / ("qv_report_pdf_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    CLIP_OPTIONS o;
-    o.file.model = "QM2070";
-    o.width = 352;
-    o.height = 288;
-    o.frames = 20;
-    o.gop = 10;
     const std::string clip = (dir / "p.exp").string();
     CLIP_RESULT made;
-    ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(MakeExportClip(clip, SmallClip(20), &made)) << made.error;
     ASSERT_TRUE(FlipPayloadByte(clip, made.records[1], 500));
     const std::string pdf = (dir / "p.pdf").string();
     const CliRun run = RunCli("verify '" + clip + "' --report '" + pdf + "'", "QT_QPA_PLATFORM=offscreen");
@@ -154,5 +157,50 @@ TEST(VerifyReport, PdfCarriesTheSamePage)
     EXPECT_NE(text.find("FAILED"), std::string::npos);
     EXPECT_NE(text.find(" image     176   144"), std::string::npos);  // the thumbnail
     EXPECT_FALSE(fs::exists(pdf + ".partial"));
+    fs::remove_all(dir);
+}
+
+// The writer as the window calls it: progress rises to 1 on success; a
+// cancel mid-way (or a folder that is not there) leaves no file.
+TEST(VerifyReport, ProgressAndCancelLeaveNothingBehind)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_cancel_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string clip = (dir / "c.exp").string();
+    CLIP_RESULT made;
+    ASSERT_TRUE(MakeExportClip(clip, SmallClip(40), &made)) << made.error;
+
+    std::vector<double> seen;
+    std::atomic<bool> cancel{false};
+    VERIFY_REPORT_OPTIONS options;
+    options.progress = [&](double done) { seen.push_back(done); };
+    VERIFY_REPORT_RESULT r;
+    ASSERT_TRUE(WriteVerifyReport(clip, (dir / "c.html").string(), options, &r)) << r.error;
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_GT(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 1.0);
+    fs::remove(dir / "c.html");
+
+    for (const char* name : {"c.html", "c.pdf"}) {
+        options.cancel = &cancel;
+        cancel = false;
+        options.progress = [&](double done) {
+            if (done >= 0.5)
+                cancel = true;
+        };
+        EXPECT_FALSE(WriteVerifyReport(clip, (dir / name).string(), options, &r));
+        EXPECT_TRUE(r.cancelled) << name;
+        EXPECT_FALSE(r.written);
+    }
+    options = {};
+    EXPECT_FALSE(WriteVerifyReport(clip, (dir / "missing" / "c.html").string(), options, &r));
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_NE(r.error.find("cannot write the report"), std::string::npos) << r.error;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"c.exp"});
     fs::remove_all(dir);
 }

@@ -24,7 +24,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"TITLE2", "CONTROL", "OPTION", "WATERMARK", "VIDEOINFO", "FILENAME", "TIME", "VIDEOFORMAT",
       "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT"}},
     {"MENU",
-     {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
+     {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
       "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
     {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
@@ -33,6 +33,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME"}},
     {"ABOUT", {"INFO2", "QUORVEX_VERSION2", "ID_INFO_LGPL_LICENSE"}},
     {"JPEGPREVIEW", {"TITLE", "CHANNEL", "TIME", "SAVEPATH", "FILENAME", "SAVE", "CANCEL", "OK"}},
+    {"EXPORT",
+     {"MARKS", "PICTURES", "CLEARHINT", "INAFTEROUT", "OUTBEFOREIN", "EXPORTING", "REPORTING", "FILTER_VIDEO",
+      "FILTER_MKV", "FILTER_HTML", "FILTER_PDF", "FAILED", "EXPORTED", "REPORTED", "RANGE", "ENCODED", "COPIED",
+      "SOUND", "NOSOUND", "UNDECODABLE", "VERDICT_PASS", "VERDICT_FAIL", "VERDICT_DAMAGED"}},
 };
 
 struct Language {
@@ -203,7 +207,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 66u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 91u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }
@@ -326,7 +330,7 @@ char32_t Mnemonic(const std::string& text, int* markers) {
 TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     const std::vector<std::vector<std::string>> menus = {
         {"FILE", "LANG", "HELP"},            // the menu bar
-        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXIT"},   // the File menu
+        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "EXIT"},   // the File menu
     };
     for (const auto& menu : menus) {
         std::set<char32_t> seen;

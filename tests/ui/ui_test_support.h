@@ -46,6 +46,7 @@ public:
         return n;
     }
     size_t Total() const { return m_texts.size(); }
+    const std::string& Last() const { return m_texts.back(); }
 
 private:
     QTimer m_timer;

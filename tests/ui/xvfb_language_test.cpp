@@ -90,6 +90,15 @@ TEST(Screen, EveryLanguageFitsTheWindow)
     ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
     dialog.PauseCommand();
     RunEvents(200);
+    // A marked export range, so that the marks line is checked too.
+    CDisplayThread& thread = dialog.Core().Thread();
+    ASSERT_TRUE(WaitEvents([&] { return thread.VideoFrameCount() == 250 && thread.ShownVideoFrame() >= 0; }));
+    for (const auto& [picture, key] : {std::pair{120, Qt::Key_I}, std::pair{249, Qt::Key_O}}) {
+        dialog.Core().ExactSeek(picture);
+        ASSERT_TRUE(WaitEvents([&, picture = picture] { return thread.ShownVideoFrame() == picture; }));
+        QTest::keyClick(&dialog, key);
+    }
+    ASSERT_EQ(dialog.MarkOut(), 249);
 
     // Sheets of four languages side by side: the menu bar and the controls.
     std::vector<QImage> sheets;

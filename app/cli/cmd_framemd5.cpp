@@ -42,7 +42,13 @@ int Framemd5Clip(const std::string& path, PictureFormat format, long long from, 
             std::printf("%lld %u %ux%u %s\n", p.n, p.index, p.width, p.height, md5.c_str());
         }
     };
-    const auto md5 = [](const WALK_PICTURE&, const CFrameDecodeLoop& loop) { return PictureMd5(loop); };
+    const auto md5 = [](const WALK_PICTURE&, const CFrameDecodeLoop& loop, int) {
+        return PICTURE_WORK{0, PictureMd5(loop)};
+    };
+    const auto emitWork = [&](const WALK_PICTURE& p, PICTURE_WORK& w) {
+        emit(p, w.bytes);
+        return true;
+    };
     // A range is decoded from the key frame before it, on one thread.
     const WALK_END end =
         from > 0 || to != LLONG_MAX
@@ -50,7 +56,7 @@ int Framemd5Clip(const std::string& path, PictureFormat format, long long from, 
                   emit(p, PictureMd5(loop));
                   return true;
               }, from, to)
-            : walker.RunParallel(path, threads, md5, emit);
+            : walker.RunParallel(path, threads, md5, emitWork);
     if (json) {
         const PICTURE_WALK_COUNTS& c = walker.Counts();
         Json& j = *json;

@@ -9,7 +9,9 @@
 // a group whose first frame is not decoded (not a key frame the decoder
 // takes as a start), a group after one with a failed frame (the decoder's
 // state after a failure may reach past the key frame), and a group too long
-// to hold (memory stays flat however long the clip).
+// to hold, or whose results grow too large (memory stays flat however long
+// the clip). Pictures are numbered by a forecast (every frame from the first
+// key frame on gives one) that is checked as the groups are handed on.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,20 +27,27 @@ namespace {
 // A group's limits: longer groups are decoded sequentially.
 constexpr size_t kMaxGroupRecords = 1024;
 constexpr size_t kMaxGroupBytes = 64u << 20;
+constexpr size_t kMaxGroupWorkBytes = 64u << 20;
 
 struct GROUP_PICTURE {
-    WALK_PICTURE picture;  // header and info null
-    std::string text;
+    WALK_PICTURE picture;  // header pointing at the copy below
+    FRAME_HEADER header;
+    PICTURE_WORK work;
+    PICTURE_WALK_COUNTS counts;  // the group's, up to this picture
 };
 
 struct PICTURE_GROUP {
     std::vector<WALK_RECORD> records;
     size_t bytes = 0;
+    long long base = 0;      // the forecast number of its first picture
+    long long forecast = 0;  // pictures it should give
     // The worker's results, read once done is set.
     std::vector<GROUP_PICTURE> pictures;
     PICTURE_WALK_COUNTS counts;
+    size_t workBytes = 0;
     bool firstDecoded = false;
-    bool done = false;  // under the walk's lock
+    bool tooLarge = false;  // the results outgrew their limit
+    bool done = false;      // under the walk's lock
 };
 using GroupPtr = std::shared_ptr<PICTURE_GROUP>;
 
@@ -69,16 +78,21 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                 g->firstDecoded = decoded;
             if (decoded) {
                 WALK_PICTURE p;
+                p.n = g->base + g->counts.pictures;
                 p.index = r.rec.recordIndex;
                 p.time = r.rec.header.time;
                 p.camera = r.rec.header.camera;
                 p.header = &r.rec.header;
                 p.width = loop.Width();
                 p.height = loop.Height();
-                std::string text = work(p, loop);
-                p.header = nullptr;
-                g->pictures.push_back({p, std::move(text)});
+                PICTURE_WORK made = work(p, loop, thread);
                 ++g->counts.pictures;
+                g->workBytes += made.bytes.size();
+                g->pictures.push_back({p, r.rec.header, std::move(made), g->counts});
+                if (g->workBytes > kMaxGroupWorkBytes) {
+                    g->tooLarge = true;
+                    break;
+                }
             }
         }
         for (WALK_RECORD& r : g->records)
@@ -91,7 +105,9 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
 
     std::deque<GroupPtr> inFlight;
     bool sequential = false;      // the rest goes to the sequential decode
+    bool stopped = false;         // emit wants no more
     bool first = true, lastFailed = false;
+    long long forecast = 0;       // the next group's first picture
     // Hands on the head group once done; false when none was ready.
     auto emitHead = [&](bool wait) {
         GroupPtr g = inFlight.front();
@@ -102,7 +118,10 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             doneChanged.wait(lk, [&] { return g->done; });
         }
         inFlight.pop_front();
-        if (sequential || (!first && (!g->firstDecoded || lastFailed))) {
+        if (stopped)
+            return true;
+        if (sequential || (!first && (!g->firstDecoded || lastFailed)) || g->tooLarge ||
+            (!g->pictures.empty() && g->base != *emitted)) {
             sequential = true;
             return true;
         }
@@ -112,7 +131,12 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         for (GROUP_PICTURE& gp : g->pictures) {
             gp.picture.n = (*emitted)++;
             gp.picture.ipCamera = walker.Reader().IpCamera();
-            emit(gp.picture, gp.text);
+            gp.picture.header = &gp.header;
+            if (!emit(gp.picture, gp.work)) {
+                m_counts.Add(gp.counts);
+                stopped = true;
+                return true;
+            }
         }
         m_counts.Add(g->counts);
         return true;
@@ -122,7 +146,9 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             emitHead(true);
         while (!inFlight.empty() && emitHead(false)) {
         }
-        if (!sequential) {
+        if (!sequential && !stopped) {
+            g->base = forecast;
+            forecast += g->forecast;
             inFlight.push_back(g);
             pool.Submit(std::move(g));
         }
@@ -131,12 +157,14 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
 
     GroupPtr current = std::make_shared<PICTURE_GROUP>();
     walker.RunTaking(path, [&](WALK_RECORD&& r) {
-        if (sequential) {
+        if (sequential || stopped) {
             walker.Recycle(std::move(r.block));
             return;
         }
         if (r.rec.header.kind == FRAME_KEY && !current->records.empty())
             submit(current);
+        if (r.rec.header.kind == FRAME_KEY || current->forecast > 0)
+            ++current->forecast;
         current->bytes += r.rec.payloadLength;
         current->records.push_back(std::move(r));
         if (current->records.size() > kMaxGroupRecords || current->bytes > kMaxGroupBytes) {
@@ -146,7 +174,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             current->records.clear();
         }
     });
-    if (!current->records.empty() && !sequential)
+    if (!current->records.empty() && !sequential && !stopped)
         submit(current);
     while (!inFlight.empty())
         emitHead(true);
@@ -159,8 +187,8 @@ WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const
                                      const EmitFn& emit)
 {
     const PictureFn inline_ = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-        emit(p, work(p, loop));
-        return true;
+        PICTURE_WORK made = work(p, loop, 0);
+        return emit(p, made);
     };
     if (threads <= 1 || IsAviClip(path))
         return Run(path, inline_);

@@ -29,6 +29,14 @@ std::string SnapshotTargetPath(const std::string& folder, const std::string& typ
 // The failure's one-line message ("" for Saved and Exists).
 const char* SnapshotResultMessage(SnapshotResult r);
 
+// The two halves of SaveSnapshot, for callers that encode on one thread and
+// write on another: the prepared picture encoded into *jpeg (Saved,
+// NoEncoder or EncodeFailed; nothing printed), then the encoded picture
+// written as SaveSnapshot writes it, with its messages.
+SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg);
+SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder, const std::string& typedName,
+                             FILE* messages = stdout, SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);
+
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
                             const std::string& typedName, FILE* messages = stdout,
                             SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);

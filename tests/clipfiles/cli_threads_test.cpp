@@ -3,11 +3,14 @@
 // frames and one cut inside a frame header.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/clipfiles/small_clips.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -100,6 +103,40 @@ void ExpectSameOnEveryThreadCount(const std::string& command)
     }
 }
 
+// A frames run into a fresh folder: what it printed (the folder's path made
+// "DIR") and the files it wrote. blocked: a name taken by a folder, so that
+// writing that picture fails.
+struct FRAMES_RUN {
+    CliRun run;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+};
+
+FRAMES_RUN RunFrames(const std::string& args, const char* threads, const std::string& clip,
+                     const std::string& blocked = "")
+{
+    TempDir dir;
+    if (!blocked.empty())
+        std::filesystem::create_directory(dir / blocked);
+    FRAMES_RUN r;
+    r.run = RunCli("frames " + args + " --threads " + threads + " -o " + dir.str() + " " + clip, "TZ=UTC");
+    for (std::string* text : {&r.run.out, &r.run.err}) {
+        for (size_t at; (at = text->find(dir.str())) != std::string::npos;)
+            text->replace(at, dir.str().size(), "DIR");
+    }
+    for (const std::string& name : dir.Names())
+        r.files.emplace_back(name, name == blocked ? std::vector<uint8_t>{} : ReadRawFile(dir / name));
+    return r;
+}
+
+void ExpectSameFrames(const FRAMES_RUN& one, const FRAMES_RUN& many, const std::string& what)
+{
+    EXPECT_EQ(one.run.code, many.run.code) << what;
+    EXPECT_EQ(one.run.out, many.run.out) << what;
+    EXPECT_EQ(one.run.err, many.run.err) << what;
+    EXPECT_EQ(one.files.size(), many.files.size()) << what;
+    EXPECT_TRUE(one.files == many.files) << what;
+}
+
 }  // namespace
 
 TEST(CliThreads, VerifyIsTheSameOnEveryThreadCount)
@@ -118,6 +155,33 @@ TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
     ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
     const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
     EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
+}
+
+TEST(CliThreads, FramesWritesTheSameFilesOnEveryThreadCount)
+{
+    // Every choice on a clean clip, the damaged ones and the AVI clip; the
+    // default on the other families. (The first family's pictures at this
+    // size are not decoded: no files.)
+    const std::vector<std::string> choices = {"", "--every 3 --format bmp", "--from 10 --to 40 --every 4 --format yuv"};
+    const std::vector<std::string>& clips = Clips().paths;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const bool all = i == 1 || i >= 4;
+        for (size_t c = 0; c < (all ? choices.size() : 1); ++c) {
+            const FRAMES_RUN one = RunFrames(choices[c], "1", clips[i]);
+            ExpectSameFrames(one, RunFrames(choices[c], "4", clips[i]), clips[i] + " " + choices[c]);
+            EXPECT_EQ(one.files.empty(), i == 0) << clips[i] << " " << choices[c];
+        }
+    }
+    // A picture that cannot be written ends the run there on any thread
+    // count, with the same counts.
+    const std::string& clip = Clips().paths[1];
+    const FRAMES_RUN all = RunFrames("--format bmp", "1", clip);
+    ASSERT_GT(all.files.size(), 40u);
+    const std::string blocked = all.files[37].first;
+    const FRAMES_RUN one = RunFrames("--format bmp", "1", clip, blocked);
+    EXPECT_EQ(one.run.code, 1) << one.run.err;
+    EXPECT_EQ(one.files.size(), 38u);
+    ExpectSameFrames(one, RunFrames("--format bmp", "4", clip, blocked), "blocked " + blocked);
 }
 
 TEST(CliThreads, ThreadCountIsChecked)

@@ -202,14 +202,7 @@ int Frames(const FRAMES_OPTIONS& o)
         return run.Work(p, loop, thread);
     };
     const auto emit = [&](const WALK_PICTURE& p, PICTURE_WORK& made) { return run.Emit(p, made, walker.FileSize()); };
-    // A range is decoded from the key frame before it, on one thread.
-    const WALK_END end =
-        o.from > 0 || o.to != LLONG_MAX
-            ? walker.Run(o.clip, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-                  PICTURE_WORK made = work(p, loop, 0);
-                  return emit(p, made);
-              }, o.from, o.to)
-            : walker.RunParallel(o.clip, threads, work, emit);
+    const WALK_END end = walker.RunParallel(o.clip, threads, work, emit, o.from, o.to);
 
     if (end.opened)
         CliLine("frames: " + o.clip + ": " + std::to_string(run.Written()) + " pictures written; " +

@@ -11,7 +11,9 @@
 // state after a failure may reach past the key frame), and a group too long
 // to hold, or whose results grow too large (memory stays flat however long
 // the clip). Pictures are numbered by a forecast (every frame from the first
-// key frame on gives one) that is checked as the groups are handed on.
+// key frame on gives one) that is checked as the groups are handed on, or,
+// for a range, by the clip's record index as the sequential range walk
+// numbers them.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -38,6 +40,8 @@ struct GROUP_PICTURE {
 
 struct PICTURE_GROUP {
     std::vector<WALK_RECORD> records;
+    std::vector<long long> numbers;  // each record's picture number, or -1: by the forecast
+    bool numbered = false;           // numbers are the records' own
     size_t bytes = 0;
     long long base = 0;      // the forecast number of its first picture
     long long forecast = 0;  // pictures it should give
@@ -78,7 +82,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                 g->firstDecoded = decoded;
             if (decoded) {
                 WALK_PICTURE p;
-                p.n = g->base + g->counts.pictures;
+                p.n = g->numbers[i] >= 0 ? g->numbers[i] : g->base + g->counts.pictures;
                 p.index = r.rec.recordIndex;
                 p.time = r.rec.header.time;
                 p.camera = r.rec.header.camera;
@@ -98,6 +102,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         for (WALK_RECORD& r : g->records)
             walker.Recycle(std::move(r.block));
         g->records.clear();
+        g->numbers.clear();
         std::lock_guard<std::mutex> lk(lock);
         g->done = true;
         doneChanged.notify_all();
@@ -120,8 +125,9 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         inFlight.pop_front();
         if (stopped)
             return true;
+        const bool numbered = g->numbered;
         if (sequential || (!first && (!g->firstDecoded || lastFailed)) || g->tooLarge ||
-            (!g->pictures.empty() && g->base != *emitted)) {
+            (!numbered && !g->pictures.empty() && g->base != *emitted)) {
             sequential = true;
             return true;
         }
@@ -129,7 +135,9 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         lastFailed = g->counts.failed != 0;
         m_fileSize = walker.Reader().FileSize();
         for (GROUP_PICTURE& gp : g->pictures) {
-            gp.picture.n = (*emitted)++;
+            if (!numbered)
+                gp.picture.n = *emitted;
+            *emitted = gp.picture.n + 1;
             gp.picture.ipCamera = walker.Reader().IpCamera();
             gp.picture.header = &gp.header;
             if (!emit(gp.picture, gp.work)) {
@@ -156,7 +164,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     };
 
     GroupPtr current = std::make_shared<PICTURE_GROUP>();
-    walker.RunTaking(path, [&](WALK_RECORD&& r) {
+    const auto take = [&](WALK_RECORD&& r, long long number) {
         if (sequential || stopped) {
             walker.Recycle(std::move(r.block));
             return;
@@ -167,13 +175,19 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             ++current->forecast;
         current->bytes += r.rec.payloadLength;
         current->records.push_back(std::move(r));
+        current->numbers.push_back(number);
+        current->numbered = number >= 0;
         if (current->records.size() > kMaxGroupRecords || current->bytes > kMaxGroupBytes) {
             sequential = true;
             for (WALK_RECORD& held : current->records)
                 walker.Recycle(std::move(held.block));
             current->records.clear();
         }
-    });
+    };
+    if (m_from > 0 || m_to != LLONG_MAX)
+        walker.RunPicturesTaking(path, m_from, m_to, take);
+    else
+        walker.RunTaking(path, [&](WALK_RECORD&& r) { take(std::move(r), -1); });
     if (!current->records.empty() && !sequential && !stopped)
         submit(current);
     while (!inFlight.empty())
@@ -184,25 +198,36 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
 }
 
 WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const WorkFn& work,
-                                     const EmitFn& emit)
+                                     const EmitFn& emit, long long from, long long to)
 {
+    // Pictures outside the range are decoded but neither worked on nor handed on.
+    const WorkFn inRangeWork = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop, int thread) {
+        return p.n < from || p.n > to ? PICTURE_WORK{} : work(p, loop, thread);
+    };
+    const EmitFn inRangeEmit = [&](const WALK_PICTURE& p, PICTURE_WORK& made) {
+        if (p.n > to)
+            return false;
+        return p.n < from || emit(p, made);
+    };
     const PictureFn inline_ = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
         PICTURE_WORK made = work(p, loop, 0);
         return emit(p, made);
     };
     if (threads <= 1 || IsAviClip(path))
-        return Run(path, inline_);
+        return Run(path, inline_, from, to);
     QuietDecoders();
     m_counts = {};
     m_fileSize = 0;
+    m_from = from;
+    m_to = to;
     m_avi = false;
     WALK_END end;
     long long emitted = 0;
-    if (RunExportGroups(path, threads, work, emit, &end, &emitted))
+    if (RunExportGroups(path, threads, inRangeWork, inRangeEmit, &end, &emitted))
         return end;
-    // The sequential decode from the start, handing on only the pictures
-    // not yet handed on.
+    // The sequential decode from the start (of the range), handing on only
+    // the pictures not yet handed on.
     return Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
         return p.n < emitted || inline_(p, loop);
-    });
+    }, from, to);
 }

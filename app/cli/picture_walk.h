@@ -64,10 +64,13 @@ public:
     // decoded a group of pictures (key frame to key frame) per thread; AVI
     // clips run as Run does. The n work sees is a forecast that emit's
     // numbering is checked against: where it could differ the walk falls back
-    // to Run, so work may choose by it.
+    // to Run, so work may choose by it. A range (from..to) is read as Run
+    // reads it, from the key frame before `from`; work and emit see only
+    // the pictures in it.
     using WorkFn = std::function<PICTURE_WORK(const WALK_PICTURE&, const CFrameDecodeLoop&, int thread)>;
     using EmitFn = std::function<bool(const WALK_PICTURE&, PICTURE_WORK&)>;
-    WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit);
+    WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
+                         long long from = 0, long long to = LLONG_MAX);
 
     bool IsAvi() const { return m_avi; }
     const PICTURE_WALK_COUNTS& Counts() const { return m_counts; }

@@ -153,6 +153,7 @@ TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
 {
     ExpectSameOnEveryThreadCount("framemd5");
     ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
+    ExpectSameOnEveryThreadCount("framemd5 --from 9 --to 47");
     const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
     EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
 }

@@ -185,6 +185,38 @@ TEST(CliThreads, FramesWritesTheSameFilesOnEveryThreadCount)
     ExpectSameFrames(one, RunFrames("--format bmp", "4", clip, blocked), "blocked " + blocked);
 }
 
+TEST(CliThreads, AudioIsTheSameOnEveryThreadCount)
+{
+    // IMA ADPCM and G.726 (whose decoder carries its state from block to
+    // block), and G.726 over several of the decoding thread's batches.
+    TempPath longer(".exp");
+    CLIP_OPTIONS o = Options("QM2080");
+    o.frames = 900;
+    o.gop = 25;
+    CLIP_RESULT res;
+    ASSERT_TRUE(MakeExportClip(longer.str(), o, &res)) << res.error;
+    ASSERT_GT(res.audioRecords, 128);  // three batches
+    std::vector<std::string> clips = Clips().paths;
+    clips.push_back(longer.str());
+    for (const std::string& clip : clips) {
+        std::vector<uint8_t> wav[2];
+        CliRun runs[2];
+        for (int i = 0; i < 2; ++i) {
+            TempDir dir;
+            runs[i] = RunCli("audio --threads " + std::string(i ? "4" : "1") + " -o " + dir.str() + "/a.wav " + clip);
+            for (std::string* text : {&runs[i].out, &runs[i].err}) {
+                for (size_t at; (at = text->find(dir.str())) != std::string::npos;)
+                    text->replace(at, dir.str().size(), "DIR");
+            }
+            wav[i] = ReadRawFile(dir / "a.wav");
+        }
+        EXPECT_EQ(runs[0].code, runs[1].code) << clip;
+        EXPECT_EQ(runs[0].out, runs[1].out) << clip;
+        EXPECT_EQ(runs[0].err, runs[1].err) << clip;
+        EXPECT_TRUE(wav[0] == wav[1]) << clip;
+    }
+}
+
 TEST(CliThreads, ThreadCountIsChecked)
 {
     for (const char* bad : {"0", "-2", "x", "1000"})

@@ -240,6 +240,9 @@ void AddFramesCommand(CLI::App& app)
                       "  2  the clip could not be read or is damaged, or the folder does not exist\n");
     cmd->footer(cmd->get_footer() +
                 "\nPictures are counted from 0 in decoding order; names are\n"
-                "[CHnn]yyddmm_hhmmss_nnnnnn.jpg from the camera, the recording time and the index.\n");
+                "[CHnn]yyddmm_hhmmss_nnnnnn.jpg from the camera, the recording time and the index.\n"
+                "With --threads N the groups of pictures from key frame to key frame of an\n"
+                "export clip are decoded and encoded on N threads and written in order on one;\n"
+                "the files and the output are the same for every N.\n");
     SetCommandRun(cmd, [o] { return Frames(*o); });
 }

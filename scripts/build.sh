@@ -3,6 +3,7 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, with the libFuzzer targets).
 # tsan: clang-14 with ThreadSanitizer, for the engine's threaded tests.
 # Usage: scripts/build.sh [release|asan|tsan] [ninja targets...]
+#   QUORVEX_BENCH=OFF   release without the benchmarks (the test run's choice)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 config=${1:-release}
@@ -11,7 +12,7 @@ jobs=${QUORVEX_JOBS:-$(nproc)}
 
 case "$config" in
   release)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH="${QUORVEX_BENCH:-ON}" >/dev/null
     ;;
   asan)
     CC=clang-14 CXX=clang++-14 cmake -S . -B build/asan -G Ninja \

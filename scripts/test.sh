@@ -7,7 +7,8 @@ bash scripts/setup.sh
 jobs=${QUORVEX_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-bash scripts/build.sh release
+# No test runs a benchmark: leave them out to keep the run short.
+QUORVEX_BENCH=OFF bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 
 bash scripts/build.sh asan

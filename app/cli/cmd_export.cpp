@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/cli/recording_times.h"
 #include "app/export/clip_export.h"
 
 namespace {
@@ -26,12 +27,37 @@ const char* StartText(ExportStart start)
 struct EXPORT_COMMAND_OPTIONS {
     CLIP_EXPORT_OPTIONS clip;
     std::string format = "mp4";
+    std::string fromTime, toTime;
+    TIME_OPTIONS times;
 };
+
+// --from-time and --to-time into the clip's options; false after a message.
+bool ReadTimeRange(EXPORT_COMMAND_OPTIONS& options)
+{
+    const struct {
+        const char* name;
+        const std::string& text;
+        int64_t* value;
+    } limits[] = {{"--from-time", options.fromTime, &options.clip.fromTime},
+                  {"--to-time", options.toTime, &options.clip.toTime}};
+    for (const auto& limit : limits) {
+        if (!limit.text.empty() && !ParseTimeArgument(limit.text, options.times, limit.value)) {
+            std::fprintf(stderr,
+                         "quorvex-cli: %s: '%s' is no recording time (seconds since 1970, or %s hh:mm[:ss])\n",
+                         limit.name, limit.text.c_str(),
+                         options.times.dateOrder == DATE_ORDER_DMY ? "dd/mm/yyyy" : "mm/dd/yyyy");
+            return false;
+        }
+    }
+    return true;
+}
 
 int RunExport(EXPORT_COMMAND_OPTIONS& options)
 {
     CLIP_EXPORT_OPTIONS& o = options.clip;
     o.mkv = options.format == "mkv";
+    if (!ReadTimeRange(options))
+        return 2;
     CLIP_EXPORT_RESULT r;
     if (!ExportClip(o, &r)) {
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), r.error.c_str());
@@ -65,10 +91,13 @@ void AddExportCommand(CLI::App& app)
         ->type_name("mp4|mkv");
     cmd->add_option("--from", o->clip.from, "first video frame (counted from 0)")->check(AtLeast(0))->type_name("I");
     cmd->add_option("--to", o->clip.to, "last video frame, inclusive")->check(AtLeast(0))->type_name("J");
-    cmd->add_option("--from-time", o->clip.fromTime, "first recording time, seconds since 1970 UTC")
-        ->check(AtLeast(0))
+    cmd->add_option("--from-time", o->fromTime,
+                    "first recording time: \"dd/mm/yyyy hh:mm:ss\" in local time (UTC with --utc), or seconds "
+                    "since 1970 UTC")
         ->type_name("T");
-    cmd->add_option("--to-time", o->clip.toTime, "last recording time, inclusive")->check(AtLeast(0))->type_name("T");
+    cmd->add_option("--to-time", o->toTime, "last recording time, inclusive")->type_name("T");
+    cmd->add_flag("--utc", o->times.utc, "read --from-time and --to-time as UTC, not local time");
+    AddTimeOptions(cmd, o->times, false);
     cmd->add_flag("--burn-in", o->clip.burnIn, "draw the recording time and camera into the pictures (encodes)");
     SetExitCodes(cmd, "  0  the file was written\n"
                       "  2  the clip could not be read, the range is empty, or the file could not be\n"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "app/info/time_entry.h"
+
 void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc)
 {
     if (utc)
@@ -12,6 +14,15 @@ void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc)
         ->transform(CLI::Transformer(std::map<std::string, int>{{"dmy", DATE_ORDER_DMY}, {"mdy", DATE_ORDER_MDY}})
                         .description("{dmy,mdy}"))
         ->option_text("dmy|mdy");
+}
+
+bool ParseTimeArgument(const std::string& text, const TIME_OPTIONS& options, int64_t* utc)
+{
+    if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos) {
+        *utc = std::stoll(text);
+        return true;
+    }
+    return ParsePanelTime(text, options.dateOrder, utc, options.utc);
 }
 
 void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPTIONS& options)

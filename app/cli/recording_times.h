@@ -13,6 +13,11 @@
 // Adds --date-order, and --utc when utc is set, to a command.
 void AddTimeOptions(CLI::App* command, TIME_OPTIONS& options, bool utc);
 
+// A recording time given on the command line: whole seconds since 1970
+// UTC, or the panel's "dd/mm/yyyy hh:mm[:ss]" in local time (in UTC with
+// --utc; month first with mdy). False for anything else.
+bool ParseTimeArgument(const std::string& text, const TIME_OPTIONS& options, int64_t* utc);
+
 // The "recorded" line of info: first .. last, or "none" without times.
 void PrintRecorded(bool haveTimes, uint32_t first, uint32_t last, const TIME_OPTIONS& options);
 

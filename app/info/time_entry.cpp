@@ -6,7 +6,7 @@
 
 #include "app/info/panel_time.h"
 
-bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc)
+bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc, bool inUtc)
 {
     int a = 0, b = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
     const char* s = text.c_str();
@@ -35,7 +35,8 @@ bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc)
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1970 || hour > 23 || minute > 59 ||
         second > 59 || hour < 0 || minute < 0 || second < 0)
         return false;
-    tzset();
+    if (!inUtc)
+        tzset();
     struct tm t {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -43,9 +44,9 @@ bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc)
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
-    t.tm_isdst = -1;
-    const time_t value = mktime(&t);
-    // mktime moves a date that does not exist (31/02) on: refuse it.
+    t.tm_isdst = inUtc ? 0 : -1;
+    const time_t value = inUtc ? timegm(&t) : mktime(&t);
+    // Both move a date that does not exist (31/02) on: refuse it.
     if (value == time_t(-1) || t.tm_mday != day || t.tm_mon != month - 1)
         return false;
     *utc = int64_t(value);

@@ -8,5 +8,5 @@
 
 // Blanks around the text are allowed; the seconds (":ss") and the whole
 // time of day may be left out (they count as 0). False for any other text,
-// or a date or time that does not exist.
-bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc);
+// or a date or time that does not exist. inUtc reads the text as UTC.
+bool ParsePanelTime(const std::string& text, int dateOrder, int64_t* utc, bool inUtc = false);

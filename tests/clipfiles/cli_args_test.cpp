@@ -71,6 +71,10 @@ TEST(CliArgs, ExitCodesAndFirstLines)
         {"frames " + a + " --out /tmp --to -3", 2, "err", "quorvex-cli: --to: '-3' is not a whole number"},
         {"framemd5 " + a + " --format png", 2, "err", "quorvex-cli: --format: png not in"},
         {"audio " + a, 2, "err", "quorvex-cli: --out is required"},
+        {"export " + a + " --out " + dir.str() + "/t.mp4 --utc --from-time '02/01/2026 03:04:05'", 0, "out",
+         "exported frames 0..5"},
+        {"export " + a + " --out " + dir.str() + "/t.mp4 --from-time 31/02/2026", 2, "err",
+         "quorvex-cli: --from-time: '31/02/2026' is no recording time"},
         {"info " + a, 0, "out", "clip            " + a},
         {"info " + a + " " + b, 0, "out", "# " + a},
         {"verify " + dir.str(), 0, "out", "# " + a},  // b is in a subfolder

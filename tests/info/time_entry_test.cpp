@@ -22,6 +22,10 @@ TEST(TimeEntry, ReadsThePanelsTextsBack)
     EXPECT_EQ(t, 1767323040);
     ASSERT_TRUE(ParsePanelTime("  01/02/2026  ", DATE_ORDER_MDY, &t));
     EXPECT_EQ(t, 1767308400);  // midnight local
+    // The same text read as UTC ignores the zone.
+    ASSERT_TRUE(ParsePanelTime("02/01/2026 03:04:05", DATE_ORDER_DMY, &t, true));
+    EXPECT_EQ(t, 1767323045);
+    EXPECT_FALSE(ParsePanelTime("31/02/2026", DATE_ORDER_DMY, &t, true));
 }
 
 TEST(TimeEntry, RefusesWhatIsNoTime)

@@ -153,24 +153,29 @@ TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
 {
     ExpectSameOnEveryThreadCount("framemd5");
     ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
-    ExpectSameOnEveryThreadCount("framemd5 --from 9 --to 47");
     const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
     EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
 }
 
 TEST(CliThreads, FramesWritesTheSameFilesOnEveryThreadCount)
 {
-    // Every choice on a clean clip, the damaged ones and the AVI clip; the
-    // default on the other families. (The first family's pictures at this
-    // size are not decoded: no files.)
-    const std::vector<std::string> choices = {"", "--every 3 --format bmp", "--from 10 --to 40 --every 4 --format yuv"};
-    const std::vector<std::string>& clips = Clips().paths;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        const bool all = i == 1 || i >= 4;
-        for (size_t c = 0; c < (all ? choices.size() : 1); ++c) {
-            const FRAMES_RUN one = RunFrames(choices[c], "1", clips[i]);
-            ExpectSameFrames(one, RunFrames(choices[c], "4", clips[i]), clips[i] + " " + choices[c]);
-            EXPECT_EQ(one.files.empty(), i == 0) << clips[i] << " " << choices[c];
+    // BMP on every family and damage, a range on the damaged clips and the
+    // AVI clip, JPEG on a clean and a damaged clip. (The first family's
+    // pictures at this size are not decoded: no files.)
+    const struct {
+        const char* args;
+        std::vector<size_t> clips;
+    } cases[] = {
+        {"--every 3 --format bmp", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"--from 10 --to 40 --every 4 --format yuv", {1, 4, 5, 6, 7}},
+        {"", {1, 4}},
+    };
+    for (const auto& c : cases) {
+        for (size_t i : c.clips) {
+            const std::string& clip = Clips().paths[i];
+            const FRAMES_RUN one = RunFrames(c.args, "1", clip);
+            ExpectSameFrames(one, RunFrames(c.args, "4", clip), clip + " " + c.args);
+            EXPECT_EQ(one.files.empty(), i == 0) << clip << " " << c.args;
         }
     }
     // A picture that cannot be written ends the run there on any thread

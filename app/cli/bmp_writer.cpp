@@ -13,14 +13,15 @@ void Put32(uint8_t* p, uint32_t v)
 }
 
 template <typename PixelAt>
-std::string Build(int width, int height, PixelAt pixelAt)
+bool Build(int width, int height, PixelAt pixelAt, std::string* file)
 {
+    file->clear();
     if (width <= 0 || height <= 0)
-        return {};
+        return false;
     const uint32_t pitch = (uint32_t(width) * 3 + 3) & ~3u;
     const uint32_t imageSize = pitch * uint32_t(height);
-    std::string file(54 + size_t(imageSize), '\0');
-    uint8_t* head = reinterpret_cast<uint8_t*>(file.data());
+    file->resize(54 + size_t(imageSize));
+    uint8_t* head = reinterpret_cast<uint8_t*>(file->data());
     head[0] = 'B', head[1] = 'M';
     Put32(head + 2, 54 + imageSize);
     Put32(head + 10, 54);
@@ -37,7 +38,7 @@ std::string Build(int width, int height, PixelAt pixelAt)
             row[size_t(x) * 3] = p[0], row[size_t(x) * 3 + 1] = p[1], row[size_t(x) * 3 + 2] = p[2];
         }
     }
-    return file;
+    return true;
 }
 
 }  // namespace
@@ -53,12 +54,14 @@ bool WriteFileBytes(const std::string& path, const uint8_t* data, size_t size)
 
 bool WriteBmp24(const std::string& path, const uint8_t* bgra, int width, int height)
 {
-    const std::string file =
-        Build(width, height, [&](int x, int y) { return bgra + (size_t(y) * size_t(width) + size_t(x)) * 4; });
-    return !file.empty() && WriteFileBytes(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    std::string file;
+    return Build(width, height, [&](int x, int y) { return bgra + (size_t(y) * size_t(width) + size_t(x)) * 4; },
+                 &file) &&
+           WriteFileBytes(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
 }
 
-std::string BmpFromBgr24(const uint8_t* bgr, int width, int height)
+bool BmpFromBgr24(const uint8_t* bgr, int width, int height, std::string* file)
 {
-    return Build(width, height, [&](int x, int y) { return bgr + (size_t(y) * size_t(width) + size_t(x)) * 3; });
+    return Build(width, height, [&](int x, int y) { return bgr + (size_t(y) * size_t(width) + size_t(x)) * 3; },
+                 file);
 }

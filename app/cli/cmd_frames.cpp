@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
+#include "common/zeroed_buffer.h"
 
 namespace {
 
@@ -62,19 +64,30 @@ enum WorkStatus : int {
     kFailed,    // bytes hold the message, if any
 };
 
+// A thread's own JPEG tools.
+struct JPEG_TOOLS {
+    CSnapshotPicture snapshot;
+    ZeroedBuffer scratch;  // the encoder's output
+
+    bool Create()
+    {
+        scratch = MakeZeroedBuffer(JPEG_OUTPUT_BUFFER_SIZE);
+        return scratch && snapshot.Create();
+    }
+};
+
 class CFramesRun {
 public:
     CFramesRun(const FRAMES_OPTIONS& o, OutFormat format, int threads)
-        : m_o(o), m_format(format), m_folder(o.dir.back() == '/' ? o.dir : o.dir + '/'),
-          m_snapshots(size_t(threads))
+        : m_o(o), m_format(format), m_folder(o.dir.back() == '/' ? o.dir : o.dir + '/'), m_jpeg(size_t(threads))
     {
     }
 
-    // The first thread's snapshot picture, made before the walk starts.
+    // The first thread's JPEG tools, made before the walk starts.
     bool Create()
     {
-        m_snapshots[0] = std::make_unique<CSnapshotPicture>();
-        return m_snapshots[0]->Create();
+        m_jpeg[0] = std::make_unique<JPEG_TOOLS>();
+        return m_jpeg[0]->Create();
     }
 
     // Any thread: the picture converted and encoded into the file's bytes.
@@ -83,18 +96,18 @@ public:
         if (!Wanted(p.n))
             return {kSkipped, {}};
         const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
-        PICTURE_WORK made{kMade, {}};
+        PICTURE_WORK made{kMade, Spare()};
         switch (m_format) {
         case OutFormat::Jpg: {
-            std::unique_ptr<CSnapshotPicture>& snapshot = m_snapshots[size_t(thread)];
-            if (!snapshot) {
-                snapshot = std::make_unique<CSnapshotPicture>();
-                if (!snapshot->Create())
+            std::unique_ptr<JPEG_TOOLS>& tools = m_jpeg[size_t(thread)];
+            if (!tools) {
+                tools = std::make_unique<JPEG_TOOLS>();
+                if (!tools->Create())
                     return {kFailed, SnapshotResultMessage(SnapshotResult::NoEncoder)};
             }
-            if (!snapshot->Prepare(loop.Picture(), w, h, PictureFormat::Yuy2))
+            if (!tools->snapshot.Prepare(loop.Picture(), w, h, PictureFormat::Yuy2))
                 return {kUnusable, {}};
-            const SnapshotResult r = EncodeSnapshot(*snapshot, &made.bytes);
+            const SnapshotResult r = EncodeSnapshot(tools->snapshot, &made.bytes, tools->scratch.get());
             if (r != SnapshotResult::Saved)
                 return {kFailed, SnapshotResultMessage(r)};
             break;
@@ -103,8 +116,7 @@ public:
             made.bytes.assign(reinterpret_cast<const char*>(loop.Picture()), loop.PictureSize());
             break;
         case OutFormat::Bmp:
-            made.bytes = BmpFromBgr24(loop.Picture(), w, h);
-            if (made.bytes.empty())
+            if (!BmpFromBgr24(loop.Picture(), w, h, &made.bytes))
                 made.status = kFailed;
             break;
         }
@@ -113,7 +125,7 @@ public:
 
     // The calling thread, in picture order: names, writes and counts; false
     // once nothing more is to be written.
-    bool Emit(const WALK_PICTURE& p, const PICTURE_WORK& made, uint64_t fileSize)
+    bool Emit(const WALK_PICTURE& p, PICTURE_WORK& made, uint64_t fileSize)
     {
         if (p.n > m_o.to)
             return false;  // nothing more to write: read on without decoding
@@ -147,6 +159,7 @@ public:
         if (ok && m_format != OutFormat::Jpg)
             ok = WriteFileBytes(m_folder + name, reinterpret_cast<const uint8_t*>(made.bytes.data()),
                                 made.bytes.size());
+        GiveBack(std::move(made.bytes));
         if (!ok) {
             m_failure = m_folder + name;
             return false;
@@ -166,10 +179,32 @@ public:
 private:
     bool Wanted(long long n) const { return n >= m_o.from && n <= m_o.to && (n - m_o.from) % m_o.every == 0; }
 
+    // Files' storage is handed round rather than freed and taken anew: large
+    // blocks freed on one thread and taken on others would be given back to
+    // the system and faulted in again for every picture.
+    std::string Spare()
+    {
+        std::lock_guard<std::mutex> lk(m_spareLock);
+        if (m_spare.empty())
+            return {};
+        std::string s = std::move(m_spare.back());
+        m_spare.pop_back();
+        return s;
+    }
+    void GiveBack(std::string&& s)
+    {
+        std::lock_guard<std::mutex> lk(m_spareLock);
+        if (s.capacity() > 0 && m_spare.size() < kMaxSpare)
+            m_spare.push_back(std::move(s));
+    }
+    static constexpr size_t kMaxSpare = 512;
+
     const FRAMES_OPTIONS& m_o;
     const OutFormat m_format;
     const std::string m_folder;
-    std::vector<std::unique_ptr<CSnapshotPicture>> m_snapshots;  // one a thread
+    std::vector<std::unique_ptr<JPEG_TOOLS>> m_jpeg;  // one a thread
+    std::mutex m_spareLock;
+    std::vector<std::string> m_spare;
     CClipInfoPanel m_panel;  // the texts the names are made from
     long long m_written = 0, m_unusable = 0;
     std::string m_failure;

@@ -30,6 +30,9 @@ namespace {
 constexpr size_t kMaxGroupRecords = 1024;
 constexpr size_t kMaxGroupBytes = 64u << 20;
 constexpr size_t kMaxGroupWorkBytes = 64u << 20;
+// Results held by the groups in flight beyond which only the group to be
+// handed on next goes on working.
+constexpr size_t kMaxHeldWorkBytes = 16u << 20;
 
 struct GROUP_PICTURE {
     WALK_PICTURE picture;  // header pointing at the copy below
@@ -43,6 +46,7 @@ struct PICTURE_GROUP {
     std::vector<long long> numbers;  // each record's picture number, or -1: by the forecast
     bool numbered = false;           // numbers are the records' own
     size_t bytes = 0;
+    long long seq = 0;       // its place in the walk
     long long base = 0;      // the forecast number of its first picture
     long long forecast = 0;  // pictures it should give
     // The worker's results, read once done is set.
@@ -64,6 +68,11 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     std::mutex lock;
     std::condition_variable doneChanged;
     const PictureFormat format = m_loop.Format();
+    std::condition_variable roomChanged;
+    // Under the lock: the results of the groups in flight, and the group to
+    // be handed on next.
+    size_t heldWork = 0;
+    long long headSeq = 0;
 
     // One loop per thread, made by its thread when first needed and started
     // afresh for each group.
@@ -89,9 +98,17 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                 p.header = &r.rec.header;
                 p.width = loop.Width();
                 p.height = loop.Height();
+                {
+                    std::unique_lock<std::mutex> lk(lock);
+                    roomChanged.wait(lk, [&] { return heldWork <= kMaxHeldWorkBytes || g->seq == headSeq; });
+                }
                 PICTURE_WORK made = work(p, loop, thread);
                 ++g->counts.pictures;
                 g->workBytes += made.bytes.size();
+                {
+                    std::lock_guard<std::mutex> lk(lock);
+                    heldWork += made.bytes.size();
+                }
                 g->pictures.push_back({p, r.rec.header, std::move(made), g->counts});
                 if (g->workBytes > kMaxGroupWorkBytes) {
                     g->tooLarge = true;
@@ -113,6 +130,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     bool stopped = false;         // emit wants no more
     bool first = true, lastFailed = false;
     long long forecast = 0;       // the next group's first picture
+    long long nextSeq = 0;
     // Hands on the head group once done; false when none was ready.
     auto emitHead = [&](bool wait) {
         GroupPtr g = inFlight.front();
@@ -121,7 +139,10 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             if (!g->done && !wait)
                 return false;
             doneChanged.wait(lk, [&] { return g->done; });
+            heldWork -= g->workBytes;
+            headSeq = g->seq + 1;
         }
+        roomChanged.notify_all();
         inFlight.pop_front();
         if (stopped)
             return true;
@@ -155,6 +176,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         while (!inFlight.empty() && emitHead(false)) {
         }
         if (!sequential && !stopped) {
+            g->seq = nextSeq++;
             g->base = forecast;
             forecast += g->forecast;
             inFlight.push_back(g);

@@ -62,17 +62,18 @@ std::string SnapshotTargetPath(const std::string& folder, const std::string& typ
     return path + name;
 }
 
-SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg)
+SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg, uint8_t* scratch)
 {
     std::unique_ptr<CJpegEncoder> encoder(new (std::nothrow) CJpegEncoder);
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
+    std::unique_ptr<uint8_t[]> own(scratch ? nullptr : new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
+    uint8_t* out = scratch ? scratch : own.get();
     if (!encoder || !out)
         return SnapshotResult::NoEncoder;
     encoder->Init();
-    const int size = picture.Ready() ? encoder->Encode(out.get(), JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
+    const int size = picture.Ready() ? encoder->Encode(out, JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
     if (size <= 0)
         return SnapshotResult::EncodeFailed;
-    jpeg->assign(reinterpret_cast<const char*>(out.get()), static_cast<size_t>(size));
+    jpeg->assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
     return SnapshotResult::Saved;
 }
 

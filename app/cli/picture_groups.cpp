@@ -10,7 +10,8 @@
 // takes as a start), a group after one with a failed frame (the decoder's
 // state after a failure may reach past the key frame), and a group too long
 // to hold, or whose results grow too large (memory stays flat however long
-// the clip). Pictures are numbered by a forecast (every frame from the first
+// the clip; while the groups in flight hold many results, only the group to
+// be handed on next goes on working). Pictures are numbered by a forecast (every frame from the first
 // key frame on gives one) that is checked as the groups are handed on, or,
 // for a range, by the clip's record index as the sequential range walk
 // numbers them.

@@ -122,9 +122,15 @@ bool FindIniValue(const std::string& text, const std::string& section, const std
 
 std::string CIniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const
 {
+    std::string value;
+    if (m_text) {
+        if (m_text->size() > kMaxFileBytes || !FindIniValue(*m_text, section, key, &value))
+            return def;
+        return value;
+    }
     if (m_strPath.empty())
         return def;
-    std::string text, value;
+    std::string text;
     if (!ReadSmallFile(m_strPath, kMaxFileBytes, &text) || !FindIniValue(text, section, key, &value))
         return def;
     return value;

@@ -1,10 +1,13 @@
 // CIniFile: string lookups in a language file of "[section]" headers and
 // "key=value" lines (UTF-8, an optional BOM). The file is read again on every
-// lookup, so an edit takes effect on the next one.
+// lookup, so an edit takes effect on the next one. The same text can also be
+// held in memory instead of a file.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 
 class CIniFile {
 public:
@@ -13,18 +16,27 @@ public:
     // Larger files are not read: every lookup gives its default.
     static constexpr size_t kMaxFileBytes = 1u << 20;
 
-    void SetPath(const std::string& path) { m_strPath = path; }
+    // Lookups read this file; drops text set by SetText.
+    void SetPath(const std::string& path)
+    {
+        m_strPath = path;
+        m_text.reset();
+    }
     const std::string& Path() const { return m_strPath; }
+    // Lookups read this text, under the same rules and size limit as a file,
+    // until the next SetPath.
+    void SetText(std::string text) { m_text = std::move(text); }
 
     // The value of key in section (both matched without regard to ASCII
     // case), trimmed of blanks and of one pair of surrounding quotes, and cut
-    // to kMaxValueChars characters. def when the path is empty, the file
-    // cannot be read, or the section or key is missing; a key that is present
-    // with an empty value gives the empty string.
+    // to kMaxValueChars characters. def when there is neither text nor a
+    // path, the file cannot be read, or the section or key is missing; a
+    // key that is present with an empty value gives the empty string.
     std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
 
 private:
     std::string m_strPath;
+    std::optional<std::string> m_text;
 };
 
 // Looks key up in the text of an INI file; false when the section or the key

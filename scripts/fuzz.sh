@@ -40,7 +40,7 @@ run_target() {
               -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   set +e
-  /usr/bin/time -f "%U %S" -o "$work/logs/$name.cpu" \
+  /usr/bin/time -f "%U %S %M" -o "$work/logs/$name.cpu" \
     "$binary" "${args[@]}" "$work/corpus/$name" "$seeds" >"$work/logs/$name.log" 2>&1
   echo $? >"$work/logs/$name.rc"
 }
@@ -74,20 +74,21 @@ wait
 failed=0
 # execs/s is libFuzzer's (wall clock); per CPU second is what one core
 # gives when the machine is shared.
-printf '%-24s %10s %8s %10s %6s  %s\n' target execs execs/s "per cpu-s" edges result
+printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' target execs execs/s "per cpu-s" cpu-s "rss MB" edges result
 for n in "${names[@]}"; do
   log=$work/logs/$n.log
   rc=$(cat "$work/logs/$n.rc" 2>/dev/null || echo "?")
   if [ "$n" = campaign ]; then
     result=$(tail -1 "$log")
     [ "$rc" = 0 ] || { failed=1; result="FINDING: $result (see $log)"; }
-    printf '%-24s %10s %8s %10s %6s  %s\n' "$n" - - - - "$result"
+    printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' "$n" - - - - - - "$result"
     continue
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   cpu=$(awk '{print $1 + $2}' "$work/logs/$n.cpu" 2>/dev/null | tail -1)
+  rss=$(awk '{printf "%d", $3 / 1024}' "$work/logs/$n.cpu" 2>/dev/null | tail -1)
   percpu=$(awk -v e="${execs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%d", e / c; else print "?" }')
   result=ok
   if [ "$rc" != 0 ] || grep -qE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer' "$log"; then
@@ -95,7 +96,8 @@ for n in "${names[@]}"; do
     artifact=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | cut -d' ' -f5)
     result="FINDING (exit $rc) ${artifact:-see $log}"
   fi
-  printf '%-24s %10s %8s %10s %6s  %s\n' "$n" "${execs:-?}" "${rate:-?}" "$percpu" "${edges:-?}" "$result"
+  printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' "$n" "${execs:-?}" "${rate:-?}" "$percpu" "${cpu:-?}" \
+    "${rss:-?}" "${edges:-?}" "$result"
 done
 echo "corpora and findings: $work"
 exit $failed

@@ -66,9 +66,17 @@ int CAudioPlayer::SubmitPcm(WAVE_HEADER* header, uint32_t rate, uint32_t bits, c
 
 void CAudioPlayer::ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders)
 {
+    const WAVE_FORMAT* current = GetWaveFormatInfoPtr();
+    const bool sameFormat = m_deviceOpen == 1 && current->samplesPerSec == rate && current->bitsPerSample == bits;
     waveOutReset();
-    WaveOutClose();
-    m_deviceOpen = WaveOutOpen(rate, bits);
+    if (sameFormat) {
+        // An open device of this format, emptied and playing again, is as
+        // good as a new one, without the tens of ms a close and open cost.
+        waveOutRestart();
+    } else {
+        WaveOutClose();
+        m_deviceOpen = WaveOutOpen(rate, bits);
+    }
     QueuedBuffers = 0;
     if (resetDecoders)
         m_decode.ResetDecoders();

@@ -28,8 +28,9 @@ public:
                        const AudioFormat* format, int trimPcmUnits);
     // Reopens for rate/bits when the device differs, then writes. 1 queued.
     int SubmitPcm(WAVE_HEADER* header, uint32_t rate, uint32_t bits, const AUDIO_INTERVAL* interval);
-    // Reset, close and reopen the device; optionally reset the decoders.
-    // Returns at once: the next write waits until the device has had 100 ms.
+    // Reset the device, and close and reopen it unless it is open for this
+    // rate and bits already; optionally reset the decoders. Returns at once:
+    // the next write waits until 100 ms after the reset.
     void ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders);
 
     int DeviceOpen() const { return m_deviceOpen; }

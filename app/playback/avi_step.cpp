@@ -157,10 +157,16 @@ int CDisplayThread::AviStep()
     // Sound plays at the normal speed only.
     const bool normalSpeed = m_speedQuarters.load() == SPEED_NORMAL;
     if (audioSize > 1 && normalSpeed) {
+        // Until the first audio write after a reset, which waits for the
+        // device's first 100 ms, the picture goes on screen before it.
+        if (m_trace.shown == 1 && !m_aviAudioWritten.load())
+            window.PaneChanged();
         m_hasAudio = 1;
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
-        if (m_aviAssembly.Add(m_aviAudio.get(), audioSize))
+        if (m_aviAssembly.Add(m_aviAudio.get(), audioSize)) {
             FlushAviAudio();
+            m_aviAudioWritten = 1;
+        }
     }
 
     const int paced = SpeedScaledDelayMs(int(std::min<uint32_t>(duration, INT32_MAX)),

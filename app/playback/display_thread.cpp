@@ -122,7 +122,7 @@ void CDisplayThread::OnOpenExport()
         return;
     RestartIndex();
     m_ctx.clock->Stop();
-    m_ctx.clock->Restart(10);
+    m_ctx.clock->Restart(1);
 }
 
 void CDisplayThread::Rewind()
@@ -251,6 +251,7 @@ void CDisplayThread::ResetPlayback()
         m_reader->Reset();
         m_aviAssembly.Clear();
     }
+    m_aviAudioWritten = 0;
     m_decodingStarted = 0;
     m_shownRecord = 0;
     m_cachedOnScreen = 0;
@@ -272,7 +273,6 @@ void CDisplayThread::CloseClip()
     m_audioTargetDepth = 0;
     m_audioPrefeedDepth = 0;
     DropHeldPicture();
-    PumpingSleep(m_pump, 100);
 }
 
 void CDisplayThread::DropHeldPicture()

@@ -70,7 +70,7 @@ public:
     // Waits until the thread has ended (after MSG_QUIT), pumping.
     void Join();
     // Set before AttachOwner: the window's pump, used where the window's
-    // thread waits here (the file lock, CloseClip's pause, Join).
+    // thread waits here (the file lock, Join).
     void SetPump(WaitPump pump) { m_pump = std::move(pump); }
 
     // Called directly by the window.
@@ -189,6 +189,7 @@ private:
     CAviAudioAssembly m_aviAssembly;
     std::atomic<int> m_aviVariant{0};
     std::atomic<uint32_t> m_aviCheckBlockSize{16};
+    std::atomic<int> m_aviAudioWritten{0};  // since the last reset
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};

@@ -29,8 +29,8 @@ public:
     ~CPlayerCore() override;
 
     // Set before Start by a window whose thread must keep serving events
-    // while it waits here (the queue flush, the file lock, the pauses of
-    // closing and shutting down, the join).
+    // while it waits here (the queue flush, the file lock, the pause of
+    // shutting down, the join).
     void SetPump(WaitPump pump);
     // Starts the playback thread.
     void Start();

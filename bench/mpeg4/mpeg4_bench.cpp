@@ -190,9 +190,16 @@ void OversizedVolLibavcodec(benchmark::State& state)
 BENCHMARK(PlainOversizedVolRefused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OversizedVolLibavcodec)->Unit(benchmark::kMillisecond);
 // Arguments: the deblocking filter on (the program's setting) or off; the
-// deblocking on its worker thread (the default) or in line.
-BENCHMARK(FourStreamPath)->Args({1, 1})->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FourStreamLibavcodec)->Unit(benchmark::kMillisecond);
+// deblocking on its worker thread (the default) or in line. Wall time, and
+// the CPU time of the whole process (the worker's too).
+BENCHMARK(FourStreamPath)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(FourStreamLibavcodec)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(PlainPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLibavcodecSwscale)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

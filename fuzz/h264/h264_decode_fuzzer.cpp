@@ -1,15 +1,24 @@
 // libFuzzer target for CH264Decoder: the input is a run of frames, each
 // prefixed with a 16-bit length; the first byte picks the stuffing setting,
-// the frame-number check and the output format. One decoder serves every
-// input: opening libavcodec's H.264 decoder costs tens of milliseconds under
-// ASan, so an input goes on with the stream before it (the decoder re-creates
-// its bridge only when the SPS size changes) unless bit 7 of the first byte
-// starts a new stream, which waits for a key frame again.
+// the frame-number check and the output format; bit 7 moves the frames of
+// the input's second half to another stream number. One decoder serves
+// every input (creating libavcodec's H.264 decoder costs tens of
+// milliseconds under ASan): Restart flushes it before each input, so every
+// input starts a new stream that waits for a key frame, and after it, so
+// that what the input allocated is freed within it (libFuzzer's leak check
+// re-runs every input that ends with more allocations than frees).
+// libavcodec keeps the parameter sets (and what SEI told it) across a
+// flush, so a unit that leans on an earlier input's SPS or PPS may decode
+// differently alone; a new decoder per input would cost 20 ms.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "app/video/h264/h264_decoder.h"
 
@@ -20,16 +29,18 @@ constexpr size_t kCapacity = 720 * 576 * 3;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<uint8_t[]> out(new uint8_t[kCapacity]);
-    static CH264Decoder decoder;
-    static int streamNumber = 0;
+    static CH264Decoder* decoder = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        auto* d = new CH264Decoder;
+        d->Create();
+        return d;
+    }();
     if (size < 1)
         return 0;
     const uint8_t flags = data[0];
-    decoder.Create();
-    if (flags & 0x80)
-        ++streamNumber;
-    decoder.SetStuffing(flags & 1);
-    decoder.SetOutputFormat((flags >> 2) % 3);
+    decoder->Restart();
+    decoder->SetStuffing(flags & 1);
+    decoder->SetOutputFormat((flags >> 2) % 3);
     const bool check = (flags & 2) != 0;
 
     size_t pos = 1;
@@ -39,13 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             length = std::min<size_t>(length - 2, size_t{data[pos]} << 8 | data[pos + 1]);
             pos += 2;
         }
+        const int streamNumber = (flags & 0x80) && pos > size / 2 ? 2 : 1;
         // An exact-size copy, so a read past the frame is caught.
         std::vector<uint8_t> frame(data + pos, data + pos + length);
         pos += length;
-        decoder.IsKeyFrame(frame.data(), frame.size());
-        decoder.HasSlice(frame.data(), frame.size());
+        decoder->IsKeyFrame(frame.data(), frame.size());
+        decoder->HasSlice(frame.data(), frame.size());
         uint32_t pictureSize[2];
-        decoder.Decode(streamNumber, out.get(), kCapacity, pictureSize, frame.data(), frame.size(), check);
+        decoder->Decode(streamNumber, out.get(), kCapacity, pictureSize, frame.data(), frame.size(), check);
     }
+    decoder->Restart();
     return 0;
 }

@@ -1,13 +1,22 @@
 // libFuzzer target for CMpeg4Decoder::DecodeMultiStream. An input starting
-// with 0xFF is XOR-ed onto a valid four-stream frame, so that mutations
-// reach the sub-stream decoders; any other input is taken as a frame. The
+// with 0xFF is XOR-ed onto one of two valid four-stream frames (byte 1: which
+// and the output format), so that mutations reach the sub-stream decoders;
+// 0xFE starts a frame pair (frame_pair.h); any other input is one frame. The
 // valid frames show the clip writer's smooth pattern, so they stay small.
+// Every input starts from new sub-stream decoders (Restart after each), so
+// it decodes alone as it does in a run; deblocking runs in line, on the one
+// core a fuzzer has.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "app/video/mpeg4/mpeg4_decoder.h"
+#include "fuzz/mpeg4/frame_pair.h"
 #include "tools/clipwriter/mpeg4_multistream.h"
 #include "tools/clipwriter/test_pattern.h"
 
@@ -21,8 +30,11 @@ struct State {
     std::vector<uint8_t> frame[2];  // valid, XOR-ed by the input and restored after
     State()
     {
-        for (CMpeg4Decoder& dec : d)
+        av_log_set_level(AV_LOG_QUIET);
+        for (CMpeg4Decoder& dec : d) {
             dec.Create();
+            dec.SetParallelDeblock(false);
+        }
         d[0].LinkSubStreams(&d[1], &d[2], &d[3]);
         CMultiStreamEncoder enc;
         PlanarPicture pic;
@@ -36,22 +48,39 @@ struct State {
     }
 };
 
+void Decode(State& s, const uint8_t* data, size_t size)
+{
+    if (size >= 2 && data[0] == 0xFF) {
+        s.d[0].SetOutputFormat(data[1] >> 1 & 3);
+        // The second frame is predicted: the first one goes before it.
+        if (data[1] & 1)
+            s.d[0].DecodeMultiStream(s.out.data(), s.valid[0].data(), s.valid[0].size(), s.work, true);
+        std::vector<uint8_t>& frame = s.frame[data[1] & 1];
+        const size_t n = std::min(size - 2, frame.size());
+        for (size_t i = 0; i < n; ++i)
+            frame[i] ^= data[i + 2];
+        s.d[0].DecodeMultiStream(s.out.data(), frame.data(), frame.size(), s.work, true);
+        const std::vector<uint8_t>& valid = s.valid[data[1] & 1];
+        std::copy(valid.begin(), valid.begin() + static_cast<long>(n), frame.begin());
+        return;
+    }
+    s.d[0].SetOutputFormat(static_cast<int>(size % 3));
+    if (size >= 1 && data[0] == 0xFE) {
+        const FRAME_PAIR pair = SplitFramePair(data + 1, size - 1);
+        s.d[0].DecodeMultiStream(s.out.data(), pair.first, pair.firstLength, s.work, true);
+        s.d[0].DecodeMultiStream(s.out.data(), pair.second, pair.secondLength, s.work, true);
+        return;
+    }
+    s.d[0].DecodeMultiStream(s.out.data(), data, size, s.work, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static State s;
-    if (size >= 2 && data[0] == 0xFF) {
-        std::vector<uint8_t>& frame = s.frame[data[1] & 1];
-        const size_t n = std::min(size - 2, frame.size());
-        for (size_t i = 0; i < n; ++i)
-            frame[i] ^= data[i + 2];
-        s.d[0].SetOutputFormat(data[1] >> 1 & 3);
-        s.d[0].DecodeMultiStream(s.out.data(), frame.data(), frame.size(), s.work, true);
-        const std::vector<uint8_t>& valid = s.valid[data[1] & 1];
-        std::copy(valid.begin(), valid.begin() + static_cast<long>(n), frame.begin());
-        return 0;
-    }
-    s.d[0].DecodeMultiStream(s.out.data(), data, size, s.work, true);
+    Decode(s, data, size);
+    for (CMpeg4Decoder& dec : s.d)
+        dec.Restart();
     return 0;
 }

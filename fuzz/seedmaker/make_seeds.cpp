@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "fuzz/mpeg4/frame_pair.h"
 #include "tools/clipwriter/audio_encoders.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/h264_encoder.h"
@@ -86,13 +87,17 @@ void Mpeg4PlainSeeds()
         return;
     }
     PlanarPicture pic;
+    Bytes intra;
     for (int i = 0; i < 3; ++i) {
         DrawTestPicture(pic, 176, 144, i, 25);
         Bytes packet;
         enc.Encode(pic.data.data(), &packet, i == 0);
+        // A P frame comes after the I frame with its VOL.
         for (uint8_t format = 0; format < 3; ++format)
             Write("fuzz_mpeg4_plain", "frame" + std::to_string(i) + "_f" + std::to_string(format),
-                  Cat({format, 0}, packet));
+                  i == 0 ? Cat({format, 0}, packet) : Cat({format, 8}, JoinFramePair(intra, packet)));
+        if (i == 0)
+            intra = packet;
     }
     Write("fuzz_mpeg4_plain", "xor_valid", Bytes{0x80, 0x00, 0x00});
     Bytes vol(VOL_TEMPLATE_SIZE);
@@ -111,12 +116,16 @@ void Mpeg4MultiStreamSeeds()
                 return;
             }
             PlanarPicture pic;
+            Bytes previous;
             for (int i = 0; i < 2; ++i) {
                 DrawTestPicture(pic, enc.Width(), enc.Height(), i, 25);
                 Bytes frame;
                 enc.EncodeFrame(pic.data.data(), &frame);
+                // The predicted frame comes with the one it refers to.
                 Write("fuzz_mpeg4_multistream",
-                      "s" + std::to_string(standard) + "_n" + std::to_string(count) + "_" + std::to_string(i), frame);
+                      "s" + std::to_string(standard) + "_n" + std::to_string(count) + "_" + std::to_string(i),
+                      i == 0 ? frame : Cat({0xFE}, JoinFramePair(previous, frame)));
+                previous = frame;
             }
         }
     }

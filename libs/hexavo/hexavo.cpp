@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "libs/hexavo/pps_repeat_filter.h"
 #include "libs/hexavo/slice_info.h"
 
 extern "C" {
@@ -19,6 +20,7 @@ struct HEXAVO_DECODER {
     AVFrame* frame = nullptr;
     std::vector<uint8_t> input;  // frame copy with the padding libavcodec reads past the end
     CSliceInfo slices;
+    CPpsRepeatFilter ppsFilter;
     int stuffing = 1;
 };
 
@@ -73,6 +75,14 @@ void hexavo_delete_decoder(HEXAVO_HANDLE decoder)
         Free(decoder);
 }
 
+void hexavo_flush_decoder(HEXAVO_HANDLE decoder)
+{
+    if (!decoder)
+        return;
+    av_frame_unref(decoder->frame);
+    avcodec_flush_buffers(decoder->context);
+}
+
 void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag)
 {
     if (decoder)
@@ -90,17 +100,16 @@ int hexavo_decode_frame(HEXAVO_HANDLE d, PICTURE_PLANES* picture, const uint8_t*
         return AVERROR(EINVAL);
     av_frame_unref(d->frame);
 
-    size_t size = static_cast<size_t>(length);
-    if (d->input.size() < size + AV_INPUT_BUFFER_PADDING_SIZE)
-        d->input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::memcpy(d->input.data(), data, size);
-    std::memset(d->input.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    const size_t size = static_cast<size_t>(length);
+    const size_t sent = d->ppsFilter.Filter(data, size, AV_INPUT_BUFFER_PADDING_SIZE, d->input);
     const CSliceInfo::FRAME_SLICES slices = d->slices.Scan(data, size);
 
     d->packet->data = d->input.data();
-    d->packet->size = length;
+    d->packet->size = static_cast<int>(sent);
     int ret = avcodec_send_packet(d->context, d->packet);
     av_packet_unref(d->packet);
+    if (ret < 0)
+        d->ppsFilter.Forget();
     if (!slices.hasSlice) {
         // Parameter sets and SEI are taken in; libavcodec's "no frame"
         // complaint about them is no error, and the references stay.

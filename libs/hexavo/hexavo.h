@@ -13,6 +13,13 @@ using HEXAVO_HANDLE = HEXAVO_DECODER*;
 HEXAVO_HANDLE hexavo_create_decoder();
 void hexavo_delete_decoder(HEXAVO_HANDLE decoder);
 
+// Drops the references, pictures and decoding state, as a new decoder has
+// none; the parameter sets stay until the stream sends new ones (a PPS
+// repeating the last one is not handed to libavcodec again: it would parse
+// to the same). Far cheaper
+// than a delete and create.
+void hexavo_flush_decoder(HEXAVO_HANDLE decoder);
+
 // flag 1: the caller hands plain Annex B frames; 0: frames whose length
 // header the caller has already removed. Both decode the same way.
 void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag);

@@ -137,11 +137,14 @@ void CSonvox::BufferDone(WAVE_HEADER* header)
     delete[] copy->header.data;
     delete copy;
     std::lock_guard<std::mutex> guard(m_intervalLock);
+    // Buffers returned by a reset were uncounted by it and leave the (new)
+    // interval queue alone.
+    if (generation != m_generation)
+        return;
     int32_t queued = QueuedBuffers.load();
     while (queued > 0 && !QueuedBuffers.compare_exchange_weak(queued, queued - 1)) {
     }
-    // Buffers returned by a reset leave the (new) interval queue alone.
-    if (queued <= 0 || m_tracking != 1 || generation != m_generation || m_intervals.empty())
+    if (queued <= 0 || m_tracking != 1 || m_intervals.empty())
         return;
     m_intervals.pop_front();
     if (!m_intervals.empty())
@@ -187,8 +190,11 @@ int CSonvox::waveOutReset()
         return 0;
     }
     {
+        // Every buffer written so far is done from here on, so the count
+        // is right at once, not when the worker has taken them all back.
         std::lock_guard<std::mutex> guard(m_intervalLock);
         ++m_generation;
+        QueuedBuffers.store(0);
     }
     m_device->Reset();
     {

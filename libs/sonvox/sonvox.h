@@ -80,8 +80,10 @@ public:
 
     int waveOutPause();
     int waveOutRestart();
-    // Stops at once; every queued buffer comes back as done; the interval
-    // queue is emptied and the current interval becomes (0, 0).
+    // Stops at once; every queued buffer comes back as done and
+    // QueuedBuffers is 0 on return; the interval queue is emptied and the
+    // current interval becomes (0, 0). The device stays open and paused or
+    // playing as it was.
     int waveOutReset();
     // The interval of the buffer playing now, (0, 0) when none. Returns 1.
     int GetInterval(uint32_t pair[2]);

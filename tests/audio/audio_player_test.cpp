@@ -1,5 +1,5 @@
 // CAudioPlayer on SDL's dummy driver and its decode path: codec table,
-// format reopen with decoder reset, PCM unit trimming across payloads,
+// format reopen with decoder reset, the reset that keeps an open device, PCM unit trimming across payloads,
 // G.726 rate memory and the buffer limits.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/audio/audio_decode_path.h"
 #include "app/audio/audio_player.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -171,6 +172,37 @@ TEST_F(AudioPlayerDummy, FormatChangeReopensAndResetsDecoders)
     twice.ResetDecoders();
     twice.Decode(4, g726.data(), AUDIO_CODEC_G726_32, nullptr, 1, true, &expected);
     EXPECT_EQ(Samples(expected), first);
+}
+
+TEST_F(AudioPlayerDummy, ResetKeepsADeviceOfTheSameFormat)
+{
+    CAudioPlayer player;
+    player.waveOutPause();
+    std::vector<uint8_t> pcm(1600, 0);  // 100 ms at 8000 Hz, 16 bits
+    const AudioFormat f = Format(16, 8000);
+    for (uint32_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(player.PlayTimedFrame(1600, pcm.data(), AUDIO_CODEC_PCM, {i, 0}, &f, 0), 1);
+    EXPECT_EQ(player.QueuedBuffers.load(), 3);
+
+    // Emptied at once, and playing again as a reopened device would be.
+    player.ResetOutput(8000, 16, true);
+    EXPECT_EQ(player.QueuedBuffers.load(), 0);
+    uint32_t pair[2];
+    player.GetInterval(pair);
+    EXPECT_EQ(pair[0], 0u);
+    ASSERT_EQ(player.PlayTimedFrame(1600, pcm.data(), AUDIO_CODEC_PCM, {7, 0}, &f, 0), 1);
+    player.GetInterval(pair);
+    EXPECT_EQ(pair[0], 7u);
+    EXPECT_TRUE(WaitFor([&] { return player.QueuedBuffers.load() == 0; }));
+
+    // Other formats still reopen.
+    player.ResetOutput(16000, 8, true);
+    EXPECT_EQ(player.GetWaveFormatInfoPtr()->samplesPerSec, 16000u);
+    EXPECT_EQ(player.GetWaveFormatInfoPtr()->bitsPerSample, 8u);
+    player.ResetOutput(8000, 16, false);
+    EXPECT_EQ(player.GetWaveFormatInfoPtr()->samplesPerSec, 8000u);
+    EXPECT_EQ(player.GetWaveFormatInfoPtr()->bitsPerSample, 16u);
+    EXPECT_EQ(player.DeviceOpen(), 1);
 }
 
 TEST_F(AudioPlayerDummy, RefusalsAndFailedOpens)

@@ -113,6 +113,7 @@ TEST_F(SonvoxDisk, ResetReturnsEverythingAndLeavesLaterWritesAlone)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(s.waveOutReset(), 1);
+    EXPECT_EQ(s.QueuedBuffers.load(), 0);  // before the worker takes them back
     EXPECT_EQ(Interval(s), std::make_pair(0u, 0u));
     // Writes right after the reset: the reset buffers' done notices that
     // follow must not consume their intervals.

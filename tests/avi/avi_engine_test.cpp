@@ -19,7 +19,13 @@ class AviView : public RecordingView {
 public:
     void EnableWatermarkCheck(bool enable) override { (enable ? enabled : disabled)++; }
     void ShowAviFrameInfo(const AVI_FRAME_INFO& info) override { infos++, lastCamera = info.camera; }
-    std::atomic<int> enabled{0}, disabled{0}, infos{0}, lastCamera{-1};
+    void PaneChanged() override
+    {
+        if (core && core->Render().HasHeldPicture())
+            pictures++;
+    }
+    std::atomic<int> enabled{0}, disabled{0}, infos{0}, lastCamera{-1}, pictures{0};
+    CPlayerCore* core = nullptr;
 };
 
 class CountingAudio : public FakeAudio {
@@ -27,6 +33,8 @@ public:
     int PlayFrame(uint32_t length, const uint8_t*, int codec, const AUDIO_FORMAT_WORDS& f, int trim) override
     {
         std::lock_guard<std::mutex> lk(m);
+        if (lengths.empty() && witness)
+            witnessAtFirstPlay = witness->load();
         lengths.push_back(length);
         codecs.push_back(codec);
         bits = f.word[1], rate = f.word[2], trimming = trim;
@@ -55,13 +63,19 @@ protected:
         m_video = video.get();
         m_video->w = 352, m_video->h = 288;
         m_core = std::make_unique<CPlayerCore>(m_view, m_audio, std::move(video));
+        m_view.core = m_core.get();
+        m_audio.witness = &m_view.pictures;
         m_core->Thread().SetStepObserver([this](const STEP_TRACE& t) {
             std::lock_guard<std::mutex> lk(m_traceMutex);
             m_traces.push_back(t);
         });
         m_core->Start();
     }
-    void TearDown() override { m_core->Shutdown(); }
+    void TearDown() override
+    {
+        m_core->Shutdown();
+        m_view.core = nullptr;
+    }
 
     // 10 frames at 25/s; frame 3 is kind 1; variant 1 QA audio, 320 bytes a frame.
     void WriteClip(int badFrame = -1)
@@ -126,6 +140,10 @@ TEST_F(AviEngine, PlaysToTheEndWithGatheredAudio)
     EXPECT_EQ(m_audio.lengths, std::vector<uint32_t>(4, 640));
     EXPECT_EQ(m_audio.codecs.front(), 2);
     EXPECT_EQ(m_audio.trimming, 1);
+    // The first write, in the second step, may wait for the device: that
+    // step's picture was announced before it (after the first step's, which
+    // announced it twice, before and after its step).
+    EXPECT_EQ(m_audio.witnessAtFirstPlay, 3);
     // The fake device holds no buffers: every step re-arms with 1 ms.
     for (const auto& t : traces) {
         if (t.delayMs >= 0) {

@@ -201,6 +201,114 @@ TEST_F(H264DecoderTest, DamagedFrameRecoversAtNextIdr)
         ExpectPicture(refs[i], Decode(units[i]), "recovered");
 }
 
+// A resync onto a stream of the same size flushes the bridge instead of
+// re-creating it. Every picture after it, in every output format, must equal
+// a fresh decoder's (and, planar, libavcodec's decode of that stream alone):
+// a damaged frame in the middle of stream a, then stream b concatenated
+// under a new stream number, then a again after Restart.
+TEST_F(H264DecoderTest, ResyncFlushDecodesAsAFreshDecoder)
+{
+    struct Case {
+        int width, height;
+        bool interlaced;
+    };
+    for (const Case& c : {Case{352, 240, false}, Case{704, 576, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        StreamOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.frames = 8;
+        o.gop = 4;
+        o.interlaced = c.interlaced;
+        const auto a = EncodeH264(o);
+        o.seed = 2;
+        const auto b = EncodeH264(o);
+        const std::vector<AccessUnit> aTail(a.begin() + 4, a.end());
+        auto damaged = a[2];
+        damaged.resize(damaged.size() / 3);
+        for (size_t i = 8; i < damaged.size(); i += 7)
+            damaged[i] ^= 0x5A;
+
+        // What is fed, by stream number; a segment starts at each key frame
+        // a fresh decoder would start from.
+        struct Step {
+            int stream;
+            const AccessUnit* unit;
+            int segment;  // -1: not compared
+        };
+        std::vector<Step> steps;
+        for (int i = 0; i < 2; ++i)
+            steps.push_back({1, &a[i], -1});
+        steps.push_back({1, &damaged, -1});
+        steps.push_back({1, &a[3], -1});
+        for (const AccessUnit& u : aTail)
+            steps.push_back({1, &u, 0});
+        for (const AccessUnit& u : b)
+            steps.push_back({2, &u, 1});
+        const std::vector<AccessUnit>* segments[] = {&aTail, &b, &a};
+        const std::vector<RefPicture> refs[] = {ReferenceDecode(aTail), ReferenceDecode(b), ReferenceDecode(a)};
+
+        for (int format : {CH264Decoder::kPlanar420, CH264Decoder::kYuy2, CH264Decoder::kBgr24}) {
+            SCOPED_TRACE(testing::Message() << "format " << format);
+            const PictureFormat pictureFormat = format == CH264Decoder::kPlanar420 ? PictureFormat::Planar420
+                                                : format == CH264Decoder::kYuy2    ? PictureFormat::Yuy2
+                                                                                   : PictureFormat::Bgr24;
+            decoder.Destroy();
+            ASSERT_TRUE(decoder.Create());
+            decoder.SetOutputFormat(format);
+            // The fresh decoders' pictures, segment by segment.
+            std::vector<std::vector<uint8_t>> fresh[3];
+            for (int s = 0; s < 3; ++s) {
+                CH264Decoder f;
+                ASSERT_TRUE(f.Create());
+                f.SetOutputFormat(format);
+                for (const AccessUnit& u : *segments[s]) {
+                    uint32_t size[2];
+                    ASSERT_TRUE(f.Decode(1, out.data(), out.size(), size, u.data(), u.size(), true));
+                    const size_t bytes = PictureBytes(pictureFormat, static_cast<int>(size[0]),
+                                                      static_cast<int>(size[1]));
+                    fresh[s].emplace_back(out.begin(), out.begin() + static_cast<long>(bytes));
+                }
+            }
+            auto expectSegment = [&](const Step& step, size_t index, const char* what) {
+                uint32_t size[2];
+                ASSERT_TRUE(decoder.Decode(step.stream, out.data(), out.size(), size, step.unit->data(),
+                                           step.unit->size(), true)) << what << " " << index;
+                const std::vector<uint8_t>& want = fresh[step.segment][index];
+                ASSERT_EQ(0, std::memcmp(out.data(), want.data(), want.size())) << what << " " << index;
+                if (format == CH264Decoder::kPlanar420) {
+                    ASSERT_EQ(want, refs[step.segment][index].planar) << what << " " << index;
+                }
+            };
+
+            int created = -1;
+            size_t index[2] = {0, 0};
+            for (const Step& step : steps) {
+                if (step.segment < 0) {
+                    uint32_t size[2];
+                    decoder.Decode(step.stream, out.data(), out.size(), size, step.unit->data(), step.unit->size(),
+                                   true);
+                    created = decoder.GetCreateCount();
+                    continue;
+                }
+                expectSegment(step, index[step.segment]++, step.segment == 0 ? "a after damage" : "b");
+            }
+            EXPECT_EQ(index[1], b.size());
+            EXPECT_EQ(decoder.GetCreateCount(), created);  // flushed, never re-created
+
+            // Restart: a predicted frame waits for the key frame; then a
+            // decodes from its start as a fresh decoder does.
+            decoder.Restart();
+            uint32_t size[2];
+            EXPECT_FALSE(decoder.Decode(1, out.data(), out.size(), size, a[1].data(), a[1].size(), true));
+            EXPECT_EQ(GetLastError(), DECODE_OUT_OF_SYNC);
+            for (size_t i = 0; i < a.size(); ++i)
+                expectSegment(Step{1, &a[i], 2}, i, "a after restart");
+            EXPECT_EQ(decoder.GetCreateCount(), created);
+        }
+    }
+}
+
 TEST_F(H264DecoderTest, NoBridgeFailsWithStatus8)
 {
     CH264Decoder bare;  // Create never called

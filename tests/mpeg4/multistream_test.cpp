@@ -197,6 +197,25 @@ TEST(MultiStreamSync, SequenceRules)
     }
 }
 
+// Restarted decoders forget the reference: the predicted frame waits, and
+// the key frame then gives the same composite as a new set.
+TEST(MultiStreamSync, RestartedSetDecodesAsANewSet)
+{
+    TwoFrames clip;
+    const std::vector<uint8_t> frame = clip.Next();
+    Mpeg4DecoderSet fresh;
+    ASSERT_TRUE(fresh.first().DecodeMultiStream(fresh.out.data(), clip.key.data(), clip.key.size(), fresh.work, true));
+    Mpeg4DecoderSet set;
+    ASSERT_TRUE(set.first().DecodeMultiStream(set.out.data(), clip.key.data(), clip.key.size(), set.work, true));
+    ASSERT_TRUE(set.first().DecodeMultiStream(set.out.data(), frame.data(), frame.size(), set.work, true));
+    for (CMpeg4Decoder& d : set.d)
+        d.Restart();
+    EXPECT_FALSE(set.first().DecodeMultiStream(set.out.data(), frame.data(), frame.size(), set.work, true));
+    EXPECT_EQ(GetLastError(), DECODE_OUT_OF_SYNC);
+    ASSERT_TRUE(set.first().DecodeMultiStream(set.out.data(), clip.key.data(), clip.key.size(), set.work, true));
+    EXPECT_EQ(0, std::memcmp(set.out.data(), fresh.out.data(), PICTURE_BUFFER_SIZE));
+}
+
 // After a plain-stream frame the standard is 2 again; a PAL frame whose
 // standard byte is 2 must still find its codec set up with the template.
 TEST(MultiStreamSync, StandardTwoAfterPlainFrameReinitialises)

@@ -109,6 +109,31 @@ TEST(Plain, SynchronisationRules)
     }
 }
 
+// Restart drops the stream: a P frame waits, and the next stream decodes as
+// libavcodec decodes it alone, whatever size came before.
+TEST(Plain, RestartStartsOverAsANewDecoder)
+{
+    const auto a = Encode(352, 288, 3);
+    for (int w : {352, 176}) {
+        const auto b = Encode(w, 144, 3);
+        Mpeg4DecoderSet set;
+        set.first().SetOutputFormat(2);
+        uint32_t size[2];
+        for (const auto& p : a)
+            ASSERT_TRUE(Decode(set.first(), set.out, p, size));
+        set.first().Restart();
+        EXPECT_FALSE(Decode(set.first(), set.out, a[1], size));
+        EXPECT_EQ(GetLastError(), DECODE_OUT_OF_SYNC);
+        RefDecoder ref;
+        for (const auto& p : b) {
+            ASSERT_TRUE(Decode(set.first(), set.out, p, size)) << w << " " << GetLastError();
+            RefPicture expected;
+            ASSERT_TRUE(ref.Decode(p, &expected));
+            ASSERT_EQ(0, std::memcmp(set.out.data(), expected.planar.data(), expected.planar.size())) << w;
+        }
+    }
+}
+
 TEST(Plain, NoVopIsOutOfSync)
 {
     Mpeg4DecoderSet set;

@@ -60,9 +60,28 @@ TEST_F(IniFileTest, LookupRules)
         {"", "MAIN", "TITLE2", nullptr},
     };
     for (const auto& c : cases) {
+        const std::string expected = c.expected ? c.expected : "<def>";
         Write(c.text);
-        EXPECT_EQ(m_ini.GetString(c.section, c.key, "<def>"), c.expected ? c.expected : "<def>") << c.text;
+        EXPECT_EQ(m_ini.GetString(c.section, c.key, "<def>"), expected) << c.text;
+        CIniFile memory;
+        memory.SetText(c.text);
+        EXPECT_EQ(memory.GetString(c.section, c.key, "<def>"), expected) << "in memory: " << c.text;
     }
+}
+
+TEST_F(IniFileTest, TextInMemoryUntilTheNextPath)
+{
+    Write("[A]\nk=file\n");
+    CIniFile ini;
+    EXPECT_EQ(ini.GetString("A", "k", "def"), "def");  // neither text nor path
+    ini.SetPath(m_ini.Path());
+    ini.SetText("[A]\nk=memory\n");
+    EXPECT_EQ(ini.GetString("A", "k", "def"), "memory");
+    ini.SetPath(m_ini.Path());
+    EXPECT_EQ(ini.GetString("A", "k", "def"), "file");
+    // The file's size limit holds for text too.
+    ini.SetText("[A]\nk=big\n" + std::string(CIniFile::kMaxFileBytes, ';'));
+    EXPECT_EQ(ini.GetString("A", "k", "def"), "def");
 }
 
 TEST_F(IniFileTest, LongValuesAreCutToCharactersNotBytes)

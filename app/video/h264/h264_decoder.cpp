@@ -52,7 +52,19 @@ void CH264Decoder::Destroy()
         hexavo_delete_decoder(m_bridge);
         m_bridge = nullptr;
     }
+    m_bridgeWidth = 0;
+    m_bridgeHeight = 0;
     ResetState();
+}
+
+void CH264Decoder::Restart()
+{
+    ObjectLockGuard guard(m_lock);
+    if (m_bridge)
+        hexavo_flush_decoder(m_bridge);
+    ResetState();
+    m_frameNumBits = 4;
+    m_lastFrameNum = 0;
 }
 
 void CH264Decoder::SetStuffing(int value)
@@ -125,9 +137,19 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
                 return Fail(hasSlice ? DECODE_REJECTED : DECODE_MALFORMED);
             }
             if (sps.width != m_width || sps.height != m_height) {
-                Destroy();
-                if (!Create())
-                    return false;
+                // A new stream of the size the bridge already has only
+                // flushes it: it then decodes as a new one, for far less
+                // than a delete and create.
+                if (m_bridge && sps.width == m_bridgeWidth && sps.height == m_bridgeHeight) {
+                    hexavo_flush_decoder(m_bridge);
+                    ResetState();
+                } else {
+                    Destroy();
+                    if (!Create())
+                        return false;
+                }
+                m_bridgeWidth = sps.width;
+                m_bridgeHeight = sps.height;
                 m_width = sps.width;
                 m_height = sps.height;
                 m_streamNumber = streamNumber;

@@ -26,6 +26,9 @@ public:
     bool Create();
     // Deletes the bridge decoder and resets the synchronisation state.
     void Destroy();
+    // Starts over as after Destroy and Create, keeping the bridge decoder
+    // (flushed): waits for a key frame, forgets the size and frame numbers.
+    void Restart();
 
     // A plain store, read by the next conversion.
     void SetOutputFormat(int number) { m_outputFormat = number; }
@@ -67,6 +70,9 @@ private:
     int m_lastFrameNum = 0;
     int m_width = 0;
     int m_height = 0;
+    // The SPS size the bridge decoder last took; 0 for a new bridge.
+    int m_bridgeWidth = 0;
+    int m_bridgeHeight = 0;
     int m_failures = 0;
     std::atomic<int> m_outputFormat{kYuy2};  // set by the window thread
     PICTURE_PLANES m_picture;

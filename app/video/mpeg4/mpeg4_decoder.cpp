@@ -146,3 +146,18 @@ void CMpeg4Decoder::Resync(bool forgetSize)
         m_volHeight = 0;
     }
 }
+
+void CMpeg4Decoder::Restart()
+{
+    if (!m_lock)
+        return;
+    ObjectLockGuard guard(*m_lock);
+    ffmpeg4_delete_decoder(m_bridge);
+    m_bridge = nullptr;
+    m_picture = PICTURE_PLANES{};
+    m_standard = 2;
+    m_templateDecoded = false;
+    m_lastSequence = -1;
+    m_layout = 3;
+    Resync(true);
+}

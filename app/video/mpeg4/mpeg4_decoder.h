@@ -63,6 +63,10 @@ public:
     // Makes the plain stream wait for an intra VOP; forgetSize also drops
     // the stored VOL size. Takes no lock.
     void Resync(bool forgetSize);
+    // Starts over as a new decoder: releases the bridge (the next frame
+    // creates one) and forgets the stream; output format, deblocking and
+    // links stay.
+    void Restart();
 
     // For tests.
     int Deblock() const { return m_deblock; }

@@ -2,7 +2,6 @@
 #include "app/cli/bmp_writer.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -14,13 +13,16 @@ void Put32(uint8_t* p, uint32_t v)
 }
 
 template <typename PixelAt>
-bool Write(const std::string& path, int width, int height, PixelAt pixelAt)
+bool Build(int width, int height, PixelAt pixelAt, std::string* file)
 {
+    file->clear();
     if (width <= 0 || height <= 0)
         return false;
     const uint32_t pitch = (uint32_t(width) * 3 + 3) & ~3u;
     const uint32_t imageSize = pitch * uint32_t(height);
-    uint8_t head[54] = {'B', 'M'};
+    file->resize(54 + size_t(imageSize));
+    uint8_t* head = reinterpret_cast<uint8_t*>(file->data());
+    head[0] = 'B', head[1] = 'M';
     Put32(head + 2, 54 + imageSize);
     Put32(head + 10, 54);
     Put32(head + 14, 40);
@@ -29,32 +31,37 @@ bool Write(const std::string& path, int width, int height, PixelAt pixelAt)
     Put16(head + 26, 1);
     Put16(head + 28, 24);
     Put32(head + 34, imageSize);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-    std::vector<uint8_t> row(pitch, 0);
-    for (int y = height - 1; ok && y >= 0; --y) {
+    uint8_t* row = head + 54;
+    for (int y = height - 1; y >= 0; --y, row += pitch) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = pixelAt(x, y);
             row[size_t(x) * 3] = p[0], row[size_t(x) * 3 + 1] = p[1], row[size_t(x) * 3 + 2] = p[2];
         }
-        ok = std::fwrite(row.data(), 1, pitch, f) == pitch;
     }
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return true;
 }
 
 }  // namespace
 
-bool WriteBmp24(const std::string& path, const uint8_t* bgra, int width, int height)
+bool WriteFileBytes(const std::string& path, const uint8_t* data, size_t size)
 {
-    return Write(path, width, height,
-                 [&](int x, int y) { return bgra + (size_t(y) * size_t(width) + size_t(x)) * 4; });
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
 }
 
-bool WriteBmpFromBgr24(const std::string& path, const uint8_t* bgr, int width, int height)
+bool WriteBmp24(const std::string& path, const uint8_t* bgra, int width, int height)
 {
-    return Write(path, width, height,
-                 [&](int x, int y) { return bgr + (size_t(y) * size_t(width) + size_t(x)) * 3; });
+    std::string file;
+    return Build(width, height, [&](int x, int y) { return bgra + (size_t(y) * size_t(width) + size_t(x)) * 4; },
+                 &file) &&
+           WriteFileBytes(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
+bool BmpFromBgr24(const uint8_t* bgr, int width, int height, std::string* file)
+{
+    return Build(width, height, [&](int x, int y) { return bgr + (size_t(y) * size_t(width) + size_t(x)) * 3; },
+                 file);
 }

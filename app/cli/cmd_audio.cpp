@@ -3,6 +3,11 @@
 // writes what the player would play as WAV; a new numbered file starts
 // whenever the output format changes. On an AVI clip, the runs the AVI
 // step gathers go the same way.
+//
+// The decoders carry state from block to block (G.726 and 8-bit ADPCM
+// predictors, the PCM unit phase, the G.726 rate memory), so blocks are
+// decoded one after another in file order. With more than one thread the
+// clip is read on the calling thread while a second decodes and writes.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +19,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/finish_walk.h"
 #include "app/cli/progress_line.h"
+#include "app/cli/thread_option.h"
+#include "app/cli/work_pool.h"
 #include "app/cli/wav_output.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
@@ -26,7 +33,15 @@ namespace {
 
 struct AUDIO_OPTIONS {
     std::string clip, out;
+    int threads = 0;  // 0: the machine's cores
 };
+
+// Audio records read and not yet decoded, with their own payloads.
+struct AUDIO_BATCH {
+    std::vector<FRAME_RECORD> records;  // payload points into payloads
+    std::vector<std::vector<uint8_t>> payloads;
+};
+constexpr size_t kBatchRecords = 64;
 
 // The end of a run: the walk's message, then what was written.
 int ReportAudio(const std::string& clip, const std::string& out, const WALK_END& end, bool writeFailed,
@@ -48,23 +63,45 @@ int ReportAudio(const std::string& clip, const std::string& out, const WALK_END&
     return 0;
 }
 
-int AudioExport(const std::string& clip, const std::string& out)
+int AudioExport(const std::string& clip, const std::string& out, int threads)
 {
     CAudioDecodePath path;
     CWavOutput wav(out);
     uint64_t blocks = 0, played = 0;
     std::vector<uint8_t> payload;
+    const auto decode = [&](const FRAME_RECORD& r) {
+        ++blocks;
+        AUDIO_PCM pcm{};
+        if (!DecodeExportAudioBlock(path, r, payload, &pcm))
+            return;
+        ++played;
+        wav.Add(path, pcm, blocks);
+    };
     CClipWalker walker;
-    walker.Run(
-        clip, {},
-        [&](const FRAME_RECORD& r) {
-            ++blocks;
-            AUDIO_PCM pcm{};
-            if (!DecodeExportAudioBlock(path, r, payload, &pcm))
-                return;
-            ++played;
-            wav.Add(path, pcm, blocks);
+    if (threads <= 1) {
+        walker.Run(clip, {}, decode);
+    } else {
+        // One decoding thread takes the batches in the order they are read.
+        CWorkPool<AUDIO_BATCH> decoder(1, 4, [&](AUDIO_BATCH& batch, int) {
+            for (const FRAME_RECORD& r : batch.records)
+                decode(r);
         });
+        AUDIO_BATCH batch;
+        walker.Run(clip, {}, [&](const FRAME_RECORD& r) {
+            batch.payloads.emplace_back(r.payload, r.payload + r.payloadLength);
+            batch.records.push_back(r);
+            if (batch.records.size() == kBatchRecords) {
+                for (size_t i = 0; i < batch.records.size(); ++i)
+                    batch.records[i].payload = batch.payloads[i].data();
+                decoder.Submit(std::move(batch));
+                batch = AUDIO_BATCH{};
+            }
+        });
+        for (size_t i = 0; i < batch.records.size(); ++i)
+            batch.records[i].payload = batch.payloads[i].data();
+        decoder.Submit(std::move(batch));
+        decoder.Finish();
+    }
     const bool writeFailed = !wav.Finish();
     return ReportAudio(clip, out, walker.End(), writeFailed, played, blocks, "audio blocks", wav.Files());
 }
@@ -112,5 +149,12 @@ void AddAudioCommand(CLI::App& app)
                       "     to there, with a warning)\n"
                       "  1  the clip has no playable audio\n"
                       "  2  the clip could not be read or is damaged, or the file could not be written\n");
-    SetCommandRun(cmd, [o] { return IsAviClip(o->clip) ? AudioAvi(o->clip, o->out) : AudioExport(o->clip, o->out); });
+    AddThreadsOption(cmd, &o->threads);
+    cmd->footer(cmd->get_footer() +
+                "\nBlocks are decoded one after another (the decoders carry state from block\n"
+                "to block); with more than one thread an export clip is read on one thread\n"
+                "while another decodes and writes. The sound is the same for every N.\n");
+    SetCommandRun(cmd, [o] {
+        return IsAviClip(o->clip) ? AudioAvi(o->clip, o->out) : AudioExport(o->clip, o->out, ThreadCount(o->threads));
+    });
 }

@@ -33,24 +33,20 @@ int Framemd5Clip(const std::string& path, PictureFormat format, long long from, 
 {
     CPictureWalker walker(format);
     Json pictures = Json::array();
-    const auto emit = [&](const WALK_PICTURE& p, const std::string& md5) {
+    const auto md5 = [](const WALK_PICTURE&, const CFrameDecodeLoop& loop, int) {
+        return PICTURE_WORK{0, PictureMd5(loop)};
+    };
+    const auto emit = [&](const WALK_PICTURE& p, PICTURE_WORK& made) {
         if (json) {
-            pictures.push_back(
-                Json{{"n", p.n}, {"index", p.index}, {"width", p.width}, {"height", p.height}, {"md5", md5}});
+            pictures.push_back(Json{
+                {"n", p.n}, {"index", p.index}, {"width", p.width}, {"height", p.height}, {"md5", made.bytes}});
         } else {
             // "<n> <index> <w>x<h> <md5>"
-            std::printf("%lld %u %ux%u %s\n", p.n, p.index, p.width, p.height, md5.c_str());
+            std::printf("%lld %u %ux%u %s\n", p.n, p.index, p.width, p.height, made.bytes.c_str());
         }
+        return true;
     };
-    const auto md5 = [](const WALK_PICTURE&, const CFrameDecodeLoop& loop) { return PictureMd5(loop); };
-    // A range is decoded from the key frame before it, on one thread.
-    const WALK_END end =
-        from > 0 || to != LLONG_MAX
-            ? walker.Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-                  emit(p, PictureMd5(loop));
-                  return true;
-              }, from, to)
-            : walker.RunParallel(path, threads, md5, emit);
+    const WALK_END end = walker.RunParallel(path, threads, md5, emit, from, to);
     if (json) {
         const PICTURE_WALK_COUNTS& c = walker.Counts();
         Json& j = *json;

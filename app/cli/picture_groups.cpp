@@ -9,7 +9,12 @@
 // a group whose first frame is not decoded (not a key frame the decoder
 // takes as a start), a group after one with a failed frame (the decoder's
 // state after a failure may reach past the key frame), and a group too long
-// to hold (memory stays flat however long the clip).
+// to hold, or whose results grow too large (memory stays flat however long
+// the clip; while the groups in flight hold many results, only the group to
+// be handed on next goes on working). Pictures are numbered by a forecast (every frame from the first
+// key frame on gives one) that is checked as the groups are handed on, or,
+// for a range, by the clip's record index as the sequential range walk
+// numbers them.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,20 +30,33 @@ namespace {
 // A group's limits: longer groups are decoded sequentially.
 constexpr size_t kMaxGroupRecords = 1024;
 constexpr size_t kMaxGroupBytes = 64u << 20;
+constexpr size_t kMaxGroupWorkBytes = 64u << 20;
+// Results held by the groups in flight beyond which only the group to be
+// handed on next goes on working.
+constexpr size_t kMaxHeldWorkBytes = 16u << 20;
 
 struct GROUP_PICTURE {
-    WALK_PICTURE picture;  // header and info null
-    std::string text;
+    WALK_PICTURE picture;  // header pointing at the copy below
+    FRAME_HEADER header;
+    PICTURE_WORK work;
+    PICTURE_WALK_COUNTS counts;  // the group's, up to this picture
 };
 
 struct PICTURE_GROUP {
     std::vector<WALK_RECORD> records;
+    std::vector<long long> numbers;  // each record's picture number, or -1: by the forecast
+    bool numbered = false;           // numbers are the records' own
     size_t bytes = 0;
+    long long seq = 0;       // its place in the walk
+    long long base = 0;      // the forecast number of its first picture
+    long long forecast = 0;  // pictures it should give
     // The worker's results, read once done is set.
     std::vector<GROUP_PICTURE> pictures;
     PICTURE_WALK_COUNTS counts;
+    size_t workBytes = 0;
     bool firstDecoded = false;
-    bool done = false;  // under the walk's lock
+    bool tooLarge = false;  // the results outgrew their limit
+    bool done = false;      // under the walk's lock
 };
 using GroupPtr = std::shared_ptr<PICTURE_GROUP>;
 
@@ -51,6 +69,11 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     std::mutex lock;
     std::condition_variable doneChanged;
     const PictureFormat format = m_loop.Format();
+    std::condition_variable roomChanged;
+    // Under the lock: the results of the groups in flight, and the group to
+    // be handed on next.
+    size_t heldWork = 0;
+    long long headSeq = 0;
 
     // One loop per thread, made by its thread when first needed and started
     // afresh for each group.
@@ -69,21 +92,35 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                 g->firstDecoded = decoded;
             if (decoded) {
                 WALK_PICTURE p;
+                p.n = g->numbers[i] >= 0 ? g->numbers[i] : g->base + g->counts.pictures;
                 p.index = r.rec.recordIndex;
                 p.time = r.rec.header.time;
                 p.camera = r.rec.header.camera;
                 p.header = &r.rec.header;
                 p.width = loop.Width();
                 p.height = loop.Height();
-                std::string text = work(p, loop);
-                p.header = nullptr;
-                g->pictures.push_back({p, std::move(text)});
+                {
+                    std::unique_lock<std::mutex> lk(lock);
+                    roomChanged.wait(lk, [&] { return heldWork <= kMaxHeldWorkBytes || g->seq == headSeq; });
+                }
+                PICTURE_WORK made = work(p, loop, thread);
                 ++g->counts.pictures;
+                g->workBytes += made.bytes.size();
+                {
+                    std::lock_guard<std::mutex> lk(lock);
+                    heldWork += made.bytes.size();
+                }
+                g->pictures.push_back({p, r.rec.header, std::move(made), g->counts});
+                if (g->workBytes > kMaxGroupWorkBytes) {
+                    g->tooLarge = true;
+                    break;
+                }
             }
         }
         for (WALK_RECORD& r : g->records)
             walker.Recycle(std::move(r.block));
         g->records.clear();
+        g->numbers.clear();
         std::lock_guard<std::mutex> lk(lock);
         g->done = true;
         doneChanged.notify_all();
@@ -91,7 +128,10 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
 
     std::deque<GroupPtr> inFlight;
     bool sequential = false;      // the rest goes to the sequential decode
+    bool stopped = false;         // emit wants no more
     bool first = true, lastFailed = false;
+    long long forecast = 0;       // the next group's first picture
+    long long nextSeq = 0;
     // Hands on the head group once done; false when none was ready.
     auto emitHead = [&](bool wait) {
         GroupPtr g = inFlight.front();
@@ -100,9 +140,16 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             if (!g->done && !wait)
                 return false;
             doneChanged.wait(lk, [&] { return g->done; });
+            heldWork -= g->workBytes;
+            headSeq = g->seq + 1;
         }
+        roomChanged.notify_all();
         inFlight.pop_front();
-        if (sequential || (!first && (!g->firstDecoded || lastFailed))) {
+        if (stopped)
+            return true;
+        const bool numbered = g->numbered;
+        if (sequential || (!first && (!g->firstDecoded || lastFailed)) || g->tooLarge ||
+            (!numbered && !g->pictures.empty() && g->base != *emitted)) {
             sequential = true;
             return true;
         }
@@ -110,9 +157,16 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         lastFailed = g->counts.failed != 0;
         m_fileSize = walker.Reader().FileSize();
         for (GROUP_PICTURE& gp : g->pictures) {
-            gp.picture.n = (*emitted)++;
+            if (!numbered)
+                gp.picture.n = *emitted;
+            *emitted = gp.picture.n + 1;
             gp.picture.ipCamera = walker.Reader().IpCamera();
-            emit(gp.picture, gp.text);
+            gp.picture.header = &gp.header;
+            if (!emit(gp.picture, gp.work)) {
+                m_counts.Add(gp.counts);
+                stopped = true;
+                return true;
+            }
         }
         m_counts.Add(g->counts);
         return true;
@@ -122,7 +176,10 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             emitHead(true);
         while (!inFlight.empty() && emitHead(false)) {
         }
-        if (!sequential) {
+        if (!sequential && !stopped) {
+            g->seq = nextSeq++;
+            g->base = forecast;
+            forecast += g->forecast;
             inFlight.push_back(g);
             pool.Submit(std::move(g));
         }
@@ -130,23 +187,31 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     };
 
     GroupPtr current = std::make_shared<PICTURE_GROUP>();
-    walker.RunTaking(path, [&](WALK_RECORD&& r) {
-        if (sequential) {
+    const auto take = [&](WALK_RECORD&& r, long long number) {
+        if (sequential || stopped) {
             walker.Recycle(std::move(r.block));
             return;
         }
         if (r.rec.header.kind == FRAME_KEY && !current->records.empty())
             submit(current);
+        if (r.rec.header.kind == FRAME_KEY || current->forecast > 0)
+            ++current->forecast;
         current->bytes += r.rec.payloadLength;
         current->records.push_back(std::move(r));
+        current->numbers.push_back(number);
+        current->numbered = number >= 0;
         if (current->records.size() > kMaxGroupRecords || current->bytes > kMaxGroupBytes) {
             sequential = true;
             for (WALK_RECORD& held : current->records)
                 walker.Recycle(std::move(held.block));
             current->records.clear();
         }
-    });
-    if (!current->records.empty() && !sequential)
+    };
+    if (m_from > 0 || m_to != LLONG_MAX)
+        walker.RunPicturesTaking(path, m_from, m_to, take);
+    else
+        walker.RunTaking(path, [&](WALK_RECORD&& r) { take(std::move(r), -1); });
+    if (!current->records.empty() && !sequential && !stopped)
         submit(current);
     while (!inFlight.empty())
         emitHead(true);
@@ -156,25 +221,36 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
 }
 
 WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const WorkFn& work,
-                                     const EmitFn& emit)
+                                     const EmitFn& emit, long long from, long long to)
 {
+    // Pictures outside the range are decoded but neither worked on nor handed on.
+    const WorkFn inRangeWork = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop, int thread) {
+        return p.n < from || p.n > to ? PICTURE_WORK{} : work(p, loop, thread);
+    };
+    const EmitFn inRangeEmit = [&](const WALK_PICTURE& p, PICTURE_WORK& made) {
+        if (p.n > to)
+            return false;
+        return p.n < from || emit(p, made);
+    };
     const PictureFn inline_ = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-        emit(p, work(p, loop));
-        return true;
+        PICTURE_WORK made = work(p, loop, 0);
+        return emit(p, made);
     };
     if (threads <= 1 || IsAviClip(path))
-        return Run(path, inline_);
+        return Run(path, inline_, from, to);
     QuietDecoders();
     m_counts = {};
     m_fileSize = 0;
+    m_from = from;
+    m_to = to;
     m_avi = false;
     WALK_END end;
     long long emitted = 0;
-    if (RunExportGroups(path, threads, work, emit, &end, &emitted))
+    if (RunExportGroups(path, threads, inRangeWork, inRangeEmit, &end, &emitted))
         return end;
-    // The sequential decode from the start, handing on only the pictures
-    // not yet handed on.
+    // The sequential decode from the start (of the range), handing on only
+    // the pictures not yet handed on.
     return Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
         return p.n < emitted || inline_(p, loop);
-    });
+    }, from, to);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <functional>
 
 #include "app/clipfiles/export_reader.h"
 #include "app/walk/frame_decode_loop.h"
@@ -23,6 +22,12 @@ struct WALK_PICTURE {
     const FRAME_HEADER* header = nullptr;  // export: the record's header
     const AVI_FRAME_INFO* info = nullptr;  // AVI: the last information block seen, if any
     uint32_t width = 0, height = 0;        // the picture's size
+};
+
+// What RunParallel's work made of one picture for its emit.
+struct PICTURE_WORK {
+    int status = 0;     // the caller's
+    std::string bytes;  // the caller's (an MD5, a file's bytes, ...)
 };
 
 struct PICTURE_WALK_COUNTS {
@@ -51,13 +56,21 @@ public:
                  long long to = LLONG_MAX);
 
     // The same pictures, counts and end, with the work spread over threads:
-    // work runs for each picture on any of them (it must be thread-safe)
-    // and gives a text; emit gets each picture and its text in order, on
-    // the calling thread. An export clip is decoded a group of pictures
-    // (key frame to key frame) per thread; AVI clips run as Run does.
-    using WorkFn = std::function<std::string(const WALK_PICTURE&, const CFrameDecodeLoop&)>;
-    using EmitFn = std::function<void(const WALK_PICTURE&, const std::string&)>;
-    WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit);
+    // work runs for each picture on any of them (it must be thread-safe; the
+    // thread's number, from 0 to threads - 1, lets it keep its own tools)
+    // and gives what emit needs; emit gets each picture and its work in
+    // order, on the calling thread, and returns false when it wants no more
+    // (the counts then stop at that picture, as Run's do). An export clip is
+    // decoded a group of pictures (key frame to key frame) per thread; AVI
+    // clips run as Run does. The n work sees is a forecast that emit's
+    // numbering is checked against: where it could differ the walk falls back
+    // to Run, so work may choose by it. A range (from..to) is read as Run
+    // reads it, from the key frame before `from`; work and emit see only
+    // the pictures in it.
+    using WorkFn = std::function<PICTURE_WORK(const WALK_PICTURE&, const CFrameDecodeLoop&, int thread)>;
+    using EmitFn = std::function<bool(const WALK_PICTURE&, PICTURE_WORK&)>;
+    WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
+                         long long from = 0, long long to = LLONG_MAX);
 
     bool IsAvi() const { return m_avi; }
     const PICTURE_WALK_COUNTS& Counts() const { return m_counts; }

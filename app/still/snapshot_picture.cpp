@@ -3,7 +3,6 @@
 #include "app/still/snapshot_picture.h"
 
 #include <cstring>
-#include <new>
 
 #include "app/clipfiles/frame_header.h"
 #include "app/still/still_convert.h"
@@ -22,10 +21,9 @@ bool CSnapshotPicture::Create()
 {
     for (auto* b : {&m_planar, &m_bgr, &m_preview, &m_scratch}) {
         if (!*b) {
-            b->reset(new (std::nothrow) uint8_t[PICTURE_BUFFER_SIZE]);
+            *b = MakeZeroedBuffer(PICTURE_BUFFER_SIZE);
             if (!*b)
                 return false;
-            std::memset(b->get(), 0, PICTURE_BUFFER_SIZE);
         }
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include "app/still/jpeg_encoder.h"
 #include "common/picture.h"
+#include "common/zeroed_buffer.h"
 
 // Sizes of the system whose pictures are single fields (704, 640 or 720
 // wide with 240 or 288 lines) and the wide sizes the preview letterboxes.
@@ -40,7 +41,7 @@ public:
     JPEG_SOURCE Source() const;
 
 private:
-    std::unique_ptr<uint8_t[]> m_planar, m_bgr, m_preview, m_scratch;
+    ZeroedBuffer m_planar, m_bgr, m_preview, m_scratch;
     int m_width = 0, m_height = 0;
     int m_previewWidth = 0, m_previewHeight = 0;
     bool m_ready = false;

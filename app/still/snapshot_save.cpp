@@ -62,18 +62,24 @@ std::string SnapshotTargetPath(const std::string& folder, const std::string& typ
     return path + name;
 }
 
-SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
-                            const std::string& typedName, FILE* messages, SnapshotOverwrite overwrite)
+SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg, uint8_t* scratch)
 {
     std::unique_ptr<CJpegEncoder> encoder(new (std::nothrow) CJpegEncoder);
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
+    std::unique_ptr<uint8_t[]> own(scratch ? nullptr : new (std::nothrow) uint8_t[JPEG_OUTPUT_BUFFER_SIZE]);
+    uint8_t* out = scratch ? scratch : own.get();
     if (!encoder || !out)
-        return Fail(messages, SnapshotResult::NoEncoder);
+        return SnapshotResult::NoEncoder;
     encoder->Init();
-    const int size = picture.Ready() ? encoder->Encode(out.get(), JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
+    const int size = picture.Ready() ? encoder->Encode(out, JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
     if (size <= 0)
-        return Fail(messages, SnapshotResult::EncodeFailed);
+        return SnapshotResult::EncodeFailed;
+    jpeg->assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
+    return SnapshotResult::Saved;
+}
 
+SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder, const std::string& typedName,
+                             FILE* messages, SnapshotOverwrite overwrite)
+{
     const std::string path = SnapshotTargetPath(folder, typedName);
     if (path.empty())
         return Fail(messages, SnapshotResult::OpenFailed);
@@ -83,9 +89,19 @@ SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& 
         return SnapshotResult::Exists;
     if (fd < 0)
         return Fail(messages, SnapshotResult::OpenFailed);
-    const bool written = WriteAll(fd, out.get(), static_cast<size_t>(size));
+    const bool written = WriteAll(fd, reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed)
         return Fail(messages, SnapshotResult::WriteFailed);
     return SnapshotResult::Saved;
+}
+
+SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
+                            const std::string& typedName, FILE* messages, SnapshotOverwrite overwrite)
+{
+    std::string jpeg;
+    const SnapshotResult encoded = EncodeSnapshot(picture, &jpeg);
+    if (encoded != SnapshotResult::Saved)
+        return Fail(messages, encoded);
+    return WriteSnapshot(jpeg, folder, typedName, messages, overwrite);
 }

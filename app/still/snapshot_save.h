@@ -3,6 +3,7 @@
 // standard output by default) and are returned.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,15 @@ std::string SnapshotTargetPath(const std::string& folder, const std::string& typ
 
 // The failure's one-line message ("" for Saved and Exists).
 const char* SnapshotResultMessage(SnapshotResult r);
+
+// The two halves of SaveSnapshot, for callers that encode on one thread and
+// write on another: the prepared picture encoded into *jpeg (Saved,
+// NoEncoder or EncodeFailed; nothing printed), then the encoded picture
+// written as SaveSnapshot writes it, with its messages. scratch, when given,
+// holds JPEG_OUTPUT_BUFFER_SIZE bytes for the encoder (else it takes its own).
+SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg, uint8_t* scratch = nullptr);
+SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder, const std::string& typedName,
+                             FILE* messages = stdout, SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);
 
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
                             const std::string& typedName, FILE* messages = stdout,

@@ -106,6 +106,34 @@ bool CClipWalker::ReadAll(const std::function<bool()>& drain)
 bool CClipWalker::RunPictures(const std::string& path, long long from, long long to,
                               const NumberedFn& onVideo)
 {
+    return ReadPictures(
+        path, from, to, [&] { return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {}); },
+        [&](long long picture) {
+            if (picture >= 0)
+                onVideo(*m_queue.PeekVideo(), picture);
+            m_queue.PopVideo();
+        });
+}
+
+bool CClipWalker::RunPicturesTaking(const std::string& path, long long from, long long to,
+                                    const NumberedTakeFn& onVideo)
+{
+    return ReadPictures(
+        path, from, to, [&] { return RunTaking(path, [&](WALK_RECORD&& r) { onVideo(std::move(r), -1); }); },
+        [&](long long picture) {
+            WALK_RECORD r;
+            m_queue.TakeVideo(&r);
+            if (picture >= 0)
+                onVideo(std::move(r), picture);
+            else
+                Recycle(std::move(r.block));
+        });
+}
+
+bool CClipWalker::ReadPictures(const std::string& path, long long from, long long to,
+                               const std::function<bool()>& fullWalk,
+                               const std::function<void(long long picture)>& take)
+{
     if (!Open(path))
         return false;
     CRecordIndex index;
@@ -113,7 +141,7 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
     const int64_t firstKey = index.KeyFrameAtOrAfter(0);
     if (firstKey < 0 || index.Damaged()) {
         // A full walk: the caller numbers the pictures as without a range.
-        return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {});
+        return fullWalk();
     }
     m_opened = true;
     const int64_t count = int64_t(index.VideoCount());
@@ -134,11 +162,9 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
     const int64_t last = to == LLONG_MAX ? count - 1 : std::min<int64_t>(count - 1, firstKey + to);
     while (video <= last) {
         const int n = m_reader.ReadRecords(16, COUNT_VIDEO, LIMIT_RECORDS);
-        while (const FRAME_RECORD* v = m_queue.PeekVideo()) {
-            if (video <= last)
-                onVideo(*v, (long long)(video - firstKey));
+        while (m_queue.PeekVideo()) {
+            take(video <= last ? (long long)(video - firstKey) : -1);
             ++video;
-            m_queue.PopVideo();
         }
         while (m_queue.PeekAudio())
             m_queue.PopAudio();

@@ -45,6 +45,10 @@ public:
     // it falls back to Run and passes -1: the caller numbers as it decodes.
     using NumberedFn = std::function<void(const FRAME_RECORD&, long long picture)>;
     bool RunPictures(const std::string& path, long long from, long long to, const NumberedFn& onVideo);
+    // As RunPictures, handing each record over with its block as RunTaking
+    // does.
+    using NumberedTakeFn = std::function<void(WALK_RECORD&&, long long picture)>;
+    bool RunPicturesTaking(const std::string& path, long long from, long long to, const NumberedTakeFn& onVideo);
 
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
@@ -58,6 +62,11 @@ private:
     // Reads to the end; drain empties the queue after each batch and
     // returns whether it found any record.
     bool ReadAll(const std::function<bool()>& drain);
+    // RunPictures' walk: fullWalk when the index cannot be used, else take
+    // for each video record read from the key frame on, with its picture
+    // number (-1 past the last), to drop it from the queue.
+    bool ReadPictures(const std::string& path, long long from, long long to, const std::function<bool()>& fullWalk,
+                      const std::function<void(long long picture)>& take);
 
     // The walk has no window: clip facts and invalid-file reports are
     // dropped, the callers report from Error() and the reader.

@@ -10,9 +10,9 @@
 
 CFrameDecodeLoop::CFrameDecodeLoop(PictureFormat format)
     : m_format(format),
-      m_payload(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_render(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_fallback(new uint8_t[PICTURE_BUFFER_SIZE]())
+      m_payload(MakeZeroedBuffer(PICTURE_BUFFER_SIZE)),
+      m_render(MakeZeroedBuffer(PICTURE_BUFFER_SIZE)),
+      m_fallback(MakeZeroedBuffer(PICTURE_BUFFER_SIZE))
 {
     Restart();
 }

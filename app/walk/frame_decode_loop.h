@@ -15,6 +15,7 @@
 #include "app/video/decode_dispatch.h"
 #include "app/video/video_decoders.h"
 #include "common/picture.h"
+#include "common/zeroed_buffer.h"
 
 // What became of one video record.
 enum class FrameOutcome {
@@ -55,9 +56,9 @@ public:
 private:
     PictureFormat m_format;
     std::unique_ptr<CVideoDecoders> m_decoders;
-    std::unique_ptr<uint8_t[]> m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer
-    std::unique_ptr<uint8_t[]> m_render;    // Yuy2 and Planar420 pictures
-    std::unique_ptr<uint8_t[]> m_fallback;  // Bgr24 pictures
+    ZeroedBuffer m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer
+    ZeroedBuffer m_render;    // Yuy2 and Planar420 pictures
+    ZeroedBuffer m_fallback;  // Bgr24 pictures
     bool m_started = false;
     bool m_aviHasInfo = false;
     AVI_FRAME_INFO m_aviInfo;

@@ -3,11 +3,14 @@
 // frames and one cut inside a frame header.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/clipfiles/small_clips.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -100,6 +103,40 @@ void ExpectSameOnEveryThreadCount(const std::string& command)
     }
 }
 
+// A frames run into a fresh folder: what it printed (the folder's path made
+// "DIR") and the files it wrote. blocked: a name taken by a folder, so that
+// writing that picture fails.
+struct FRAMES_RUN {
+    CliRun run;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+};
+
+FRAMES_RUN RunFrames(const std::string& args, const char* threads, const std::string& clip,
+                     const std::string& blocked = "")
+{
+    TempDir dir;
+    if (!blocked.empty())
+        std::filesystem::create_directory(dir / blocked);
+    FRAMES_RUN r;
+    r.run = RunCli("frames " + args + " --threads " + threads + " -o " + dir.str() + " " + clip, "TZ=UTC");
+    for (std::string* text : {&r.run.out, &r.run.err}) {
+        for (size_t at; (at = text->find(dir.str())) != std::string::npos;)
+            text->replace(at, dir.str().size(), "DIR");
+    }
+    for (const std::string& name : dir.Names())
+        r.files.emplace_back(name, name == blocked ? std::vector<uint8_t>{} : ReadRawFile(dir / name));
+    return r;
+}
+
+void ExpectSameFrames(const FRAMES_RUN& one, const FRAMES_RUN& many, const std::string& what)
+{
+    EXPECT_EQ(one.run.code, many.run.code) << what;
+    EXPECT_EQ(one.run.out, many.run.out) << what;
+    EXPECT_EQ(one.run.err, many.run.err) << what;
+    EXPECT_EQ(one.files.size(), many.files.size()) << what;
+    EXPECT_TRUE(one.files == many.files) << what;
+}
+
 }  // namespace
 
 TEST(CliThreads, VerifyIsTheSameOnEveryThreadCount)
@@ -118,6 +155,71 @@ TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
     ExpectSameOnEveryThreadCount("framemd5 --json --format yuy2");
     const CliRun undecodable = RunCli("framemd5 --threads 4 " + Clips().paths[5]);
     EXPECT_EQ(undecodable.err.find(" 0 failed"), std::string::npos) << undecodable.err;
+}
+
+TEST(CliThreads, FramesWritesTheSameFilesOnEveryThreadCount)
+{
+    // BMP on every family and damage, a range on the damaged clips and the
+    // AVI clip, JPEG on a clean and a damaged clip. (The first family's
+    // pictures at this size are not decoded: no files.)
+    const struct {
+        const char* args;
+        std::vector<size_t> clips;
+    } cases[] = {
+        {"--every 3 --format bmp", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"--from 10 --to 40 --every 4 --format yuv", {1, 4, 5, 6, 7}},
+        {"", {1, 4}},
+    };
+    for (const auto& c : cases) {
+        for (size_t i : c.clips) {
+            const std::string& clip = Clips().paths[i];
+            const FRAMES_RUN one = RunFrames(c.args, "1", clip);
+            ExpectSameFrames(one, RunFrames(c.args, "4", clip), clip + " " + c.args);
+            EXPECT_EQ(one.files.empty(), i == 0) << clip << " " << c.args;
+        }
+    }
+    // A picture that cannot be written ends the run there on any thread
+    // count, with the same counts.
+    const std::string& clip = Clips().paths[1];
+    const FRAMES_RUN all = RunFrames("--format bmp", "1", clip);
+    ASSERT_GT(all.files.size(), 40u);
+    const std::string blocked = all.files[37].first;
+    const FRAMES_RUN one = RunFrames("--format bmp", "1", clip, blocked);
+    EXPECT_EQ(one.run.code, 1) << one.run.err;
+    EXPECT_EQ(one.files.size(), 38u);
+    ExpectSameFrames(one, RunFrames("--format bmp", "4", clip, blocked), "blocked " + blocked);
+}
+
+TEST(CliThreads, AudioIsTheSameOnEveryThreadCount)
+{
+    // IMA ADPCM and G.726 (whose decoder carries its state from block to
+    // block), and G.726 over several of the decoding thread's batches.
+    TempPath longer(".exp");
+    CLIP_OPTIONS o = Options("QM2080");
+    o.frames = 900;
+    o.gop = 25;
+    CLIP_RESULT res;
+    ASSERT_TRUE(MakeExportClip(longer.str(), o, &res)) << res.error;
+    ASSERT_GT(res.audioRecords, 128);  // three batches
+    std::vector<std::string> clips = Clips().paths;
+    clips.push_back(longer.str());
+    for (const std::string& clip : clips) {
+        std::vector<uint8_t> wav[2];
+        CliRun runs[2];
+        for (int i = 0; i < 2; ++i) {
+            TempDir dir;
+            runs[i] = RunCli("audio --threads " + std::string(i ? "4" : "1") + " -o " + dir.str() + "/a.wav " + clip);
+            for (std::string* text : {&runs[i].out, &runs[i].err}) {
+                for (size_t at; (at = text->find(dir.str())) != std::string::npos;)
+                    text->replace(at, dir.str().size(), "DIR");
+            }
+            wav[i] = ReadRawFile(dir / "a.wav");
+        }
+        EXPECT_EQ(runs[0].code, runs[1].code) << clip;
+        EXPECT_EQ(runs[0].out, runs[1].out) << clip;
+        EXPECT_EQ(runs[0].err, runs[1].err) << clip;
+        EXPECT_TRUE(wav[0] == wav[1]) << clip;
+    }
 }
 
 TEST(CliThreads, ThreadCountIsChecked)

@@ -166,10 +166,12 @@ void CDisplayThread::OnControl(int code, int argument)
         ResetPlayback();
         Rewind();
         DropHeldPicture();
+        m_transportHandled = uint32_t(argument);
         break;
     case CONTROL_FIRST:
         ResetPlayback();
         Rewind();
+        m_transportHandled = uint32_t(argument);
         break;
     case CONTROL_LAST:
         ResetPlayback();
@@ -179,6 +181,7 @@ void CDisplayThread::OnControl(int code, int argument)
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
         }
+        m_transportHandled = uint32_t(argument);
         break;
     case CONTROL_SEEK: {
         ResetPlayback();

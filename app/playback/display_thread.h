@@ -84,6 +84,9 @@ public:
     int AviStep();
 
     bool Playing() const { return m_playing.load() != 0; }
+    // The transport generation of the last Stop, First or End handled here
+    // (the window's count, passed with the command).
+    uint32_t TransportHandled() const { return m_transportHandled.load(); }
     int ClipMode() const { return m_clipMode.load(); }
     bool IntegrityCheckOn() const { return m_integrityCheck.load() != 0; }
     uint32_t RecordIndex() { return ReaderState().recordIndex; }
@@ -193,6 +196,7 @@ private:
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};
+    std::atomic<uint32_t> m_transportHandled{0};
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};
     std::atomic<int> m_audioPaused{0};

@@ -82,7 +82,7 @@ void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
         PostControl(CONTROL_PAUSE);
         ShowTransport(TransportState::Paused);
     } else if (code == NOTICE_STOP) {
-        PostControl(CONTROL_STOP);
+        PostControl(CONTROL_STOP, int(m_transportGeneration.load()));
         ShowTransport(TransportState::Stopped);
         m_thread.DropHeldPicture();
         PaintIdlePicture();
@@ -98,14 +98,26 @@ thread_local bool t_inClockStep = false;
 
 void CPlayerCore::SetPlaybackPosition(int index)
 {
-    if (t_inClockStep && m_stepGeneration.load() != m_transportGeneration.load())
-        return;  // a Stop, First or End came while this step ran
+    // A Stop, First or End that comes while a step runs wins over the step,
+    // also when it comes after this check: the view checks again where it
+    // moves the slider, and only then is the position taken.
+    const bool step = t_inClockStep;
+    const auto current = [this, step] {
+        return !step || m_stepGeneration.load() == m_transportGeneration.load();
+    };
+    if (!current())
+        return;
     const int total = m_nTotalFrames.load();
     if (total == 0)
         return;
-    m_sliderPercent = int(int64_t(index) * 100 / total);
-    m_view.ShowSliderPosition(m_sliderPercent.load());
-    if (index == total)
+    const int percent = int(int64_t(index) * 100 / total);
+    m_view.ShowStepSliderPosition(percent, [this, current, percent] {
+        if (!current())
+            return false;
+        m_sliderPercent = percent;
+        return true;
+    });
+    if (index == total && current())
         ShowTransport(TransportState::Paused);
 }
 
@@ -155,7 +167,8 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
     m_clock.Stop();
     {
         std::lock_guard<std::mutex> gate(m_stepGate);
-        if (!m_thread.Playing())
+        // No step between a Stop, First or End and its handling.
+        if (!m_thread.Playing() || m_thread.TransportHandled() != m_transportGeneration.load())
             return;
         m_nStepInProgress = 1;
         m_stepGeneration = m_transportGeneration.load();
@@ -253,11 +266,11 @@ void CPlayerCore::Stop()
 {
     if (!TransportReady())
         return;
-    ++m_transportGeneration;
+    const uint32_t generation = ++m_transportGeneration;
     ShowTransport(TransportState::Stopped);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
-    PostControl(CONTROL_STOP);
+    PostControl(CONTROL_STOP, int(generation));
     PaintIdlePicture();
 }
 
@@ -265,22 +278,22 @@ void CPlayerCore::First()
 {
     if (!TransportReady())
         return;
-    ++m_transportGeneration;
+    const uint32_t generation = ++m_transportGeneration;
     ShowTransport(TransportState::Paused);
     m_sliderPercent = 0;
     m_view.ShowSliderPosition(0);
-    PostControl(CONTROL_FIRST);
+    PostControl(CONTROL_FIRST, int(generation));
 }
 
 void CPlayerCore::Last()
 {
     if (!TransportReady())
         return;
-    ++m_transportGeneration;
+    const uint32_t generation = ++m_transportGeneration;
     ShowTransport(TransportState::Paused);
     m_sliderPercent = 100;
     m_view.ShowSliderPosition(100);
-    PostControl(CONTROL_LAST);
+    PostControl(CONTROL_LAST, int(generation));
 }
 
 void CPlayerCore::SeekPercent(int percent)

@@ -5,6 +5,7 @@
 // playback thread and the clock thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/clipfiles/avi_frame.h"
@@ -22,6 +23,13 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     virtual void ShowTransport(TransportState state) {}
     virtual void ShowSliderPosition(int percent) {}
+    // A playback step's position: shown only if take() agrees, called
+    // where the slider is moved (a Stop, First or End may come in between).
+    virtual void ShowStepSliderPosition(int percent, const std::function<bool()>& take)
+    {
+        if (take())
+            ShowSliderPosition(percent);
+    }
     virtual void EnableWatermarkCheck(bool enable) {}
     virtual void ShowSearching(bool show) {}
     // Writes the information panel's fields marked in update.changed with

@@ -776,6 +776,14 @@ void CPlayerDialog::ShowSliderPosition(int percent)
     OnGui([&] { m_slider->SetPos(percent); });
 }
 
+void CPlayerDialog::ShowStepSliderPosition(int percent, const std::function<bool()>& take)
+{
+    OnGui([&] {
+        if (take())
+            m_slider->SetPos(percent);
+    });
+}
+
 void CPlayerDialog::EnableWatermarkCheck(bool enable)
 {
     OnGui([&] { m_watermark->setEnabled(enable); });

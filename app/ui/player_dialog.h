@@ -149,6 +149,7 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ShowTransport(TransportState state) override;
     void ShowSliderPosition(int percent) override;
+    void ShowStepSliderPosition(int percent, const std::function<bool()>& take) override;
     void EnableWatermarkCheck(bool enable) override;
     void ShowSearching(bool show) override;
     void ShowPanelFields(const PANEL_UPDATE& update) override;

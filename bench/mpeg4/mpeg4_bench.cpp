@@ -94,7 +94,7 @@ void FourStreamPath(benchmark::State& state)
         x.Create();
     dec[0].LinkSubStreams(&dec[1], &dec[2], &dec[3]);
     dec[0].SetDeblock(static_cast<int>(state.range(0)));
-    dec[0].SetParallelDeblock(state.range(1) != 0);
+    dec[0].SetParallelDecode(state.range(1) != 0);
     std::vector<uint8_t> out(PICTURE_BUFFER_SIZE);
     uint8_t* work = static_cast<uint8_t*>(std::aligned_alloc(16, MPEG4_WORK_BUFFER_SIZE));
     for (auto _ : state)
@@ -189,12 +189,13 @@ void OversizedVolLibavcodec(benchmark::State& state)
 
 BENCHMARK(PlainOversizedVolRefused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OversizedVolLibavcodec)->Unit(benchmark::kMillisecond);
-// Arguments: the deblocking filter on (the program's setting) or off; the
-// deblocking on its worker thread (the default) or in line. Wall time, and
+// Arguments: the deblocking filter on (the program's setting) or off; half
+// the sub-streams decoded on the worker thread (the default) or all in line. Wall time, and
 // the CPU time of the whole process (the worker's too).
 BENCHMARK(FourStreamPath)
     ->Args({1, 1})
     ->Args({1, 0})
+    ->Args({0, 1})
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

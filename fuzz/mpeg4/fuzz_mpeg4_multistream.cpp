@@ -33,7 +33,7 @@ struct State {
         av_log_set_level(AV_LOG_QUIET);
         for (CMpeg4Decoder& dec : d) {
             dec.Create();
-            dec.SetParallelDeblock(false);
+            dec.SetParallelDecode(false);
         }
         d[0].LinkSubStreams(&d[1], &d[2], &d[3]);
         CMultiStreamEncoder enc;

@@ -40,7 +40,7 @@ TEST_P(MultiStream, CompositeMatchesReference)
     Mpeg4DecoderSet set;
     set.first().SetOutputFormat(kPlanar);
     set.first().SetDeblock(deblock ? 1 : 0);
-    set.first().SetParallelDeblock(mode == kOnWorker);
+    set.first().SetParallelDecode(mode == kOnWorker);
     std::vector<std::unique_ptr<RefSubStream>> refs;
     for (int i = 0; i < layout.count; ++i)
         refs.push_back(std::make_unique<RefSubStream>(h));

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "platform/object_lock.h"
-#include "app/video/mpeg4/deblock_worker.h"
+#include "app/video/mpeg4/sub_stream_worker.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "libs/mervo/mervo.h"
 #include "platform/last_error.h"
 
 CMpeg4Decoder::CMpeg4Decoder()
-    : m_lock(new (std::nothrow) CObjectLock), m_parallelDeblock(std::thread::hardware_concurrency() > 1 ? 1 : 0)
+    : m_lock(new (std::nothrow) CObjectLock), m_parallelDecode(std::thread::hardware_concurrency() > 1 ? 1 : 0)
 {
     Reset();
 }

@@ -10,10 +10,10 @@
 
 #include "common/picture.h"
 
-class CDeblockWorker;
 class CObjectLock;
-struct DEBLOCK_JOB;
+class CSubStreamWorker;
 struct MERVO_DECODER;
+struct SUBSTREAM_TASK;
 
 // Work memory of the multi-stream path: four 352 x 288 planar sub-pictures
 // and one 704 x 576 planar composite.
@@ -34,10 +34,10 @@ public:
     // Switches the deblocking post-filter, handed on to the links as by
     // LinkSubStreams.
     void SetDeblock(int value);
-    // Multi-stream frames: deblock each sub-picture on a worker thread while
-    // the next sub-stream decodes (the same bytes as in line). On by default
-    // when the machine has more than one processor.
-    void SetParallelDeblock(bool on) { m_parallelDeblock = on ? 1 : 0; }
+    // Multi-stream frames: decode (and deblock) the sub-streams on this
+    // thread and a worker thread together (the same bytes as in line). On by default when the machine has more
+    // than one processor.
+    void SetParallelDecode(bool on) { m_parallelDecode = on ? 1 : 0; }
     // 0 Yuy2, 1 Bgr24, 2 Planar420. A plain store.
     void SetOutputFormat(int number) { m_outputFormat = number; }
 
@@ -77,10 +77,18 @@ private:
     void PassDeblock(int value, int depth);
     bool RecreateBridge();
     // Decodes one sub-stream record into dst; returns the record length
-    // (8 + L) or a negative status (or 8). With deferred, a deblocking due
-    // is described there instead of done.
-    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard,
-                        DEBLOCK_JOB* deferred);
+    // (8 + L) or a status (negative, or 8). The two steps below, under the
+    // lock.
+    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard);
+    // The checks that need no decoding: record bounds, synchronisation, the
+    // codec set up for the standard, a VOL of another size.
+    int PrepareSubStream(int type, const uint8_t* data, size_t length, int standard);
+    // Decoding, copy into dst and deblocking of a prepared record.
+    int DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t* data, int standard);
+    static void RunTask(SUBSTREAM_TASK& task);
+    // The first count sub-streams' decoders, when they are all distinct (so
+    // that they may decode on two threads).
+    bool DistinctSubStreams(int count) const;
     void ComposeAndConvert(uint8_t* out, uint8_t* work, int count, int h);
     int DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work, bool multi);
     int DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
@@ -91,8 +99,8 @@ private:
     MERVO_DECODER* m_bridge = nullptr;
     std::atomic<int> m_outputFormat{0};
     std::atomic<int> m_deblock{1};
-    std::atomic<int> m_parallelDeblock;
-    std::unique_ptr<CDeblockWorker> m_worker;  // started with the first parallel frame
+    std::atomic<int> m_parallelDecode;
+    std::unique_ptr<CSubStreamWorker> m_worker;  // started with the first parallel frame
     int m_standard = 2;
     bool m_templateDecoded = false;
     int m_layout = 3;

@@ -1,12 +1,13 @@
 // The recorders' multi-stream form: one, two or four 352-wide sub-pictures
 // per frame, decoded each on its own sub-stream decoder, then band-composed,
 // de-interlaced and converted into the output picture.
+#include <atomic>
 #include <cstring>
 
 #include "platform/object_lock.h"
-#include "app/video/mpeg4/deblock_worker.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
+#include "app/video/mpeg4/sub_stream_worker.h"
 #include "app/video/kernels/kernels.h"
 #include "libs/mervo/mervo.h"
 #include "platform/last_error.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr int kSubWidth = 352;
+// A sub-stream decode returns the record length (8 + L, L > 0) or a status:
+// a negative one or DECODE_NO_DECODER.
+constexpr int kMinRecordLength = 9;
 
 uint32_t ReadLe32(const uint8_t* p)
 {
@@ -48,6 +52,28 @@ bool CMpeg4Decoder::DecodeMultiStream(uint8_t* out, const uint8_t* data, size_t 
     return status == DECODE_OK;
 }
 
+// Sub-streams whose records passed their checks, decoded each on one thread.
+struct SUBSTREAM_TASK {
+    CMpeg4Decoder* decoder;
+    uint8_t* dst;
+    int type;
+    const uint8_t* data;
+    int standard;
+    int status;
+};
+
+namespace {
+
+// Tasks taken in order by whichever thread is free: a worker that wakes
+// late leaves more of them to the caller, and none waits for it to start.
+struct TASK_QUEUE {
+    SUBSTREAM_TASK* tasks;
+    int count;
+    std::atomic<int> next;
+};
+
+}  // namespace
+
 int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work,
                                            bool multi)
 {
@@ -61,62 +87,100 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     const int h = standard > 0 ? 288 : 240;
     const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
 
-    // Sub-picture i deblocks on the worker while i + 1 decodes; every path
-    // out waits for it, since it writes into work.
-    CDeblockWorker* worker = nullptr;
-    if (m_parallelDeblock.load() && count > 1) {
-        if (!m_worker)
-            m_worker = std::make_unique<CDeblockWorker>();
-        worker = m_worker.get();
-    }
-    struct WAIT_AT_EXIT {
-        CDeblockWorker* worker;
-        ~WAIT_AT_EXIT()
-        {
-            if (worker)
-                worker->Wait();
-        }
-    } waitAtExit{worker};
+    // In parallel, every record is checked first, in order, and the ones
+    // before the first failure then decode, shared between this thread and
+    // the worker. Each decoder touches only its own state and sub-picture,
+    // so the bytes are those of the loop in line.
+    const bool parallel = m_parallelDecode.load() && count > 1 && DistinctSubStreams(count);
+    SUBSTREAM_TASK tasks[4];
+    int status = DECODE_OK;
 
     const uint8_t* cur = data;
     size_t remaining = length;
     size_t p = 4;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    for (; i < count; ++i) {
         p = (p + 3) & ~static_cast<size_t>(3);
-        if (remaining <= p)
-            return DECODE_MALFORMED;
+        if (remaining <= p) {
+            status = DECODE_MALFORMED;
+            break;
+        }
         cur += p;
         remaining -= p;
         const int type = i < data[3] ? data[2] : 0;
         CMpeg4Decoder* sub = m_subStreams[i] ? m_subStreams[i] : (i == 0 ? this : nullptr);
-        if (!sub)
-            return DECODE_NO_DECODER;
-        DEBLOCK_JOB job;
-        const int r = sub->DecodeSubStream(work + i * subSize, type, cur, remaining, standard,
-                                           worker ? &job : nullptr);
-        if (r > 0) {
-            if (job.y)
-                worker->Submit(job);
-            p = static_cast<size_t>(r);
-            continue;
-        }
-        if (i > 0 && r == DECODE_OUT_OF_SYNC) {
-            count = i;  // compose from the sub-pictures before it
+        if (!sub) {
+            status = DECODE_NO_DECODER;
             break;
         }
-        return r;
+        uint8_t* dst = work + i * subSize;
+        const int r = parallel ? sub->PrepareSubStream(type, cur, remaining, standard)
+                               : sub->DecodeSubStream(dst, type, cur, remaining, standard);
+        if (r < kMinRecordLength) {
+            if (i == 0 || r != DECODE_OUT_OF_SYNC)
+                status = r;  // else composed from the sub-pictures before it
+            break;
+        }
+        tasks[i] = SUBSTREAM_TASK{sub, dst, type, cur, standard, DECODE_OK};
+        p = static_cast<size_t>(r);
     }
+    const int decoded = i;
+    if (parallel && decoded > 0) {
+        const auto run = [](void* arg) {
+            TASK_QUEUE* queue = static_cast<TASK_QUEUE*>(arg);
+            for (int k; (k = queue->next.fetch_add(1, std::memory_order_relaxed)) < queue->count;)
+                RunTask(queue->tasks[k]);
+        };
+        // Sub-stream 0 is this decoder, whose lock this thread holds.
+        TASK_QUEUE queue{tasks, decoded, 1};
+        if (!m_worker)
+            m_worker = std::make_unique<CSubStreamWorker>();
+        m_worker->Submit(WORKER_JOB{run, &queue});
+        RunTask(tasks[0]);
+        run(&queue);
+        m_worker->Wait();
+        for (int k = 0; k < decoded; ++k) {
+            if (tasks[k].status < kMinRecordLength)
+                return tasks[k].status;
+        }
+    }
+    if (status != DECODE_OK)
+        return status;
+    count = decoded;
     if (count == 3)
         count = 2;
-    if (worker)
-        worker->Wait();
     ComposeAndConvert(out, work, count, h);
     m_layout = count == 4 ? 2 : count == 2 ? 1 : 0;
     return DECODE_OK;
 }
 
-int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard,
-                                   DEBLOCK_JOB* deferred)
+void CMpeg4Decoder::RunTask(SUBSTREAM_TASK& task)
+{
+    task.status = task.decoder->DecodePreparedSubStream(task.dst, task.type, task.data, task.standard);
+}
+
+bool CMpeg4Decoder::DistinctSubStreams(int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        const CMpeg4Decoder* a = m_subStreams[i] ? m_subStreams[i] : this;
+        for (int j = 0; j < i; ++j) {
+            if (a == (m_subStreams[j] ? m_subStreams[j] : this))
+                return false;
+        }
+    }
+    return true;
+}
+
+int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard)
+{
+    if (!m_lock)
+        return DECODE_NO_DECODER;
+    ObjectLockGuard guard(*m_lock);
+    const int r = PrepareSubStream(type, data, length, standard);
+    return r > 0 ? DecodePreparedSubStream(dst, type, data, standard) : r;
+}
+
+int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length, int standard)
 {
     if (!m_lock)
         return DECODE_NO_DECODER;
@@ -127,7 +191,6 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
     if (codedLength == 0 || static_cast<uint64_t>(codedLength) + 8 > length ||
         codedLength > 0x7FFFFFF0u)
         return DECODE_MALFORMED;
-    const int sequence = ReadLe16(data + 4);
     const int reference = ReadLe16(data + 6);
     if (type != 0 && m_lastSequence != reference)
         return DECODE_OUT_OF_SYNC;
@@ -164,7 +227,20 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
         m_templateDecoded = false;
         return DECODE_MALFORMED;
     }
-    if (ffmpeg4_decode_frame(m_bridge, &m_picture, coded, static_cast<int>(codedLength)) <= 0)
+    return static_cast<int>(8 + codedLength);
+}
+
+int CMpeg4Decoder::DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t* data, int standard)
+{
+    if (!m_lock)
+        return DECODE_NO_DECODER;
+    ObjectLockGuard guard(*m_lock);
+    if (!m_bridge)
+        return DECODE_NO_DECODER;
+    const uint32_t codedLength = ReadLe32(data);
+    const int sequence = ReadLe16(data + 4);
+    const int h = standard > 0 ? 288 : 240;
+    if (ffmpeg4_decode_frame(m_bridge, &m_picture, data + 8, static_cast<int>(codedLength)) <= 0)
         return DECODE_REJECTED;
     if (m_picture.width != kSubWidth || m_picture.height != h) {
         // The VOP carried a VOL of its own: start over with the template.
@@ -180,9 +256,7 @@ int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, 
     CopyPlane(v, m_picture.v, m_picture.strideV, kSubWidth / 2, h / 2);
     if (type == 0 || type == 1)
         m_lastSequence = sequence;
-    if (m_deblock && deferred)
-        *deferred = DEBLOCK_JOB{y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge)};
-    else if (m_deblock)
+    if (m_deblock)
         DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
     return static_cast<int>(8 + codedLength);
 }

@@ -197,6 +197,50 @@ TEST(MultiStreamSync, SequenceRules)
     }
 }
 
+// A damaged clip decodes the same with the worker thread as in line, frame
+// by frame: statuses, sizes and pictures. A record that fails its checks
+// stops the frame there, and the sub-streams before it still decode.
+TEST(MultiStreamSync, DamagedClipDecodesAsInLine)
+{
+    CMultiStreamEncoder enc;
+    ASSERT_TRUE(enc.Open(1, 4, 4, 5));
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f = 0; f < 9; ++f) {
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(enc.EncodeFrame(MakePicture(704, 576, f).data(), &frame));
+        SUBSTREAM_RECORD r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = enc.Records()[i];
+        if (f == 2) {
+            r[1].reference ^= 1;  // sub-stream 1 loses its reference until the key frame
+            frame = PackMultiStreamFrame(1, 2, 1, 4, r, 4);
+        } else if (f == 5) {
+            frame.resize(frame.size() - r[3].vop.size() - 4);  // sub-stream 3's record cut
+        } else if (f == 7) {
+            r[2].vop.resize(r[2].vop.size() / 2);  // a VOP cut short
+            frame = PackMultiStreamFrame(1, 2, 1, 1, r, 4);
+        }
+        frames.push_back(frame);
+    }
+    Mpeg4DecoderSet inLine, parallel;
+    inLine.first().SetParallelDecode(false);
+    parallel.first().SetParallelDecode(true);
+    for (Mpeg4DecoderSet* set : {&inLine, &parallel})
+        set->first().SetOutputFormat(kPlanar);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const bool a = inLine.first().DecodeMultiStream(inLine.out.data(), frames[f].data(), frames[f].size(),
+                                                        inLine.work, true);
+        const int statusA = GetLastError();
+        const bool b = parallel.first().DecodeMultiStream(parallel.out.data(), frames[f].data(), frames[f].size(),
+                                                          parallel.work, true);
+        ASSERT_EQ(a, b);
+        ASSERT_EQ(statusA, GetLastError());
+        ASSERT_EQ(inLine.first().CompositeHeight(), parallel.first().CompositeHeight());
+        ASSERT_EQ(0, std::memcmp(inLine.out.data(), parallel.out.data(), PICTURE_BUFFER_SIZE));
+    }
+}
+
 // Restarted decoders forget the reference: the predicted frame waits, and
 // the key frame then gives the same composite as a new set.
 TEST(MultiStreamSync, RestartedSetDecodesAsANewSet)

@@ -22,9 +22,9 @@ struct Layout {
     int standard;
 };
 
-// The deblocking filter off, on with its worker thread (the default), or on
-// in line.
-enum Deblocking { kOff, kOnWorker, kOnInLine };
+// The deblocking filter off or on, with the worker thread (the default) or
+// all in line.
+enum Deblocking { kOff, kOffWorker, kOnWorker, kOnInLine };
 
 class MultiStream : public ::testing::TestWithParam<std::tuple<Layout, Deblocking>> {};
 
@@ -33,14 +33,14 @@ class MultiStream : public ::testing::TestWithParam<std::tuple<Layout, Deblockin
 TEST_P(MultiStream, CompositeMatchesReference)
 {
     const auto [layout, mode] = GetParam();
-    const bool deblock = mode != kOff;
+    const bool deblock = mode == kOnWorker || mode == kOnInLine;
     CMultiStreamEncoder enc;
     ASSERT_TRUE(enc.Open(layout.standard, layout.count, 12, 5));
     const int h = enc.SubHeight();
     Mpeg4DecoderSet set;
     set.first().SetOutputFormat(kPlanar);
     set.first().SetDeblock(deblock ? 1 : 0);
-    set.first().SetParallelDecode(mode == kOnWorker);
+    set.first().SetParallelDecode(mode == kOnWorker || mode == kOffWorker);
     std::vector<std::unique_ptr<RefSubStream>> refs;
     for (int i = 0; i < layout.count; ++i)
         refs.push_back(std::make_unique<RefSubStream>(h));
@@ -72,12 +72,15 @@ TEST_P(MultiStream, CompositeMatchesReference)
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiStream,
                          ::testing::Combine(::testing::Values(Layout{1, 0}, Layout{1, 1}, Layout{2, 0},
                                                               Layout{2, 1}, Layout{4, 0}, Layout{4, 1}),
-                                            ::testing::Values(kOff, kOnWorker, kOnInLine)),
+                                            ::testing::Values(kOff, kOffWorker, kOnWorker, kOnInLine)),
                          [](const ::testing::TestParamInfo<std::tuple<Layout, Deblocking>>& p) {
                              const Layout l = std::get<0>(p.param);
                              const Deblocking mode = std::get<1>(p.param);
                              return std::to_string(l.count) + (l.standard ? "Pal" : "Ntsc") +
-                                    (mode == kOff ? "Plain" : mode == kOnWorker ? "Deblocked" : "DeblockedInLine");
+                                    (mode == kOff        ? "PlainInLine"
+                                     : mode == kOffWorker ? "Plain"
+                                     : mode == kOnWorker  ? "Deblocked"
+                                                          : "DeblockedInLine");
                          });
 
 // The four-stream conversions run field by field: even output rows take the

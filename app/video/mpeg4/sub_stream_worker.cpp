@@ -19,7 +19,6 @@ inline void CpuRelax()
 }
 
 constexpr std::chrono::microseconds kCallerSpin{200};
-constexpr std::chrono::microseconds kWorkerSpin{200};
 
 }  // namespace
 
@@ -79,30 +78,17 @@ void CSubStreamWorker::Wait()
 
 void CSubStreamWorker::Run()
 {
-    bool justRan = false;
     for (;;) {
         int s = m_state.load(std::memory_order_acquire);
-        if (justRan) {
-            // Frames that follow closely (a fast decode) find the thread awake.
-            const auto until = std::chrono::steady_clock::now() + kWorkerSpin;
-            for (int i = 0; s == kIdle; ++i) {
-                CpuRelax();
-                s = m_state.load(std::memory_order_acquire);
-                if ((i & 63) == 63 && s == kIdle && std::chrono::steady_clock::now() > until)
-                    break;
-            }
-        }
         while (s == kIdle) {
             m_state.wait(kIdle, std::memory_order_acquire);
             s = m_state.load(std::memory_order_acquire);
         }
         if (s == kQuit)
             return;
-        justRan = false;
         if (s != kPending || !m_state.compare_exchange_strong(s, kRunning, std::memory_order_acq_rel))
             continue;  // taken back by the caller
         m_job.run(m_job.arg);
-        justRan = true;
         m_state.store(kIdle, std::memory_order_release);
         m_state.notify_all();
     }

@@ -64,12 +64,16 @@ struct SUBSTREAM_TASK {
 
 namespace {
 
-// Tasks taken in order by whichever thread is free: a worker that wakes
-// late leaves more of them to the caller, and none waits for it to start.
+// Tasks taken by whichever thread comes first: the caller from the front,
+// the worker from the back, so that each keeps to the same sub-streams (and
+// their decoders' pictures in its cache) from frame to frame, and a worker
+// that wakes late leaves more of them to the caller, which never waits for
+// it to start.
 struct TASK_QUEUE {
     SUBSTREAM_TASK* tasks;
     int count;
-    std::atomic<int> next;
+    std::atomic<bool> taken[4];
+    bool Take(int k) { return !taken[k].exchange(true, std::memory_order_relaxed); }
 };
 
 }  // namespace
@@ -126,18 +130,23 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     }
     const int decoded = i;
     if (parallel && decoded > 0) {
-        const auto run = [](void* arg) {
+        const auto fromBack = [](void* arg) {
             TASK_QUEUE* queue = static_cast<TASK_QUEUE*>(arg);
-            for (int k; (k = queue->next.fetch_add(1, std::memory_order_relaxed)) < queue->count;)
-                RunTask(queue->tasks[k]);
+            for (int k = queue->count - 1; k > 0; --k) {
+                if (queue->Take(k))
+                    RunTask(queue->tasks[k]);
+            }
         };
         // Sub-stream 0 is this decoder, whose lock this thread holds.
-        TASK_QUEUE queue{tasks, decoded, 1};
+        TASK_QUEUE queue{tasks, decoded, {true, false, false, false}};
         if (!m_worker)
             m_worker = std::make_unique<CSubStreamWorker>();
-        m_worker->Submit(WORKER_JOB{run, &queue});
+        m_worker->Submit(WORKER_JOB{fromBack, &queue});
         RunTask(tasks[0]);
-        run(&queue);
+        for (int k = 1; k < decoded; ++k) {
+            if (queue.Take(k))
+                RunTask(tasks[k]);
+        }
         m_worker->Wait();
         for (int k = 0; k < decoded; ++k) {
             if (tasks[k].status < kMinRecordLength)

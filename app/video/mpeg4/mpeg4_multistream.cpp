@@ -139,15 +139,18 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
         };
         // Sub-stream 0 is this decoder, whose lock this thread holds.
         TASK_QUEUE queue{tasks, decoded, {true, false, false, false}};
-        if (!m_worker)
-            m_worker = std::make_unique<CSubStreamWorker>();
-        m_worker->Submit(WORKER_JOB{fromBack, &queue});
+        if (decoded > 1) {
+            if (!m_worker)
+                m_worker = std::make_unique<CSubStreamWorker>();
+            m_worker->Submit(WORKER_JOB{fromBack, &queue});
+        }
         RunTask(tasks[0]);
         for (int k = 1; k < decoded; ++k) {
             if (queue.Take(k))
                 RunTask(tasks[k]);
         }
-        m_worker->Wait();
+        if (decoded > 1)
+            m_worker->Wait();
         for (int k = 0; k < decoded; ++k) {
             if (tasks[k].status < kMinRecordLength)
                 return tasks[k].status;

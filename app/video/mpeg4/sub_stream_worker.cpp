@@ -18,7 +18,7 @@ inline void CpuRelax()
 #endif
 }
 
-constexpr std::chrono::microseconds kCallerSpin{200};
+constexpr std::chrono::microseconds kCallerSpin{50};
 
 }  // namespace
 

@@ -176,10 +176,12 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
     t_inClockStep = true;
     const int r = m_thread.ClipMode() == CLIP_AVI ? m_thread.AviStep() : m_thread.ExportStep();
     t_inClockStep = false;
-    m_nStepInProgress = 0;
-    m_view.PaneChanged();
+    // The pause of a step that ended playback is posted before the step
+    // counts as over, so a command after it comes after the pause.
     if (r == 0)
         PostControl(CONTROL_PAUSE);
+    m_nStepInProgress = 0;
+    m_view.PaneChanged();
 }
 
 void CPlayerCore::PrepareOpen()

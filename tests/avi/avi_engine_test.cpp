@@ -97,7 +97,9 @@ protected:
     {
         return WaitFor([&] {
             std::lock_guard<std::mutex> lk(m_traceMutex);
-            return !m_traces.empty() && m_traces.back().result == 0;
+            // The step that ended playback is over and its pause handled.
+            return !m_traces.empty() && m_traces.back().result == 0 && m_core->m_nStepInProgress.load() == 0 &&
+                   !m_core->Thread().Playing() && m_core->Thread().Idle();
         });
     }
     void ClearTraces()

@@ -31,9 +31,7 @@ protected:
     void SetUp() override
     {
         m_dialog = std::make_unique<CPlayerDialog>(kBuild);
-        m_dialog->Start();
-        m_dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        ShowStarted(*m_dialog);
     }
     void TearDown() override
     {

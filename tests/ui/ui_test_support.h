@@ -2,14 +2,18 @@
 // the event loop running, and a helper that answers message boxes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/ui/player_dialog.h"
 #include "tests/support/wait_for.h"
 
 // Runs events until done() or ms have passed.
@@ -22,6 +26,14 @@ bool WaitEvents(F done, int ms = 5000)
 inline void RunEvents(int ms)
 {
     WaitEvents([] { return false; }, ms);
+}
+
+// Starts the window's engine and shows the window on screen.
+inline void ShowStarted(CPlayerDialog& dialog)
+{
+    dialog.Start();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 }
 
 // Closes every message box shortly after it opens (it serves events) and keeps its text.

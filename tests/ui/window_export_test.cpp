@@ -72,9 +72,7 @@ protected:
             m_filter = filter.toStdString();
             return QString::fromStdString(m_answer);
         });
-        m_dialog->Start();
-        m_dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        ShowStarted(*m_dialog);
     }
     void TearDown() override
     {

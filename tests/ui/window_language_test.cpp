@@ -33,9 +33,7 @@ protected:
     void Open(const std::string& programFolder)
     {
         m_dialog = std::make_unique<CPlayerDialog>(programFolder);
-        m_dialog->Start();
-        m_dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        ShowStarted(*m_dialog);
     }
     void TearDown() override
     {

@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         m_dialog = std::make_unique<CPlayerDialog>(kBuild);
-        m_dialog->Start();
-        m_dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        ShowStarted(*m_dialog);
         m_dialog->OpenCurrentPath(QString::fromStdString(kSample));
         ASSERT_TRUE(WaitEvents([&] { return m_dialog->Slider()->GetPos() >= 5; }));
         m_dialog->PauseCommand();

@@ -42,9 +42,7 @@ TEST(ScreenExport, MenuProgressAndMessages)
     CPlayerDialog dialog(kBuild);
     std::string answer;
     dialog.SetSaveChooser([&](const QString&, const QString&) { return QString::fromStdString(answer); });
-    dialog.Start();
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ShowStarted(dialog);
     dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
     ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
     dialog.PauseCommand();

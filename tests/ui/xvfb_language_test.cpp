@@ -83,9 +83,7 @@ TEST(Screen, EveryLanguageFitsTheWindow)
     const QString out = QString::fromStdString(kBuild + "/tests/ui/screenshots");
     QDir().mkpath(out);
     CPlayerDialog dialog(kBuild);
-    dialog.Start();
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ShowStarted(dialog);
     dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
     ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
     dialog.PauseCommand();

@@ -53,9 +53,7 @@ TEST(Screen, ThePaneShowsTheClipMoving)
     const QString out = QString::fromStdString(kBuild + "/tests/ui/screenshots");
     QDir().mkpath(out);
     CPlayerDialog dialog(kBuild);
-    dialog.Start();
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ShowStarted(dialog);
     RunEvents(300);
     const QImage idle = GrabPane(dialog);
     dialog.screen()->grabWindow(dialog.winId()).save(out + "/idle.png");

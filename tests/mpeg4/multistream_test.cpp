@@ -217,6 +217,9 @@ TEST(MultiStreamSync, DamagedClipDecodesAsInLine)
         if (f == 2) {
             r[1].reference ^= 1;  // sub-stream 1 loses its reference until the key frame
             frame = PackMultiStreamFrame(1, 2, 1, 4, r, 4);
+        } else if (f == 4) {
+            r[0].vop.resize(5);  // sub-stream 0's key VOP too short: the frame fails
+            frame = PackMultiStreamFrame(1, 2, 1, 4, r, 4);
         } else if (f == 5) {
             frame.resize(frame.size() - r[3].vop.size() - 4);  // sub-stream 3's record cut
         } else if (f == 7) {
@@ -239,6 +242,9 @@ TEST(MultiStreamSync, DamagedClipDecodesAsInLine)
                                                           parallel.work, true);
         ASSERT_EQ(a, b);
         ASSERT_EQ(statusA, GetLastError());
+        if (f == 4) {
+            EXPECT_FALSE(a);
+        }
         ASSERT_EQ(inLine.first().CompositeHeight(), parallel.first().CompositeHeight());
         ASSERT_EQ(0, std::memcmp(inLine.out.data(), parallel.out.data(), PICTURE_BUFFER_SIZE));
     }

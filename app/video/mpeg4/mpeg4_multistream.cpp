@@ -91,11 +91,13 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     const int h = standard > 0 ? 288 : 240;
     const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
 
-    // In parallel, every record is checked first, in order, and the ones
-    // before the first failure then decode, shared between this thread and
-    // the worker. Each decoder touches only its own state and sub-picture,
-    // so the bytes are those of the loop in line.
-    const bool parallel = m_parallelDecode.load() && count > 1 && DistinctSubStreams(count);
+    // With a decoder per sub-stream, every record is checked first, in
+    // order, and the ones before the first failure then all decode, here or
+    // shared with the worker: each decoder touches only its own state and
+    // sub-picture, so the bytes and every decoder's state are the same with
+    // or without the worker, also when one of them fails to decode.
+    const bool checkFirst = count > 1 && DistinctSubStreams(count);
+    const bool parallel = checkFirst && m_parallelDecode.load();
     SUBSTREAM_TASK tasks[4];
     int status = DECODE_OK;
 
@@ -118,8 +120,8 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
             break;
         }
         uint8_t* dst = work + i * subSize;
-        const int r = parallel ? sub->PrepareSubStream(type, cur, remaining, standard)
-                               : sub->DecodeSubStream(dst, type, cur, remaining, standard);
+        const int r = checkFirst ? sub->PrepareSubStream(type, cur, remaining, standard)
+                                 : sub->DecodeSubStream(dst, type, cur, remaining, standard);
         if (r < kMinRecordLength) {
             if (i == 0 || r != DECODE_OUT_OF_SYNC)
                 status = r;  // else composed from the sub-pictures before it
@@ -129,6 +131,10 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
         p = static_cast<size_t>(r);
     }
     const int decoded = i;
+    if (checkFirst && !parallel) {
+        for (int k = 0; k < decoded; ++k)
+            RunTask(tasks[k]);
+    }
     if (parallel && decoded > 0) {
         const auto fromBack = [](void* arg) {
             TASK_QUEUE* queue = static_cast<TASK_QUEUE*>(arg);
@@ -151,10 +157,10 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
         }
         if (decoded > 1)
             m_worker->Wait();
-        for (int k = 0; k < decoded; ++k) {
-            if (tasks[k].status < kMinRecordLength)
-                return tasks[k].status;
-        }
+    }
+    for (int k = 0; checkFirst && k < decoded; ++k) {
+        if (tasks[k].status < kMinRecordLength)
+            return tasks[k].status;
     }
     if (status != DECODE_OK)
         return status;

@@ -100,8 +100,6 @@ int Play(const PLAY_OPTIONS& o)
         }
         if (t.shown == 1) {
             const long n = shownFrames++;
-            if (firstPictureMs.load() < 0)
-                firstPictureMs = std::chrono::duration<double, std::milli>(now - opened).count();
             if (snapshotEvery > 0 && n % snapshotEvery == 0) {
                 int w = 0, h = 0;
                 const auto pixels = core.Pane().Snapshot(&w, &h);
@@ -112,6 +110,12 @@ int Play(const PLAY_OPTIONS& o)
         }
         if (t.result == 0)
             ended = true;
+    });
+
+    // The first picture counts when it is in the pane, before its step ends.
+    view.SetPaneHook([&] {
+        if (firstPictureMs.load() < 0 && core.Render().HasHeldPicture())
+            firstPictureMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
     });
 
     signal(SIGINT, OnSignal);
@@ -133,6 +137,7 @@ int Play(const PLAY_OPTIONS& o)
             break;
     }
     core.Shutdown();
+    view.SetPaneHook(nullptr);
     view.EndStatus();
     if (trace)
         std::fclose(trace);

@@ -99,3 +99,9 @@ void CConsoleView::DrawStatus()
     std::fflush(stderr);
     m_drawn = true;
 }
+
+void CConsoleView::PaneChanged()
+{
+    if (m_paneHook)
+        m_paneHook();
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,11 @@ public:
     void ShowTransport(TransportState state) override;
     void ShowSliderPosition(int percent) override;
     void ShowPanelFields(const PANEL_UPDATE& update) override;
+    void PaneChanged() override;
+
+    // Called on every pane change, from the thread that changed it. Set
+    // before the player starts.
+    void SetPaneHook(std::function<void()> hook) { m_paneHook = std::move(hook); }
 
     // Ends the status line, so that later output starts on a line of its own.
     void EndStatus();
@@ -40,4 +46,5 @@ private:
     CIniFile m_language;
     std::string m_time, m_camera, m_mode;  // the panel's texts, leading blank and all
     bool m_drawn = false;
+    std::function<void()> m_paneHook;
 };

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/audio/audio_player_sink.h"
+#include "app/audio/silent_audio.h"
 #include "app/cli/bmp_writer.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
@@ -30,22 +31,6 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 
 void OnSignal(int) { g_interrupted = true; }
-
-// The audio side for --no-audio: takes every payload and plays nothing.
-class CSilentAudio : public CAudioSink {
-public:
-    int PlayTimedFrame(uint32_t, const uint8_t*, int, const TIME_STAMP&,
-                       const AUDIO_FORMAT_WORDS&, int) override
-    {
-        return 1;
-    }
-    int PlayFrame(uint32_t, const uint8_t*, int, const AUDIO_FORMAT_WORDS&, int) override { return 1; }
-    uint32_t QueuedBuffers() override { return 0; }
-    TIME_STAMP PlayingStamp() override { return {}; }
-    void Pause() override {}
-    void Restart() override {}
-    void ResetOutput(uint32_t, uint32_t, bool) override {}
-};
 
 struct PLAY_OPTIONS {
     std::string path, tracePath;

@@ -18,26 +18,13 @@
 #include <vector>
 
 #include "app/audio/audio_player_sink.h"
+#include "app/audio/silent_audio.h"
 #include "app/playback/player_core.h"
 #include "app/video/video_decoders.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class CSilentAudio : public CAudioSink {
-public:
-    int PlayTimedFrame(uint32_t, const uint8_t*, int, const TIME_STAMP&, const AUDIO_FORMAT_WORDS&, int) override
-    {
-        return 1;
-    }
-    int PlayFrame(uint32_t, const uint8_t*, int, const AUDIO_FORMAT_WORDS&, int) override { return 1; }
-    uint32_t QueuedBuffers() override { return 0; }
-    TIME_STAMP PlayingStamp() override { return {}; }
-    void Pause() override {}
-    void Restart() override {}
-    void ResetOutput(uint32_t, uint32_t, bool) override {}
-};
 
 // Notes when the pane first and second changes while it holds a picture,
 // from the open's start of playing on (the previous clip's last steps end

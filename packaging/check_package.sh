@@ -29,6 +29,7 @@ want /usr/share/mime/packages/quorvex.xml
 want /usr/share/icons/hicolor/256x256/apps/quorvex.png
 want /usr/share/icons/hicolor/48x48/apps/quorvex.png
 want /usr/share/man/man1/quorvex-cli.1.gz
+want /usr/share/doc/quorvex/copyright
 [ "$gui" = gui ] && want /usr/bin/quorvex
 if grep -q 'CMakeLists.txt' "$tmp/files"; then echo "a build file is in the package"; fail=1; fi
 # Every resource file of the source tree is installed.

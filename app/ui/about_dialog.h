@@ -1,13 +1,10 @@
-// CAboutDialog: the program's name, version and the FFmpeg notice, with
-// texts from the language file.
+// CAboutDialog: the program's name, version (the build's, as the headless
+// tool gives it) and the licences, with texts from the language file.
 #pragma once
 
 #include <QDialog>
 #include <functional>
 #include <string>
-
-// The program's version.
-inline constexpr const char* kQuorvexVersion = "2.1.0.0044";
 
 class CAboutDialog : public QDialog {
     Q_OBJECT

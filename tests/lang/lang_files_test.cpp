@@ -303,9 +303,11 @@ TEST_P(LanguageFile, KeepsProductNameAndLanguageNames) {
     for (const char* key : {"INFO2", "QUORVEX_VERSION2"})
         EXPECT_NE(ini_.Get("ABOUT", key).find(kProduct), std::string::npos) << key;
     EXPECT_NE(ini_.Get("MENU", "ABOUT2").find(kProduct), std::string::npos);
-    const std::string& lgpl = ini_.Get("ABOUT", "ID_INFO_LGPL_LICENSE");
-    EXPECT_NE(lgpl.find("FFmpeg"), std::string::npos);
-    EXPECT_NE(lgpl.find("LGPLv2.1"), std::string::npos);
+    // The licence line names every library the programs link and its licence.
+    const std::string& licences = ini_.Get("ABOUT", "ID_INFO_LGPL_LICENSE");
+    for (const char* name : {"GNU GPL", "FFmpeg", "GPL 2", "libx264", "Qt 6", "LGPL 3", "SDL2", "zlib", "libyuv",
+                             "CLI11", "BSD", "nlohmann-json", "MIT", "/usr/share/doc/quorvex/copyright"})
+        EXPECT_NE(licences.find(name), std::string::npos) << name;
     // Every file names each language in that language, so anyone finds their own.
     for (const auto& l : kLanguages) EXPECT_EQ(ini_.Get("MENU", l.menuKey), l.autonym) << l.menuKey;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev llvm-14  # llvm-symbolizer names the functions in sanitizer reports
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libyuv-dev
   qt6-base-dev

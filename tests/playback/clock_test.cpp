@@ -9,6 +9,7 @@
 
 #include "app/playback/playback_clock.h"
 #include "platform/one_shot_timer.h"
+#include "tests/support/wait_for.h"
 
 using namespace std::chrono_literals;
 
@@ -23,6 +24,11 @@ public:
         ids.push_back(id);
         current.push_back(id == m_clock.CurrentTimerId());
         threads.push_back(std::this_thread::get_id());
+    }
+    size_t Ticks()
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return ids.size();
     }
     std::mutex m;
     std::vector<uint32_t> ids;
@@ -52,7 +58,11 @@ TEST(OneShotTimer, FiresInDeadlineOrderAndCancels)
     timer.Arm(20, rec(2));
     EXPECT_NE(cancelled, 0u);
     timer.Cancel(cancelled);
-    std::this_thread::sleep_for(80ms);
+    // The cancelled one would come before the last.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lk(m);
+        return !order.empty() && order.back() == 3;
+    })) << "the 30 ms timer never fired";
     std::lock_guard<std::mutex> lk(m);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
@@ -67,7 +77,8 @@ TEST(PlaybackClock, RestartFiresOnceOnAnotherThreadWithItsId)
     EXPECT_TRUE(clock.IsRunning());
     const uint32_t id = clock.CurrentTimerId();
     EXPECT_NE(id, 0u);
-    std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(WaitFor([&] { return owner.Ticks() > 0; })) << "no tick";
+    std::this_thread::sleep_for(20ms);  // a second tick would come by now
     std::lock_guard<std::mutex> lk(owner.m);
     ASSERT_EQ(owner.ids.size(), 1u);
     EXPECT_EQ(owner.ids[0], id);
@@ -81,22 +92,26 @@ TEST(PlaybackClock, StopCancelsAndAStaleIdIsNotCurrent)
     CPlaybackClock clock(10);
     CountingOwner owner(clock);
     clock.SetOwner(&owner);
-    clock.Restart(15);
+    // Long enough that a loaded machine cannot reach it before the Stop.
+    clock.Restart(2000);
     const uint32_t first = clock.CurrentTimerId();
     clock.Stop();
     EXPECT_FALSE(clock.IsRunning());
     EXPECT_EQ(clock.CurrentTimerId(), 0u);
     clock.Restart(25);
-    EXPECT_NE(clock.CurrentTimerId(), first);
-    std::this_thread::sleep_for(60ms);
-    std::lock_guard<std::mutex> lk(owner.m);
-    ASSERT_EQ(owner.ids.size(), 1u);
-    EXPECT_NE(owner.ids[0], first);
+    const uint32_t second = clock.CurrentTimerId();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(WaitFor([&] { return owner.Ticks() > 0; })) << "the restarted clock never ticked";
+    {
+        std::lock_guard<std::mutex> lk(owner.m);
+        ASSERT_EQ(owner.ids.size(), 1u);
+        EXPECT_EQ(owner.ids[0], second);
+    }
 
     clock.Close();
     clock.Restart(1);
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(owner.ids.size(), 1u);
+    EXPECT_EQ(owner.Ticks(), 1u);
 }
 
 TEST(PlaybackClock, ZeroDelayTickStillFindsItselfCurrent)
@@ -106,14 +121,9 @@ TEST(PlaybackClock, ZeroDelayTickStillFindsItselfCurrent)
         CountingOwner owner(clock);
         clock.SetOwner(&owner);
         clock.Restart(0);
-        for (int w = 0; w < 1000; ++w) {
-            {
-                std::lock_guard<std::mutex> lk(owner.m);
-                if (!owner.ids.empty())
-                    break;
-            }
-            std::this_thread::sleep_for(100us);
-        }
+        ASSERT_TRUE(WaitFor([&] { return owner.Ticks() > 0; }, 5000,
+                            [] { std::this_thread::sleep_for(100us); }))
+            << "no tick in 5 s, iteration " << i;
         std::lock_guard<std::mutex> lk(owner.m);
         ASSERT_EQ(owner.ids.size(), 1u);
         ASSERT_TRUE(owner.current[0]) << "iteration " << i;

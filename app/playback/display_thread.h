@@ -152,14 +152,24 @@ private:
     void StepExportForward();
     bool ExactSeekAvi(int64_t frame, bool present);
     int ShowAviFrame(bool present, int64_t cacheAs);
-    bool ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
+    // check: when set, receives the chunk's integrity check (the chunk is
+    // prepared for decoding either way).
+    bool ReadAviChunk(FrameCheck* check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
     int64_t AviKeyFrameAtOrBefore(int64_t frame);
     QueuedRecordPtr NextVideoRecord();
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
-                      const FRAME_HEADER& header, uint32_t recordIndex,
+                      const FRAME_HEADER& header, uint32_t recordIndex, FrameCheck check,
                       const AVI_FRAME_INFO* aviInfo = nullptr);
-    bool PresentCached(int64_t frame);
+    // A picture of the cache to the pane: 1 shown, 0 its check failed with
+    // the check on (the notice is raised, the pane keeps its picture), -1
+    // not in the cache.
+    int PresentCached(int64_t frame);
+    // After an exact seek that showed nothing: record (as m_shownRecord)
+    // is still on screen.
+    void KeepPictureOnScreen(uint32_t record);
+    // The watermark notice; it pauses playback.
+    void ShowWatermarkNotice();
     void SetSpeed(int quarters);
     void RestartIndex();
     // A decoded picture to the pane: letterboxing of wide pictures, the idle

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/clipfiles/avi_frame.h"
@@ -65,6 +66,13 @@ public:
     void AttachOwner(const DISPLAY_CONTEXT& context);
     // Posts a message; handled in order on the thread.
     void Post(int message, int wParam = 0, int lParam = 0);
+    // Opens: the window asks for one (before it closes the clip on screen),
+    // then posts it with the clip's path (MSG_OPEN_EXPORT or MSG_OPEN_AVI).
+    // Only the open asked for last is carried out: an earlier one still
+    // queued is passed over, and one under way finishes before the next is
+    // asked for. BeginOpen pumps while an open is under way.
+    uint32_t BeginOpen();
+    void PostOpen(int message, uint32_t open, const std::string& path);
     // Every message posted so far has been handled (tests, the headless tool).
     bool Idle() const { return m_handled.load() == m_posted.load(); }
     // Waits until the thread has ended (after MSG_QUIT), pumping.
@@ -121,11 +129,15 @@ public:
 
 private:
     struct Message {
-        int message, wParam, lParam;
+        int message = 0, wParam = 0, lParam = 0;
+        uint32_t open = 0;  // the open's number (BeginOpen)
+        std::string path;   // the open's clip
     };
+    void Push(Message m);
     void Run();
-    void OnOpenExport();
-    void OnOpenAvi();
+    void OnOpen(const Message& m);
+    void OnOpenExport(const std::string& path);
+    void OnOpenAvi(const std::string& path);
     void SeekAvi(uint32_t frame);
     void FlushAviAudio();
     int ShowAviPicture(const uint8_t* picture, size_t length, int codec);
@@ -190,6 +202,10 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     WaitPump m_pump;
+    // Held by an open from its check to its start; m_openRequested is the
+    // number of the open asked for last, guarded by it.
+    std::mutex m_openMutex;
+    uint32_t m_openRequested = 0;
 
     std::unique_ptr<uint8_t[]> m_renderBuffer;
     std::unique_ptr<uint8_t[]> m_payloadBuffer;

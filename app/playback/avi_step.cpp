@@ -27,9 +27,8 @@ void CDisplayThread::SeekAvi(uint32_t frame)
     m_avi.SeekFrame(frame);
 }
 
-void CDisplayThread::OnOpenAvi()
+void CDisplayThread::OnOpenAvi(const std::string& path)
 {
-    const std::string path = m_ctx.window->OpenPath();
     CPlayerWindow& window = *m_ctx.window;
     m_index.Cancel();
     m_cache.Clear();

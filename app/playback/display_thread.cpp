@@ -39,9 +39,31 @@ void CDisplayThread::AttachOwner(const DISPLAY_CONTEXT& context)
 
 void CDisplayThread::Post(int message, int wParam, int lParam)
 {
+    Message m;
+    m.message = message, m.wParam = wParam, m.lParam = lParam;
+    Push(std::move(m));
+}
+
+uint32_t CDisplayThread::BeginOpen()
+{
+    const auto lk = PumpingLock(m_pump, m_openMutex);
+    return ++m_openRequested;
+}
+
+void CDisplayThread::PostOpen(int message, uint32_t open, const std::string& path)
+{
+    Message m;
+    m.message = message;
+    m.open = open;
+    m.path = path;
+    Push(std::move(m));
+}
+
+void CDisplayThread::Push(Message m)
+{
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        m_messages.push_back({message, wParam, lParam});
+        m_messages.push_back(std::move(m));
         ++m_posted;
     }
     m_queueCv.notify_one();
@@ -78,18 +100,16 @@ void CDisplayThread::Run()
         {
             std::unique_lock<std::mutex> lk(m_queueMutex);
             m_queueCv.wait(lk, [this] { return !m_messages.empty(); });
-            m = m_messages.front();
+            m = std::move(m_messages.front());
             m_messages.pop_front();
         }
         switch (m.message) {
         case MSG_OPEN_EXPORT:
-            OnOpenExport();
+        case MSG_OPEN_AVI:
+            OnOpen(m);
             break;
         case MSG_CONTROL:
             OnControl(m.wParam, m.lParam);
-            break;
-        case MSG_OPEN_AVI:
-            OnOpenAvi();
             break;
         case MSG_QUIT:
             ExitInstance();
@@ -105,9 +125,22 @@ void CDisplayThread::Run()
 
 void CDisplayThread::ReportInvalid() { m_ctx.window->ReportInvalidFile(); }
 
-void CDisplayThread::OnOpenExport()
+void CDisplayThread::OnOpen(const Message& m)
 {
-    const std::string path = m_ctx.window->OpenPath();
+    // Held until the clip has started: a later open is asked for either
+    // before (and this one is passed over) or after, and then the window
+    // closes this clip before it posts the next.
+    std::lock_guard<std::mutex> lk(m_openMutex);
+    if (m.open != m_openRequested)
+        return;  // a later open follows in the queue
+    if (m.message == MSG_OPEN_AVI)
+        OnOpenAvi(m.path);
+    else
+        OnOpenExport(m.path);
+}
+
+void CDisplayThread::OnOpenExport(const std::string& path)
+{
     m_cache.Clear();
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/clipfiles/avi_frame.h"
@@ -65,6 +66,13 @@ public:
     void AttachOwner(const DISPLAY_CONTEXT& context);
     // Posts a message; handled in order on the thread.
     void Post(int message, int wParam = 0, int lParam = 0);
+    // Opens: the window asks for one (before it closes the clip on screen),
+    // then posts it with the clip's path (MSG_OPEN_EXPORT or MSG_OPEN_AVI).
+    // Only the open asked for last is carried out: an earlier one still
+    // queued is passed over, and one under way finishes before the next is
+    // asked for. BeginOpen pumps while an open is under way.
+    uint32_t BeginOpen();
+    void PostOpen(int message, uint32_t open, const std::string& path);
     // Every message posted so far has been handled (tests, the headless tool).
     bool Idle() const { return m_handled.load() == m_posted.load(); }
     // Waits until the thread has ended (after MSG_QUIT), pumping.
@@ -121,11 +129,15 @@ public:
 
 private:
     struct Message {
-        int message, wParam, lParam;
+        int message = 0, wParam = 0, lParam = 0;
+        uint32_t open = 0;  // the open's number (BeginOpen)
+        std::string path;   // the open's clip
     };
+    void Push(Message m);
     void Run();
-    void OnOpenExport();
-    void OnOpenAvi();
+    void OnOpen(const Message& m);
+    void OnOpenExport(const std::string& path);
+    void OnOpenAvi(const std::string& path);
     void SeekAvi(uint32_t frame);
     void FlushAviAudio();
     int ShowAviPicture(const uint8_t* picture, size_t length, int codec);
@@ -152,14 +164,24 @@ private:
     void StepExportForward();
     bool ExactSeekAvi(int64_t frame, bool present);
     int ShowAviFrame(bool present, int64_t cacheAs);
-    bool ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
+    // check: when set, receives the chunk's integrity check (the chunk is
+    // prepared for decoding either way).
+    bool ReadAviChunk(FrameCheck* check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
     int64_t AviKeyFrameAtOrBefore(int64_t frame);
     QueuedRecordPtr NextVideoRecord();
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
-                      const FRAME_HEADER& header, uint32_t recordIndex,
+                      const FRAME_HEADER& header, uint32_t recordIndex, FrameCheck check,
                       const AVI_FRAME_INFO* aviInfo = nullptr);
-    bool PresentCached(int64_t frame);
+    // A picture of the cache to the pane: 1 shown, 0 its check failed with
+    // the check on (the notice is raised, the pane keeps its picture), -1
+    // not in the cache.
+    int PresentCached(int64_t frame);
+    // After an exact seek that showed nothing: record (as m_shownRecord)
+    // is still on screen.
+    void KeepPictureOnScreen(uint32_t record);
+    // The watermark notice; it pauses playback.
+    void ShowWatermarkNotice();
     void SetSpeed(int quarters);
     void RestartIndex();
     // A decoded picture to the pane: letterboxing of wide pictures, the idle
@@ -180,6 +202,10 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     WaitPump m_pump;
+    // Held by an open from its check to its start; m_openRequested is the
+    // number of the open asked for last, guarded by it.
+    std::mutex m_openMutex;
+    uint32_t m_openRequested = 0;
 
     std::unique_ptr<uint8_t[]> m_renderBuffer;
     std::unique_ptr<uint8_t[]> m_payloadBuffer;

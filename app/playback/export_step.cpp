@@ -226,6 +226,12 @@ void CDisplayThread::PresentPicture(const PICTURE_SIZE& size, bool fallback)
     m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
 }
 
+void CDisplayThread::ShowWatermarkNotice()
+{
+    m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
+                                     NOTICE_PAUSE);
+}
+
 int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int64_t cacheAs)
 {
     FRAME_HEADER header = record.header;
@@ -240,12 +246,17 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int
     if (present)
         m_ctx.window->UpdateClipInfoFromRecord(header);
 
-    const READER_STATE reader = ReaderState();
-    if (present && m_integrityCheck.load() &&
-        CheckExportFrame(header, record.payload, length, record.checkBlock, record.checkValue,
-                         reader.keyCheckBlockSize, reader.formatVersion) == FrameCheck::Fail) {
-        m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
-                                         NOTICE_PAUSE);
+    // Checked when shown with the check on, and whenever the picture is
+    // kept: shown again from the cache, it is judged by this result.
+    const bool checkOn = m_integrityCheck.load() != 0;
+    FrameCheck check = FrameCheck::Unchecked;
+    if ((present && checkOn) || cacheAs >= 0) {
+        const READER_STATE reader = ReaderState();
+        check = CheckExportFrame(header, record.payload, length, record.checkBlock,
+                                 record.checkValue, reader.keyCheckBlockSize, reader.formatVersion);
+    }
+    if (present && checkOn && check == FrameCheck::Fail) {
+        ShowWatermarkNotice();
         return 0;
     }
 
@@ -271,7 +282,7 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int
         return 2;
     }
     if (cacheAs >= 0)
-        CachePicture(cacheAs, size, fallback, header, record.recordIndex);
+        CachePicture(cacheAs, size, fallback, header, record.recordIndex, check);
     if (present)
         PresentPicture(size, fallback);
     return 1;

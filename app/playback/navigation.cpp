@@ -136,7 +136,7 @@ QueuedRecordPtr CDisplayThread::NextVideoRecord()
 
 void CDisplayThread::CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
                                   const FRAME_HEADER& header, uint32_t recordIndex,
-                                  const AVI_FRAME_INFO* aviInfo)
+                                  FrameCheck check, const AVI_FRAME_INFO* aviInfo)
 {
     // Called with the file lock held, after a decode and before any
     // letterboxing.
@@ -151,18 +151,24 @@ void CDisplayThread::CachePicture(int64_t frame, const PICTURE_SIZE& size, bool 
     meta.fallback = fallback;
     meta.header = header;
     meta.recordIndex = recordIndex;
+    meta.check = check;
     meta.hasAviInfo = aviInfo != nullptr;
     if (aviInfo)
         meta.aviInfo = *aviInfo;
     m_cache.Put(meta, fallback ? m_fallbackBuffer.get() : m_renderBuffer.get(), bytes);
 }
 
-bool CDisplayThread::PresentCached(int64_t frame)
+int CDisplayThread::PresentCached(int64_t frame)
 {
     const CACHED_PICTURE* p = m_cache.Find(frame);
     const bool fallback = m_ctx.window->m_bRenderFallback.load() == 1;
     if (!p || p->fallback != fallback)
-        return false;
+        return -1;
+    // As when it was first read: a picture whose check fails is not shown.
+    if (m_integrityCheck.load() && p->check == FrameCheck::Fail) {
+        ShowWatermarkNotice();
+        return 0;
+    }
     FRAME_HEADER header = p->header;
     if (m_clipMode.load() == CLIP_EXPORT)
         m_ctx.window->UpdateClipInfoFromRecord(header);
@@ -178,7 +184,15 @@ bool CDisplayThread::PresentCached(int64_t frame)
     m_cachedOnScreen = 1;
     m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
                                                                         : p->recordIndex));
-    return true;
+    return 1;
+}
+
+void CDisplayThread::KeepPictureOnScreen(uint32_t record)
+{
+    // The target was not shown (its check failed, or it gave no picture):
+    // the pane keeps the picture of record, and the decoder stands elsewhere.
+    m_shownRecord = record;
+    m_cachedOnScreen = record != 0 ? 1 : 0;
 }
 
 bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
@@ -204,6 +218,7 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
         return false;
 
     PauseForNavigation();
+    const uint32_t onScreen = m_shownRecord.load();
     const TIME_STAMP none{};
     ResetPlayback();
     BeginNavigation();
@@ -234,10 +249,14 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
     if (shown >= 0) {
         m_previousStamp = stamp;
         m_lastStamp = stamp;
+    }
+    if (shown == 1 || (shown >= 0 && !present)) {
         m_shownRecord = recordIndex;
         m_cachedOnScreen = 0;
         if (present)
             m_ctx.window->SetPlaybackPosition(int(recordIndex));
+    } else if (present) {
+        KeepPictureOnScreen(onScreen);
     }
     EndNavigation();
     return shown == 1;
@@ -262,11 +281,11 @@ void CDisplayThread::StepFrame(int direction)
         if (target < 0)
             return;
         BeginNavigation();
-        const bool cached = PresentCached(target);
+        const int cached = PresentCached(target);
         EndNavigation();
-        if (!cached && mode == CLIP_EXPORT)
+        if (cached < 0 && mode == CLIP_EXPORT)
             ExactSeekExport(target, true, true);
-        else if (!cached)
+        else if (cached < 0)
             ExactSeekAvi(target, true);
         return;
     }
@@ -306,7 +325,7 @@ void CDisplayThread::StepExportForward()
     }
 }
 
-bool CDisplayThread::ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep)
+bool CDisplayThread::ReadAviChunk(FrameCheck* check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep)
 {
     // One frame chunk at the reader's next index, without its audio.
     size_t videoSize = AVI_VIDEO_BUFFER_SIZE - 64;
@@ -319,8 +338,16 @@ bool CDisplayThread::ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFram
     }
     uint8_t* chunk = m_aviVideo.get();
     std::memset(chunk + videoSize, 0, 64);
-    *prep = PrepareAviFrame(chunk, videoSize, m_aviVariant.load(), m_aviCheckBlockSize.load(), check,
-                            frame);
+    const int variant = m_aviVariant.load();
+    const uint32_t checkBlockSize = m_aviCheckBlockSize.load();
+    if (check) {
+        // Before the preparation, which may reorder the checked bytes.
+        AVI_FRAME_CHUNK parsed;
+        *check = ParseAviFrameChunk(chunk, videoSize, variant, checkBlockSize, &parsed)
+                     ? CheckAviFrame(chunk, parsed)
+                     : FrameCheck::Unchecked;
+    }
+    *prep = PrepareAviFrame(chunk, videoSize, variant, checkBlockSize, false, frame);
     return true;
 }
 
@@ -330,7 +357,7 @@ int64_t CDisplayThread::AviKeyFrameAtOrBefore(int64_t frame)
         SeekAvi(uint32_t(f));
         AVI_PREPARED_FRAME chunk;
         AviFramePrep prep;
-        if (!ReadAviChunk(false, &chunk, &prep))
+        if (!ReadAviChunk(nullptr, &chunk, &prep))
             continue;
         if (prep == AviFramePrep::Ready && IsKeyPicture(chunk.codec, chunk.picture, chunk.length))
             return f;
@@ -343,11 +370,13 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
     const uint32_t idx = AviNextFrame();
     AVI_PREPARED_FRAME frame;
     AviFramePrep prep;
-    if (!ReadAviChunk(present && m_integrityCheck.load() != 0, &frame, &prep))
+    // Checked when shown with the check on, and whenever the picture is kept.
+    const bool checkOn = m_integrityCheck.load() != 0;
+    FrameCheck check = FrameCheck::Unchecked;
+    if (!ReadAviChunk((present && checkOn) || cacheAs >= 0 ? &check : nullptr, &frame, &prep))
         return -1;
-    if (prep == AviFramePrep::CheckFailed) {
-        m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
-                                         NOTICE_PAUSE);
+    if (present && checkOn && check == FrameCheck::Fail) {
+        ShowWatermarkNotice();
         return 0;
     }
     if (prep != AviFramePrep::Ready)
@@ -363,7 +392,7 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
                                    frame.length, frame.codec, &size, 0, 0))
         return 2;
     if (cacheAs >= 0)
-        CachePicture(cacheAs, size, fallback, FRAME_HEADER{}, idx + 1,
+        CachePicture(cacheAs, size, fallback, FRAME_HEADER{}, idx + 1, check,
                      frame.parsed.hasInfo ? &frame.parsed.info : nullptr);
     if (present) {
         PresentPicture(size, fallback);
@@ -383,6 +412,7 @@ bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
         return false;
     frame = std::clamp<int64_t>(frame, 0, total - 1);
     PauseForNavigation();
+    const uint32_t onScreen = m_shownRecord.load();
     ResetPlayback();
     BeginNavigation();
     const int64_t key = AviKeyFrameAtOrBefore(frame);
@@ -399,14 +429,20 @@ bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
         if (r == 1)
             lastPicture = int64_t(idx);
     }
-    if (lastPicture >= 0) {
-        if (present)
-            PresentCached(lastPicture);
+    // The picture shown is judged by its own check, from the cache.
+    bool ok = lastPicture >= 0;
+    if (ok && present)
+        ok = PresentCached(lastPicture) == 1;
+    if (ok) {
         m_shownRecord = uint32_t(lastPicture + 1);
+        m_cachedOnScreen = 0;
+    } else if (present) {
+        KeepPictureOnScreen(onScreen);
+    } else {
+        m_cachedOnScreen = 0;
     }
-    m_cachedOnScreen = 0;
     EndNavigation();
-    return lastPicture >= 0;
+    return ok;
 }
 
 void CDisplayThread::SetSpeed(int quarters)

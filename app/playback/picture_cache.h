@@ -11,6 +11,7 @@
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
+#include "app/clipfiles/integrity.h"
 
 struct CACHED_PICTURE {
     int64_t frame = -1;         // video frame number in the clip
@@ -20,6 +21,9 @@ struct CACHED_PICTURE {
     bool hasAviInfo = false;    // an AVI frame's information block
     AVI_FRAME_INFO aviInfo{};
     uint32_t recordIndex = 0;   // slider position of the frame
+    // The frame's own integrity check, made when it was read: a picture
+    // shown again from here with the check on is judged by it.
+    FrameCheck check = FrameCheck::Unchecked;
     std::vector<uint8_t> bytes;
 };
 

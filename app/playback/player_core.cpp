@@ -204,6 +204,9 @@ void CPlayerCore::OpenCurrentPath(const std::string& path)
     SetOpenPath(path);
     if (path.empty())
         return;
+    // Asked for before the close: an earlier open not yet carried out is
+    // passed over, also when this one is refused.
+    const uint32_t open = m_thread.BeginOpen();
     // Blanked before the open is posted, so the clip's first frame writes
     // every field.
     m_panel.OnOpen(path);
@@ -213,12 +216,12 @@ void CPlayerCore::OpenCurrentPath(const std::string& path)
         m_thread.ResetPlayback();
         m_bClipOpened = 1;
     }
-    OpenByExtension(path);
+    OpenByExtension(path, open);
     PaintIdlePicture();
     m_view.BlankClipInfo();
 }
 
-bool CPlayerCore::OpenByExtension(const std::string& path)
+bool CPlayerCore::OpenByExtension(const std::string& path, uint32_t open)
 {
     m_render.InitRenderer();
     ShowTransport(TransportState::Playing);
@@ -227,10 +230,10 @@ bool CPlayerCore::OpenByExtension(const std::string& path)
     // such as "clips.exp" does not decide.
     switch (ClipKindOf(path)) {
     case ClipKind::Export:
-        m_thread.Post(MSG_OPEN_EXPORT);
+        m_thread.PostOpen(MSG_OPEN_EXPORT, open, path);
         return true;
     case ClipKind::Avi:
-        m_thread.Post(MSG_OPEN_AVI);
+        m_thread.PostOpen(MSG_OPEN_AVI, open, path);
         return true;
     case ClipKind::None:
         break;

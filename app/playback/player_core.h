@@ -119,7 +119,8 @@ private:
     // A transport command may act: a clip was opened and has frames.
     // Before the first clip the buttons are only unlatched.
     bool TransportReady();
-    bool OpenByExtension(const std::string& path);
+    // open: the number BeginOpen gave.
+    bool OpenByExtension(const std::string& path, uint32_t open);
 
     CPlayerView& m_view;
     CAudioSink& m_audio;

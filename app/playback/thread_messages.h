@@ -2,9 +2,9 @@
 #pragma once
 
 enum : int {
-    MSG_OPEN_EXPORT = 1124,  // open the export file named by the window
+    MSG_OPEN_EXPORT = 1124,  // open the export file named in the message
     MSG_CONTROL = 1125,      // wParam: control code, lParam: argument
-    MSG_OPEN_AVI = 1126,     // open the AVI file named by the window
+    MSG_OPEN_AVI = 1126,     // open the AVI file named in the message
     MSG_QUIT = 18,
 };
 

@@ -1,7 +1,7 @@
 // AVI clips: a seek through the file's index reads the same chunk and audio
 // as reading from the start, for every variant and index source; exact seek
 // and stepping through the engine with the real decoders show the pictures
-// of a full decode.
+// of a full decode; every way to a picture is judged by its check.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/frame_decode_loop.h"
 #include "tests/avi/avi_test_util.h"
+#include "tests/playback/checked_ways.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/wait_for.h"
@@ -160,4 +161,44 @@ TEST(AviNavigation, KeyPicturesAreTheGroupStarts)
     const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xD9};
     EXPECT_TRUE(IsKeyPicture(CODEC_MJPEG, jpeg, sizeof jpeg));
     EXPECT_FALSE(IsKeyPicture(CODEC_G726, jpeg, sizeof jpeg));
+}
+
+TEST(AviNavigation, EveryWayToADamagedPictureRaisesTheNotice)
+{
+    // Variant 3: digests on the key frames 0, 5, 10, CRCs on the delta
+    // frames; delta frames 7 and 11 (the last) are damaged.
+    TempPath path(".avi");
+    AVI_CLIP_RESULT clip;
+    ASSERT_TRUE(MakeGroupedClip(path.str(), 3, &clip)) << clip.error;
+    for (size_t f : {7u, 11u})
+        ASSERT_TRUE(FlipAviFrameByte(path.str(), clip, f, clip.videoSizes[f] - 1));
+
+    RecordingView view;
+    FakeAudio audio;
+    auto video = std::make_unique<FlatVideo>();
+    video->w = 352, video->h = 288;
+    CPlayerCore core(view, audio, std::move(video));
+    core.Start();
+    core.OpenCurrentPath(path.str());
+    ASSERT_TRUE(WaitFor([&] { return core.m_nTotalFrames.load() > 0; }));
+    core.Pause();
+    ASSERT_TRUE(SettleEngine(core));
+
+    const auto seek = [&](int v) { core.ExactSeek(v); };
+    const auto step = [&](int d) { core.StepFrame(d); };
+    const std::vector<WAY_TO_A_PICTURE> ways = {
+        {"exact seek", {}, [&] { seek(7); }, 7, true},
+        {"exact seek beside it", {}, [&] { seek(8); }, 8, false},
+        // The exact seek to 9 keeps 5 to 9 in the cache.
+        {"step back to a cached picture", [&] { seek(9), step(-1); }, [&] { step(-1); }, 7, true},
+        // Read while the check was off, shown with it on.
+        {"step forward to a cached picture", [&] { seek(9), step(-1), step(-1), step(-1); },
+         [&] { step(1); }, 7, true},
+        {"step back to a cached intact picture", [&] { seek(6); }, [&] { step(-1); }, 5, false},
+        {"step forward by decoding", [&] { seek(6); }, [&] { step(1); }, 7, true},
+        {"last frame, then a step", [&] { core.Last(); }, [&] { step(1); }, 11, true},
+        {"first frame, then play", [&] { core.First(); }, [&] { core.Play(); }, 7, true, 6},
+    };
+    ExpectEveryWayChecked(core, view, ways);
+    core.Shutdown();
 }

@@ -1,6 +1,7 @@
 // The playback engine end to end on hand-made export clips: the command
 // table, pacing against a controllable audio clock, key-frame gating, the
-// integrity check, letterboxing and the end of a clip.
+// integrity check, letterboxing, the end of a clip, and opens that follow
+// each other quickly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "tests/clipfiles/small_clips.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/wait_for.h"
+#include "tools/clipwriter/avi_clip.h"
 
 using namespace std::chrono_literals;
 
@@ -338,4 +340,62 @@ TEST_F(Engine, UnreadableAndUnknownFilesAreRefused)
 
     m_core->OpenCurrentPath("/tmp/clip.mov");
     EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 2);
+}
+
+TEST_F(Engine, TheLastOpenAskedForWinsOverEarlierOnesStillQueued)
+{
+    ClipShape shape;
+    shape.audio = false;
+    const int exportRecords = int(MakeClip(m_clip.str(), shape).size());
+    TempPath avi(".avi");
+    AVI_CLIP_OPTIONS o;
+    o.frames = 12;
+    AVI_CLIP_RESULT made;
+    ASSERT_TRUE(MakeAviClip(avi.str(), o, &made)) << made.error;
+    m_video->w = 352, m_video->h = 288;
+    const std::string exp = m_clip.str(), refused = "/tmp/clip.mov";
+
+    const struct {
+        std::vector<std::string> opens;
+        int mode, total;
+    } cases[] = {
+        {{exp, avi.str()}, CLIP_AVI, 12},
+        {{avi.str(), exp}, CLIP_EXPORT, exportRecords},
+        {{exp, avi.str(), exp}, CLIP_EXPORT, exportRecords},
+        {{avi.str(), exp, avi.str()}, CLIP_AVI, 12},
+        {{exp, refused}, CLIP_NONE, 0},  // a refused open also passes over the one before
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.opens.front() + " .. " + c.opens.back();
+        m_core->Pause();
+        ASSERT_TRUE(WaitFor([&] { return m_core->Thread().Idle() && m_core->m_nStepInProgress.load() == 0; }));
+        ClearTraces();
+        const int refusals = m_view.Count("MESSAGE/INVALIDE");
+        {
+            // The playback thread waits here at the first pause, so every
+            // open is asked for before it handles any of them.
+            std::lock_guard<std::recursive_mutex> lk(m_core->Thread().FileLock());
+            for (const auto& path : c.opens)
+                m_core->OpenCurrentPath(path);
+        }
+        const auto shown = [&] {
+            for (const auto& t : Traces())
+                if (t.shown == 1)
+                    return true;
+            return false;
+        };
+        if (c.mode == CLIP_NONE) {
+            ASSERT_TRUE(WaitFor([&] { return m_core->Thread().Idle(); })) << name;
+            std::this_thread::sleep_for(50ms);
+            EXPECT_FALSE(shown()) << name;
+            EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), refusals + 1) << name;
+            EXPECT_EQ(m_core->Thread().ClipMode(), CLIP_NONE) << name;
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return m_core->Thread().Idle() && shown(); })) << name;
+        EXPECT_EQ(m_core->Thread().ClipMode(), c.mode) << name;
+        EXPECT_EQ(m_core->ClipPath(), c.opens.back()) << name;
+        EXPECT_EQ(m_core->m_nTotalFrames.load(), c.total) << name;
+        EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), refusals) << name;
+    }
 }

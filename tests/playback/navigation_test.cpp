@@ -1,7 +1,8 @@
 // Frame-exact navigation through the engine with the real decoders: exact
 // seek to every picture equals the full decode's picture, stepping forward
 // equals seeking, stepping back across a key frame, the indexed seek of the
-// slider, and the playback speeds.
+// slider, the integrity check on every way to a picture, and the playback
+// speeds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "app/walk/frame_decode_loop.h"
 #include "tests/clipfiles/small_clips.h"
 #include "tests/info/scoped_tz.h"
+#include "tests/playback/checked_ways.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/wait_for.h"
@@ -194,6 +196,52 @@ TEST_F(Navigation, GoToTimeFindsTheFirstFrameOfThatSecond)
     ASSERT_TRUE(m_core->GoToLocalTime("02/01/2026 03:04:05", DATE_ORDER_DMY));
     Settle();
     EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 0);
+}
+
+TEST(CheckedNavigation, EveryWayToADamagedExportPictureRaisesTheNotice)
+{
+    TempPath clip;
+    CLIP_OPTIONS spec;
+    spec.width = 352, spec.height = 288;
+    spec.frames = 30;
+    spec.gop = 5;  // key frames 0, 5, ..., 25; frame 25 begins the second second
+    spec.audio = false;
+    CLIP_RESULT result;
+    ASSERT_TRUE(MakeExportClip(clip.str(), spec, &result)) << result.error;
+    ASSERT_EQ(result.records.size(), 30u);
+    // Damaged: delta frame 7 and key frame 25 (its CRC and its digest fail).
+    for (size_t f : {7u, 25u})
+        ASSERT_TRUE(FlipPayloadByte(clip.str(), result.records[f], result.records[f].payloadLength / 2));
+
+    RecordingView view;
+    FakeAudio audio;
+    CPlayerCore core(view, audio, std::make_unique<FlatVideo>());
+    core.Start();
+    core.OpenCurrentPath(clip.str());
+    ASSERT_TRUE(WaitFor([&] { return core.Thread().Index().Complete(); }));
+    core.Pause();
+    ASSERT_TRUE(SettleEngine(core));
+
+    const auto seek = [&](int v) { core.ExactSeek(v); };
+    const auto step = [&](int d) { core.StepFrame(d); };
+    const std::vector<WAY_TO_A_PICTURE> ways = {
+        {"exact seek", {}, [&] { seek(7); }, 7, true},
+        {"exact seek beside it", {}, [&] { seek(8); }, 8, false},
+        {"exact seek past a damaged key frame", {}, [&] { seek(27); }, 27, false},
+        {"go to time", {}, [&] { core.GoToTime(time_t(spec.startTime) + 1); }, 25, true},
+        // Stepping back from 9 decodes 5 to 8 into the cache; 7 comes from there.
+        {"step back to a cached picture", [&] { seek(9), step(-1); }, [&] { step(-1); }, 7, true},
+        // Read while the check was off, shown with it on.
+        {"step forward to a cached picture", [&] { seek(9), step(-1), step(-1), step(-1); },
+         [&] { step(1); }, 7, true},
+        {"step back to a cached intact picture", [&] { seek(9), step(-1), step(-1), step(-1); },
+         [&] { step(-1); }, 5, false},
+        {"step forward by decoding", [&] { seek(6); }, [&] { step(1); }, 7, true},
+        {"step forward by decoding, intact", [&] { seek(5); }, [&] { step(1); }, 6, false},
+        {"play", [&] { seek(5); }, [&] { core.Play(); }, 7, true, 6},
+    };
+    ExpectEveryWayChecked(core, view, ways);
+    core.Shutdown();
 }
 
 TEST(PlaybackSpeed, DelaysScaleByTheSpeed)

@@ -238,7 +238,9 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
                 return;
             if (outcome != FrameOutcome::Decoded) {
                 ++res.undecodable;
-                LeaveOut(res.leftOut, index, "no picture (it does not decode)");
+                LeaveOut(res.leftOut, index,
+                         outcome == FrameOutcome::Waiting ? "no picture (no key frame decoded before it)"
+                                                          : "no picture (it does not decode)");
             } else if (int(loop.Width()) != width || int(loop.Height()) != height) {
                 ++res.undecodable;
                 LeaveOut(res.leftOut, index,

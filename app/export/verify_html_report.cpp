@@ -217,13 +217,15 @@ GATHERED GatherAvi(const std::string& clip, VERIFY_HTML_REPORT& report, const Pr
     uint32_t firstTime = 0, lastTime = 0, width = 0, height = 0;
     bool haveTime = false;
     int videoCodec = 0;
-    int64_t durationMs = 0;
+    int64_t durationMs = 0, lastDuration = 0;
     walker.Run(clip, [&](const AVI_WALK_FRAME& w) {
         if (cancelled())
             return;
         if (walker.FrameCount() > 0)
             progress(0.2 + 0.75 * double(w.index + 1) / double(walker.FrameCount()));
-        durationMs += w.durationMs;
+        // The reader gives the last frame no duration: it lasts as the one before.
+        durationMs += w.durationMs ? w.durationMs : lastDuration;
+        lastDuration = w.durationMs ? w.durationMs : lastDuration;
         REPORT_FRAME f;
         f.frame = w.index;
         AVI_FRAME_CHUNK chunk;

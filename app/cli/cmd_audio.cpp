@@ -25,7 +25,7 @@
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/export/export_audio_block.h"
-#include "app/playback/avi_audio.h"
+#include "app/audio/avi_audio.h"
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
 

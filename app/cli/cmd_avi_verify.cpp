@@ -12,7 +12,7 @@
 int VerifyAvi(const std::string& path, Json* json)
 {
     int64_t checkedDigest = 0, checkedCrc = 0, unchecked = 0;
-    std::vector<uint32_t> failures;
+    std::vector<VERIFY_RESULT::FAILURE> failures;
     CAviClipWalker walker;
     walker.Run(path, [&](const AVI_WALK_FRAME& f) {
         AVI_PREPARED_FRAME frame;
@@ -24,10 +24,10 @@ int VerifyAvi(const std::string& path, Json* json)
         }
         (frame.parsed.check == AviCheck::Md5 ? checkedDigest : checkedCrc) += 1;
         if (prep == AviFramePrep::CheckFailed)
-            failures.push_back(f.index);
+            failures.push_back({f.index, -1});
     });
 
     VERIFY_RESULT r{"avi", "checked_digest", "checked_crc", "digests", "CRCs",
-                    checkedDigest, checkedCrc, unchecked, "frame", std::move(failures), walker.End()};
+                    checkedDigest, checkedCrc, unchecked, std::move(failures), walker.End()};
     return ReportVerify(path, json, r);
 }

@@ -67,8 +67,10 @@ int RunExport(EXPORT_COMMAND_OPTIONS& options)
                 (long long)r.lastFrame, (long long)r.pictures, r.videoMode.c_str(), StartText(r.start));
     if (r.psnr > 0)
         std::printf("psnr %.2f dB against the player's pictures\n", r.psnr);
-    if (r.undecodable > 0)
-        std::printf("%lld frames the player cannot show were left out\n", (long long)r.undecodable);
+    for (const EXPORT_LEFT_OUT& run : r.leftOut)
+        std::printf("%s\n", LeftOutText(run).c_str());
+    if (!r.stampRepairText.empty())
+        std::printf("%s\n", r.stampRepairText.c_str());
     if (r.audioSamples > 0)
         std::printf("sound %lld samples at %d Hz, offset %lld ms from the first picture\n",
                     (long long)r.audioSamples, r.audioRate, (long long)r.audioOffsetMs);
@@ -82,15 +84,15 @@ void AddExportCommand(CLI::App& app)
 {
     auto o = std::make_shared<EXPORT_COMMAND_OPTIONS>();
     CLI::App* cmd = app.add_subcommand("export", "write a clip or a range of it as MP4 (or Matroska) for other players");
-    cmd->add_option("CLIP", o->clip.clip, "the export clip")->required()->type_name("");
+    cmd->add_option("CLIP", o->clip.clip, "the export or AVI clip")->required()->type_name("");
     cmd->add_option("-o,--out", o->clip.out, "the file to write; replaced when it exists")
         ->required()
         ->type_name("FILE.mp4");
     cmd->add_option("--format", o->format, "mp4, or mkv to keep Motion JPEG and PCM sound as they are")
         ->check(CLI::IsMember({"mp4", "mkv"}))
         ->type_name("mp4|mkv");
-    cmd->add_option("--from", o->clip.from, "first video frame (counted from 0)")->check(AtLeast(0))->type_name("I");
-    cmd->add_option("--to", o->clip.to, "last video frame, inclusive")->check(AtLeast(0))->type_name("J");
+    cmd->add_option("--from", o->clip.from, "first frame number (the 0-based video frame index)")->check(AtLeast(0))->type_name("I");
+    cmd->add_option("--to", o->clip.to, "last frame number, inclusive")->check(AtLeast(0))->type_name("J");
     cmd->add_option("--from-time", o->fromTime,
                     "first recording time: \"dd/mm/yyyy hh:mm:ss\" in local time (UTC with --utc), or seconds "
                     "since 1970 UTC")

@@ -23,11 +23,12 @@
 
 namespace {
 
-// The counts of one clip's checks; failures by record index in record order.
+// The counts of one clip's checks; failures by frame number (the order the
+// video records are read in) with their record index.
 struct VERIFY_COUNTS {
     std::atomic<int64_t> key{0}, delta{0}, unchecked{0};
     std::mutex lock;
-    std::vector<std::pair<uint64_t, uint32_t>> failures;  // (order read, record index)
+    std::vector<std::pair<uint64_t, uint32_t>> failures;  // (frame number, record index)
 
     void Count(const FRAME_RECORD& r, const CExportReader& reader, uint64_t order)
     {
@@ -71,24 +72,20 @@ int VerifyExport(const std::string& path, Json* json, int threads)
         pool.Finish();
     }
     std::sort(counts.failures.begin(), counts.failures.end());
-    std::vector<uint32_t> failures;
+    std::vector<VERIFY_RESULT::FAILURE> failures;
     for (const auto& f : counts.failures)
-        failures.push_back(f.second);
+        failures.push_back({uint32_t(f.first), int64_t(f.second)});
 
     VERIFY_RESULT r{"export", "checked_key", "checked_delta", "key frames", "delta frames",
-                    counts.key, counts.delta, counts.unchecked, "record", std::move(failures), walker.End()};
+                    counts.key, counts.delta, counts.unchecked, std::move(failures), walker.End()};
     return ReportVerify(path, json, r);
 }
 
-// --report: one export clip's report; the clip's exit code as verify's.
+// --report: one clip's report; the clip's exit code as verify's.
 int VerifyToReport(const std::string& path, const std::string& report, int nth)
 {
     if (nth > 1) {
         std::fprintf(stderr, "quorvex-cli: %s: --report takes one clip\n", path.c_str());
-        return 2;
-    }
-    if (IsAviClip(path)) {
-        std::fprintf(stderr, "quorvex-cli: %s: reports are made for export clips only\n", path.c_str());
         return 2;
     }
     return WriteVerifyHtmlReport(path, report);
@@ -116,6 +113,6 @@ void AddVerifyCommand(CLI::App& app)
                       });
     AddThreadsOption(cmd, threads.get());
     cmd->add_option("--report", *report,
-                    "also write a self-contained report of one export clip: HTML, or PDF for a name ending in .pdf")
+                    "also write a self-contained report of one clip: HTML, or PDF for a name ending in .pdf")
         ->type_name("FILE.html|FILE.pdf");
 }

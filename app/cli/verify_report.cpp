@@ -6,6 +6,14 @@
 #include "app/cli/finish_walk.h"
 #include "app/cli/progress_line.h"
 
+std::string FailedFrameText(const VERIFY_RESULT::FAILURE& f)
+{
+    std::string text = "frame " + std::to_string(f.frame);
+    if (f.record >= 0)
+        text += " (record " + std::to_string(f.record) + ")";
+    return text;
+}
+
 int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r)
 {
     if (json) {
@@ -15,14 +23,17 @@ int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r)
         j[r.firstKey] = r.first;
         j[r.secondKey] = r.second;
         j["unchecked"] = r.unchecked;
-        j["failures"] = r.failures;
+        Json failures = Json::array();
+        for (const VERIFY_RESULT::FAILURE& f : r.failures)
+            failures.push_back(Json{{"frame", f.frame}, {"record", f.record >= 0 ? Json(f.record) : Json(nullptr)}});
+        j["failures"] = std::move(failures);
         j["error"] = OrNull(WalkErrorText(r.end, true));
     } else if (r.end.opened) {
         std::printf("checked %lld %s and %lld %s; %lld unchecked; %zu failed\n", (long long)r.first,
                     r.firstWords, (long long)r.second, r.secondWords, (long long)r.unchecked,
                     r.failures.size());
-        for (const uint32_t index : r.failures)
-            std::printf("failed %s %u\n", r.itemWord, index);
+        for (const VERIFY_RESULT::FAILURE& f : r.failures)
+            std::printf("failed %s\n", FailedFrameText(f).c_str());
     }
 
     if (FinishWalk(path, r.end, true) != 0)

@@ -19,10 +19,18 @@ struct VERIFY_RESULT {
     const char* firstWords;
     const char* secondWords;
     int64_t first = 0, second = 0, unchecked = 0;
-    const char* itemWord;  // "record" or "frame", in the failure lines
-    std::vector<uint32_t> failures;
+    // Failed frames by frame number (the 0-based video frame index), with
+    // their record index in export clips (-1 in AVI clips, which have none).
+    struct FAILURE {
+        uint32_t frame = 0;
+        int64_t record = -1;
+    };
+    std::vector<FAILURE> failures;
     WALK_END end;
 };
 
 // Fills json when it is not null, else prints the text.
 int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r);
+
+// "frame 9 (record 12)", or "frame 9" without a record index.
+std::string FailedFrameText(const VERIFY_RESULT::FAILURE& f);

@@ -68,6 +68,7 @@ struct FRAME_RECORD {
     uint8_t checkBlock[16]{};  // video: key-frame digest as read
     uint16_t checkValue = 0;   // video: delta CRC as read
     uint32_t recordIndex = 0;  // video: 1-based index after this record
+    uint32_t videoBefore = 0;  // audio in walks: recordIndex of the video record read before it (0: none)
     uint32_t payloadLength = 0;
     uint8_t* payload = nullptr;  // video: own block; audio: inline storage
 };

@@ -1,15 +1,18 @@
-// ExportClip: a range of an export clip to MP4 (or Matroska): H.264 carried
+// ExportClip: a range of an export or AVI clip to MP4 (or Matroska): H.264 carried
 // over picture for picture, other codings encoded with libx264 from the
 // player's own pictures (or Motion JPEG kept in Matroska), times from the
 // clip's stamps, the sound as the player decodes it, the recording time and
-// the source in the metadata. Walks the clip twice: once to learn its
-// frames, once to write them.
+// the source and the frame range in the metadata. Stamps that go backwards
+// or leap are repaired (export_times.h). A frame that cannot be carried
+// (no picture, another picture size) is left out and named. Walks the clip
+// twice: once to learn its frames, once to write them.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class ExportStart {
     AtKeyFrame,   // the range starts on a key frame
@@ -21,7 +24,7 @@ struct CLIP_EXPORT_OPTIONS {
     std::string clip;
     std::string out;
     bool mkv = false;          // Matroska; Motion JPEG and PCM sound are kept as they are
-    int64_t from = 0;          // first video frame (counted from 0) ...
+    int64_t from = 0;          // first frame number (the 0-based video frame index) ...
     int64_t to = INT64_MAX;    // ... and last, inclusive
     int64_t fromTime = -1;     // or recording times (seconds UTC, inclusive); -1: unset
     int64_t toTime = -1;
@@ -32,6 +35,14 @@ struct CLIP_EXPORT_OPTIONS {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// Consecutive frames left out for one reason.
+struct EXPORT_LEFT_OUT {
+    int64_t first = 0, last = 0;
+    std::string reason;
+};
+// "frames 3-5 left out: no picture (it does not decode)".
+std::string LeftOutText(const EXPORT_LEFT_OUT& run);
+
 struct CLIP_EXPORT_RESULT {
     std::string error;        // empty on success
     bool cancelled = false;
@@ -40,7 +51,11 @@ struct CLIP_EXPORT_RESULT {
     int64_t firstFrame = 0;   // the range in video frames
     int64_t lastFrame = -1;
     int64_t pictures = 0;     // written to the file (without those an edit list hides)
-    int64_t undecodable = 0;  // frames of the range the player cannot show (encoded exports skip them)
+    int64_t undecodable = 0;  // frames of the range left out (leftOut names them)
+    std::vector<EXPORT_LEFT_OUT> leftOut;
+    int64_t stampRepairs = 0;     // stamp steps replaced by the frame interval
+    int64_t stampRepairFirst = -1;  // frame number of the first repaired picture
+    std::string stampRepairText;  // the summary line, "" for none
     double psnr = 0;          // encoded exports: against the player's pictures
     int64_t audioSamples = 0;
     int audioRate = 0;

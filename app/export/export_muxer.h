@@ -27,6 +27,8 @@ struct EXPORT_METADATA {
     std::string sourceName;    // the clip's file name
     std::string sourceSha256;  // hex
     std::string title;
+    std::string frameRange;    // "10-49": the frame numbers exported
+    std::string stampRepairs;  // what was done to the times, "" for nothing
 };
 
 struct EXPORT_STREAMS {

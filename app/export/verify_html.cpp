@@ -1,6 +1,7 @@
 // The verification report page.
 #include "app/export/verify_html.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -13,7 +14,7 @@ const char kStyle[] =
     ".bad{background:#fbe4e4;color:#8a1c1c;border:1px solid #e09a9a}"
     "table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding:.25em .6em;text-align:left;"
     "vertical-align:top}th{background:#f2f2f2}.mono{font-family:'DejaVu Sans Mono',monospace;word-break:break-all}"
-    "tr.fail td{background:#fdf1f1}img{display:block;max-width:200px;border:1px solid #999}"
+    "tr.fail td,tr.cut td{background:#fdf1f1}img{display:block;max-width:200px;border:1px solid #999}"
     ".small{color:#666;font-size:.9em}";
 
 const char* VerdictWord(FrameVerdict v)
@@ -32,6 +33,17 @@ const char* VerdictWord(FrameVerdict v)
 std::string Count(int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "9 (record 12)"; a run "0&ndash;8 (records 1&ndash;11)"; AVI frames alone.
+std::string FramesCell(const REPORT_FRAME& a, const REPORT_FRAME& b)
+{
+    if (&a == &b)
+        return std::to_string(a.frame) + (a.record >= 0 ? " (record " + std::to_string(a.record) + ")" : "");
+    std::string cell = std::to_string(a.frame) + "&ndash;" + std::to_string(b.frame);
+    if (a.record >= 0 && b.record >= 0)
+        cell += " (records " + std::to_string(a.record) + "&ndash;" + std::to_string(b.record) + ")";
+    return cell;
 }
 
 }  // namespace
@@ -84,9 +96,20 @@ std::string VerdictLine(const VERIFY_HTML_REPORT& r)
     }
     if (!r.complete)
         return "The clip could not be read to its end (" + r.error + "): it is not intact.";
-    if (failed > 0)
-        return Count(failed, "frame has", "frames have") + " been changed or damaged since recording (" +
-               std::to_string(checked) + " checked).";
+    std::string cut;
+    if (!r.cutTail.empty()) {
+        cut = r.cutTail;
+        cut[0] = char(std::toupper(static_cast<unsigned char>(cut[0])));
+    }
+    if (failed > 0) {
+        const std::string line = Count(failed, "frame has", "frames have") +
+                                 " been changed or damaged since recording (" + std::to_string(checked) +
+                                 " checked)";
+        return cut.empty() ? line + "." : line + ". " + cut + ": the clip is cut short.";
+    }
+    if (!cut.empty())
+        return cut + ": the clip is cut short and not intact (" + Count(checked, "frame", "frames") +
+               " checked, every one intact).";
     if (checked == 0)
         return "No frame of this clip carries a check value: nothing could be checked.";
     return "Every checked frame is intact (" + Count(checked, "frame", "frames") + " checked).";
@@ -97,7 +120,7 @@ std::string BuildVerifyHtml(const VERIFY_HTML_REPORT& r)
     int64_t failed = 0;
     for (const REPORT_FRAME& f : r.frames)
         failed += f.verdict == FrameVerdict::Failed;
-    const bool good = r.complete && failed == 0;
+    const bool good = r.complete && r.cutTail.empty() && failed == 0;
 
     std::string h;
     h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
@@ -121,20 +144,20 @@ std::string BuildVerifyHtml(const VERIFY_HTML_REPORT& r)
     h += "<p>Each video frame carries a check value written by the recorder: key frames an MD5 digest, "
          "other frames a CRC. A frame whose contents no longer match its value has been changed or "
          "damaged.</p>\n";
-    h += "<table id=\"checks\"><tr><th>Records</th><th>Result</th><th>Recording time</th><th>Picture</th></tr>";
+    h += "<table id=\"checks\"><tr><th>Frames</th><th>Result</th><th>Recording time</th><th>Picture</th></tr>";
     for (const REPORT_FRAME& f : r.frames) {
         if (f.verdict != FrameVerdict::Failed)
             continue;
-        h += "<tr class=\"fail\"><td>" + std::to_string(f.index) + (f.key ? " (key)" : "") +
+        h += "<tr class=\"fail\"><td>" + FramesCell(f, f) + (f.key ? " (key)" : "") +
              "</td><td>FAILED</td><td>" + HtmlEscape(f.time) + "</td><td>";
         if (f.jpeg.empty())
             h += "no picture (it does not decode)";
         else
-            h += "<img alt=\"record " + std::to_string(f.index) + "\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
+            h += "<img alt=\"frame " + std::to_string(f.frame) + "\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
                  "\">";
         h += "</td></tr>\n";
     }
-    // The rest as runs of consecutive records with one verdict.
+    // The rest as runs of consecutive frames with one verdict.
     for (size_t i = 0; i < r.frames.size();) {
         const FrameVerdict v = r.frames[i].verdict;
         if (v == FrameVerdict::Failed) {
@@ -144,9 +167,7 @@ std::string BuildVerifyHtml(const VERIFY_HTML_REPORT& r)
         size_t j = i;
         while (j + 1 < r.frames.size() && r.frames[j + 1].verdict == v)
             ++j;
-        const std::string range = i == j ? std::to_string(r.frames[i].index)
-                                         : std::to_string(r.frames[i].index) + "&ndash;" +
-                                               std::to_string(r.frames[j].index);
+        const std::string range = FramesCell(r.frames[i], r.frames[j]);
         std::string time = HtmlEscape(r.frames[i].time);
         if (j > i && r.frames[j].time != r.frames[i].time)
             time += " &ndash; " + HtmlEscape(r.frames[j].time);
@@ -154,6 +175,9 @@ std::string BuildVerifyHtml(const VERIFY_HTML_REPORT& r)
              ")</td><td>" + time + "</td><td></td></tr>\n";
         i = j + 1;
     }
+    if (!r.cutTail.empty())
+        h += "<tr class=\"cut\"><td>end of file</td><td>CUT</td><td></td><td>" + HtmlEscape(r.cutTail) +
+             "; everything before it was checked</td></tr>\n";
     h += "</table>\n";
     h += "<h2>About this check</h2><table><tr><th>Checked with</th><td>" + HtmlEscape(r.toolVersion) +
          "</td></tr><tr><th>Checked at</th><td>" + HtmlEscape(r.checkedAt) + "</td></tr></table>\n";

@@ -11,7 +11,8 @@
 enum class FrameVerdict { Intact, Failed, Unchecked };
 
 struct REPORT_FRAME {
-    uint32_t index = 0;        // record index in the clip
+    uint32_t frame = 0;        // frame number: the 0-based video frame index
+    int64_t record = -1;       // record index in an export clip; -1 in AVI clips
     bool key = false;
     FrameVerdict verdict = FrameVerdict::Intact;
     std::string time;          // recording time as shown
@@ -28,6 +29,7 @@ struct VERIFY_HTML_REPORT {
     std::string checkedAt;  // when the check ran
     bool complete = true;   // read to the end
     std::string error;      // why not
+    std::string cutTail;    // "the file ends inside a frame header (N bytes)", or ""
 };
 
 std::string HtmlEscape(const std::string& text);
@@ -35,7 +37,7 @@ std::string Base64(const std::vector<uint8_t>& data);
 
 // The page: the verdict line first, the facts, the digests, the failed
 // frames one by one with their pictures, then the intact and unchecked
-// frames as runs of consecutive records.
+// frames as runs of consecutive frames.
 std::string BuildVerifyHtml(const VERIFY_HTML_REPORT& report);
 
 // The one-line verdict the page opens with.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/clipfiles/integrity.h"
 #include "app/export/file_digest.h"
@@ -14,6 +16,7 @@
 #include "app/info/panel_time.h"
 #include "app/still/jpeg_encoder.h"
 #include "app/still/report_pdf.h"
+#include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
 #include "app/walk/frame_decode_loop.h"
 
@@ -92,6 +95,189 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string Seconds(int64_t ms)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s", double(ms) / 1000.0);
+    return text;
+}
+
+FrameVerdict Verdict(FrameCheck c)
+{
+    return c == FrameCheck::Fail ? FrameVerdict::Failed : c == FrameCheck::Pass ? FrameVerdict::Intact
+                                                                                : FrameVerdict::Unchecked;
+}
+
+// What a walk tells the report beside its rows.
+struct GATHERED {
+    WALK_END end;
+    bool cancelled = false;
+};
+
+using ProgressFn = std::function<void(double)>;
+
+// The export clip's frames and facts, as verify checks them.
+GATHERED GatherExport(const std::string& clip, VERIFY_HTML_REPORT& report, const ProgressFn& progress,
+                      const std::function<bool()>& cancelled)
+{
+    CJpegEncoder encoder;
+    encoder.Init();
+    encoder.SetQuality(85);
+    CFrameDecodeLoop loop(PictureFormat::Planar420);
+    CClipWalker walker;
+    FRAME_HEADER first{};
+    uint32_t firstTime = 0, lastTime = 0;
+    TIME_STAMP firstStamp{}, lastStamp{};
+    int64_t keys = 0, audioBlocks = 0;
+    int videoCodec = 0, audioCodec = 0;
+    bool haveTime = false;
+    auto seeTime = [&](uint32_t t) {
+        firstTime = haveTime ? firstTime : t;
+        lastTime = t;
+        haveTime = true;
+    };
+    walker.Run(
+        clip,
+        [&](const FRAME_RECORD& r) {
+            if (cancelled())
+                return;
+            const uint64_t size = walker.Reader().FileSize();
+            if (size > 0)
+                progress(0.2 + 0.75 * double(std::min(walker.Reader().Position(), size)) / double(size));
+            if (report.frames.empty()) {
+                first = r.header;
+                firstStamp = r.stamp;
+                videoCodec = CFrameDecodeLoop::CodecOf(r);
+            }
+            lastStamp = r.stamp;
+            seeTime(r.header.time);
+            keys += r.header.kind == FRAME_KEY;
+            const FrameCheck c =
+                CheckExportFrame(r.header, r.payload, r.payloadLength, r.checkBlock, r.checkValue,
+                                 walker.Reader().KeyCheckBlockSize(), walker.Reader().FormatVersion());
+            REPORT_FRAME f;
+            f.frame = uint32_t(report.frames.size());
+            f.record = r.recordIndex;
+            f.key = r.header.kind == FRAME_KEY;
+            f.verdict = Verdict(c);
+            f.time = f.verdict == FrameVerdict::Failed ? TimeBoth(r.header.time)
+                                                       : RecordingTimeText(r.header.time, TIME_OPTIONS{});
+            const bool decoded = loop.DecodeRecord(r) == FrameOutcome::Decoded;
+            if (f.verdict == FrameVerdict::Failed && decoded)
+                f.jpeg = Thumbnail(loop, encoder);
+            report.frames.push_back(std::move(f));
+        },
+        [&](const FRAME_RECORD& r) {
+            if (audioBlocks++ == 0)
+                audioCodec = CFrameDecodeLoop::CodecOf(r);
+            seeTime(r.header.time);
+        });
+    GATHERED g{walker.End(), cancelled()};
+    if (!g.end.opened || g.cancelled)
+        return g;
+
+    const CExportReader& rd = walker.Reader();
+    auto& facts = report.facts;
+    facts.emplace_back("File", report.clipName);
+    facts.emplace_back("Recorder model", std::string(rd.ModelCode()) + " (family " + std::to_string(rd.Family()) + ")");
+    if (!report.frames.empty()) {
+        facts.emplace_back("Picture size", std::to_string(first.width) + " x " + std::to_string(first.height));
+        facts.emplace_back("Video standard", Trim(StandardText(first.standard)));
+        facts.emplace_back("Video coding", CodecName(videoCodec, false));
+    }
+    facts.emplace_back("Sound coding", audioBlocks ? CodecName(audioCodec, true) : "no sound");
+    if (haveTime) {
+        facts.emplace_back("First recording time", TimeBoth(firstTime));
+        facts.emplace_back("Last recording time", TimeBoth(lastTime));
+    }
+    if (!report.frames.empty()) {
+        const int interval = rd.FrameInterval();
+        const int64_t span = rd.TimeMode() == TIME_MODE_TICKS
+                                 ? (int64_t(lastStamp.low) - int64_t(firstStamp.low)) * interval
+                                 : (int64_t(lastStamp.high) - int64_t(firstStamp.high)) * 1000 +
+                                       (int64_t(lastStamp.low) - int64_t(firstStamp.low)) / 1000;
+        facts.emplace_back("Duration", Seconds(span + interval));
+    }
+    facts.emplace_back("Video frames", std::to_string(report.frames.size()) + " (" + std::to_string(keys) +
+                                           " key frames)");
+    facts.emplace_back("Sound blocks", std::to_string(audioBlocks));
+    return g;
+}
+
+// The AVI clip's frames and facts: every video chunk is a frame, checked as
+// verify checks it (a chunk without a check value is not checked).
+GATHERED GatherAvi(const std::string& clip, VERIFY_HTML_REPORT& report, const ProgressFn& progress,
+                   const std::function<bool()>& cancelled)
+{
+    CJpegEncoder encoder;
+    encoder.Init();
+    encoder.SetQuality(85);
+    CFrameDecodeLoop loop(PictureFormat::Planar420);
+    CAviClipWalker walker;
+    uint32_t firstTime = 0, lastTime = 0, width = 0, height = 0;
+    bool haveTime = false;
+    int videoCodec = 0;
+    int64_t durationMs = 0, lastDuration = 0;
+    walker.Run(clip, [&](const AVI_WALK_FRAME& w) {
+        if (cancelled())
+            return;
+        if (walker.FrameCount() > 0)
+            progress(0.2 + 0.75 * double(w.index + 1) / double(walker.FrameCount()));
+        // The reader gives the last frame no duration: it lasts as the one before.
+        durationMs += w.durationMs ? w.durationMs : lastDuration;
+        lastDuration = w.durationMs ? w.durationMs : lastDuration;
+        REPORT_FRAME f;
+        f.frame = w.index;
+        AVI_FRAME_CHUNK chunk;
+        const bool located = ParseAviFrameChunk(w.chunk, w.size, walker.Variant(), walker.CheckBlockSize(), &chunk);
+        f.verdict = !located || chunk.check == AviCheck::None ? FrameVerdict::Unchecked
+                                                              : Verdict(CheckAviFrame(w.chunk, chunk));
+        if (located && chunk.hasInfo) {
+            firstTime = haveTime ? firstTime : chunk.info.time;
+            lastTime = chunk.info.time;
+            haveTime = true;
+            f.time = f.verdict == FrameVerdict::Failed ? TimeBoth(chunk.info.time)
+                                                       : RecordingTimeText(chunk.info.time, TIME_OPTIONS{});
+        }
+        if (located && videoCodec == 0)
+            videoCodec = AviPictureCodec(chunk, walker.Variant());
+        // Decoded as the AVI step decodes (every chunk, the check off).
+        const bool decoded = loop.DecodeAviChunk(w.chunk, w.size, walker.Variant(), walker.CheckBlockSize()) ==
+                             FrameOutcome::Decoded;
+        if (decoded && width == 0) {
+            width = loop.Width();
+            height = loop.Height();
+        }
+        if (f.verdict == FrameVerdict::Failed && decoded)
+            f.jpeg = Thumbnail(loop, encoder);
+        report.frames.push_back(std::move(f));
+    });
+    GATHERED g{walker.End(), cancelled()};
+    if (!g.end.opened || g.cancelled)
+        return g;
+
+    CAviReader& rd = walker.Reader();
+    auto& facts = report.facts;
+    facts.emplace_back("File", report.clipName);
+    facts.emplace_back("Recorder model", "AVI clip, variant " + std::to_string(walker.Variant()));
+    if (width > 0)
+        facts.emplace_back("Picture size", std::to_string(width) + " x " + std::to_string(height));
+    if (videoCodec != 0)
+        facts.emplace_back("Video coding", CodecName(videoCodec, false));
+    const uint32_t handler = rd.GetAudioHandler();
+    facts.emplace_back("Sound coding", !rd.HasAudio()              ? "no sound"
+                                       : handler == AVI_AUDIO_QA ? "QA"
+                                       : handler == AVI_AUDIO_QB ? "QB"
+                                                                 : "PCM");
+    if (haveTime) {
+        facts.emplace_back("First recording time", TimeBoth(firstTime));
+        facts.emplace_back("Last recording time", TimeBoth(lastTime));
+    }
+    facts.emplace_back("Duration", Seconds(durationMs));
+    facts.emplace_back("Video frames", std::to_string(report.frames.size()));
+    return g;
+}
+
 }  // namespace
 
 bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
@@ -129,93 +315,16 @@ bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
     report.sha256 = digests.sha256;
     report.md5 = digests.md5;
 
-    CJpegEncoder encoder;
-    encoder.Init();
-    encoder.SetQuality(85);
-    CFrameDecodeLoop loop(PictureFormat::Planar420);
-    CClipWalker walker;
-    FRAME_HEADER first{};
-    uint32_t firstTime = 0, lastTime = 0;
-    TIME_STAMP firstStamp{}, lastStamp{};
-    int64_t keys = 0, audioBlocks = 0;
-    int videoCodec = 0, audioCodec = 0;
-    bool haveTime = false;
-    auto seeTime = [&](uint32_t t) {
-        firstTime = haveTime ? firstTime : t;
-        lastTime = t;
-        haveTime = true;
-    };
-    const bool complete = walker.Run(
-        clip,
-        [&](const FRAME_RECORD& r) {
-            if (cancelled())
-                return;
-            const uint64_t size = walker.Reader().FileSize();
-            if (size > 0)
-                progress(0.2 + 0.75 * double(std::min(walker.Reader().Position(), size)) / double(size));
-            if (report.frames.empty()) {
-                first = r.header;
-                firstStamp = r.stamp;
-                videoCodec = CFrameDecodeLoop::CodecOf(r);
-            }
-            lastStamp = r.stamp;
-            seeTime(r.header.time);
-            keys += r.header.kind == FRAME_KEY;
-            const FrameCheck c =
-                CheckExportFrame(r.header, r.payload, r.payloadLength, r.checkBlock, r.checkValue,
-                                 walker.Reader().KeyCheckBlockSize(), walker.Reader().FormatVersion());
-            REPORT_FRAME f;
-            f.index = r.recordIndex;
-            f.key = r.header.kind == FRAME_KEY;
-            f.verdict = c == FrameCheck::Fail ? FrameVerdict::Failed
-                        : c == FrameCheck::Pass ? FrameVerdict::Intact
-                                                : FrameVerdict::Unchecked;
-            f.time = f.verdict == FrameVerdict::Failed ? TimeBoth(r.header.time)
-                                                       : RecordingTimeText(r.header.time, TIME_OPTIONS{});
-            const bool decoded = loop.DecodeRecord(r) == FrameOutcome::Decoded;
-            if (f.verdict == FrameVerdict::Failed && decoded)
-                f.jpeg = Thumbnail(loop, encoder);
-            report.frames.push_back(std::move(f));
-        },
-        [&](const FRAME_RECORD& r) {
-            if (audioBlocks++ == 0)
-                audioCodec = CFrameDecodeLoop::CodecOf(r);
-            seeTime(r.header.time);
-        });
-    if (!walker.Opened())
-        return stop(clip + ": invalid clip: " + walker.Error());
-    if (cancelled())
+    const GATHERED g = IsAviClip(clip) ? GatherAvi(clip, report, progress, cancelled)
+                                       : GatherExport(clip, report, progress, cancelled);
+    if (!g.end.opened)
+        return stop(clip + ": invalid clip: " + g.end.error);
+    if (g.cancelled || cancelled())
         return stop("");
-    report.complete = complete;
-    report.error = walker.Error();
-
-    const CExportReader& rd = walker.Reader();
-    auto& facts = report.facts;
-    facts.emplace_back("File", report.clipName);
-    facts.emplace_back("Recorder model", std::string(rd.ModelCode()) + " (family " + std::to_string(rd.Family()) + ")");
-    if (!report.frames.empty()) {
-        facts.emplace_back("Picture size", std::to_string(first.width) + " x " + std::to_string(first.height));
-        facts.emplace_back("Video standard", Trim(StandardText(first.standard)));
-        facts.emplace_back("Video coding", CodecName(videoCodec, false));
-    }
-    facts.emplace_back("Sound coding", audioBlocks ? CodecName(audioCodec, true) : "no sound");
-    if (haveTime) {
-        facts.emplace_back("First recording time", TimeBoth(firstTime));
-        facts.emplace_back("Last recording time", TimeBoth(lastTime));
-    }
-    if (!report.frames.empty()) {
-        const int interval = rd.FrameInterval();
-        const int64_t span = rd.TimeMode() == TIME_MODE_TICKS
-                                 ? (int64_t(lastStamp.low) - int64_t(firstStamp.low)) * interval
-                                 : (int64_t(lastStamp.high) - int64_t(firstStamp.high)) * 1000 +
-                                       (int64_t(lastStamp.low) - int64_t(firstStamp.low)) / 1000;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f s", double(span + interval) / 1000.0);
-        facts.emplace_back("Duration", text);
-    }
-    facts.emplace_back("Video frames", std::to_string(report.frames.size()) + " (" + std::to_string(keys) +
-                                           " key frames)");
-    facts.emplace_back("Sound blocks", std::to_string(audioBlocks));
+    // Everything verify finds: an unreadable part, a cut tail, failed frames.
+    report.complete = g.end.complete;
+    report.error = g.end.error;
+    report.cutTail = WalkWarningText(g.end);
 
     const std::string html = BuildVerifyHtml(report);
     const std::string temp = reportPath + ".partial";
@@ -236,7 +345,9 @@ bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
                                        [](const REPORT_FRAME& x) { return x.verdict == FrameVerdict::Failed; });
     res.written = true;
     res.verdict = VerdictLine(report);
-    res.code = !complete ? 2 : anyFailed ? 1 : 0;
+    // As verify exits: 2 for a clip not read to its end or cut inside a
+    // frame header, else 1 when a frame failed.
+    res.code = !report.complete || !report.cutTail.empty() ? 2 : anyFailed ? 1 : 0;
     return true;
 }
 

@@ -1,5 +1,5 @@
-// quorvex-cli verify --report: checks an export clip's frames as verify
-// does, decodes them as the player does for the pictures of failed frames,
+// quorvex-cli verify --report: checks an export or AVI clip's frames as
+// verify does, decodes them as the player does for the pictures of failed frames,
 // and writes the self-contained HTML report, or for a name ending in .pdf
 // the same page as a PDF. The report is written under a temporary name and
 // renamed at the end: a failed or cancelled run leaves no file behind.

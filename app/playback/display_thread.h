@@ -19,7 +19,7 @@
 #include "app/clipfiles/avi_reader.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/audio/audio_sink.h"
-#include "app/playback/avi_audio.h"
+#include "app/audio/avi_audio.h"
 #include "app/clipfiles/record_index.h"
 #include "app/playback/frame_queue.h"
 #include "app/playback/picture_cache.h"

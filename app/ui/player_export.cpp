@@ -59,7 +59,8 @@ void CPlayerDialog::Notice(bool error, const QString& text)
 
 bool CPlayerDialog::ExportCommandsAllowed() const
 {
-    return !m_job && m_core->m_bClipOpened.load() != 0 && m_core->Thread().ClipMode() == CLIP_EXPORT;
+    // Export clips and AVI clips alike (frame numbers: the video frame index).
+    return !m_job && m_core->m_bClipOpened.load() != 0;
 }
 
 // ---- marks -----------------------------------------------------------------
@@ -216,6 +217,11 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
         lines << Text("EXPORT", "NOSOUND", "No sound");
     if (r.undecodable > 0)
         lines << Text("EXPORT", "UNDECODABLE", "Frames left out (cannot be shown): %1").arg(r.undecodable);
+    if (r.stampRepairs > 0)
+        lines << Text("EXPORT", "TIMESREPAIRED",
+                      "Time stamps repaired: %1 (first at frame %2); each became the frame interval")
+                     .arg(r.stampRepairs)
+                     .arg(r.stampRepairFirst);
     Notice(false, lines.join('\n'));
 }
 

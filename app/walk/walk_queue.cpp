@@ -72,6 +72,7 @@ bool CWalkQueue::PushVideo(int family, int timeMode, const TIME_STAMP& stamp, co
     std::memcpy(rec.checkBlock, checkBlock, 16);
     rec.checkValue = checkValue;
     rec.recordIndex = recordIndex;
+    m_lastVideoRecord = recordIndex;
     return true;
 }
 
@@ -80,7 +81,10 @@ bool CWalkQueue::PushAudio(int family, int timeMode, const TIME_STAMP& stamp, co
 {
     if (header.payloadLength > AUDIO_RECORD_MAX)
         return false;
-    return Push(family, timeMode, stamp, header, payload, m_audio);
+    if (!Push(family, timeMode, stamp, header, payload, m_audio))
+        return false;
+    m_audio.back().rec.videoBefore = m_lastVideoRecord;
+    return true;
 }
 
 void CWalkQueue::PopVideo()
@@ -110,6 +114,7 @@ bool CWalkQueue::TakeVideo(WALK_RECORD* out)
 
 void CWalkQueue::Clear()
 {
+    m_lastVideoRecord = 0;
     while (!m_video.empty())
         PopVideo();
     while (!m_audio.empty())

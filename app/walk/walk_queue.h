@@ -51,6 +51,7 @@ private:
     WALK_BLOCK Block(size_t size);
 
     std::deque<WALK_RECORD> m_video, m_audio;  // the walking thread's own
+    uint32_t m_lastVideoRecord = 0;             // the walking thread's own
     std::mutex m_spareLock;
     std::vector<WALK_BLOCK> m_spare;
 };

@@ -128,7 +128,7 @@ TEST(AviCli, VerifyListsDamagedFramesByFrameIndex)
             ASSERT_TRUE(FlipAviFrameByte(clip.str(), res, f, res.videoSizes[f] - 1));
         const CliRun v = RunCli("verify --json " + clip.str());
         EXPECT_EQ(v.code, c.code) << v.err;
-        EXPECT_EQ(JsonField(v.out, "failures"), c.failures);
+        EXPECT_EQ(JsonMembers(v.out, "failures", "frame"), c.failures);
         EXPECT_EQ(LineCount(v.err), 1) << v.err;
         const CliRun info = RunCli("info --json " + clip.str());
         EXPECT_EQ(JsonField(info.out, "empty_frames"), std::to_string(res.emptyFrames));
@@ -289,7 +289,7 @@ TEST(AviCli, ClipWriterCommandWritesAviClips)
     EXPECT_EQ(JsonField(info.out, "audio"), "\"QB\"");
     EXPECT_EQ(JsonField(info.out, "ext1"), "true");
     EXPECT_EQ(JsonField(info.out, "ip_camera"), "5");
-    EXPECT_EQ(JsonField(RunCli("verify --json " + clip.str()).out, "failures"), "[5]");
+    EXPECT_EQ(JsonMembers(RunCli("verify --json " + clip.str()).out, "failures", "frame"), "[5]");
 
     EXPECT_EQ(run(writer + " " + clip.str() + " --avi 3 --frames 4 --no-audio --kind 1 --no-check"), 0);
     EXPECT_EQ(JsonField(RunCli("verify --json " + clip.str()).out, "unchecked"), "4");

@@ -110,9 +110,10 @@ TEST(Cli, VerifyFindsDamagedFrames)
         const CliRun v = Cli("verify --json " + clip.str());
         EXPECT_EQ(v.code, c.code) << c.model << " video " << c.videoIndex << v.err;
         EXPECT_EQ(JsonField(v.out, "checked_key"), c.checkedKey);
-        if (c.code == 1)
-            EXPECT_EQ(JsonField(v.out, "failures"), "[" + std::to_string(recordIndex + 1) + "]");
-        else
+        if (c.code == 1) {
+            EXPECT_EQ(JsonMembers(v.out, "failures", "record"), "[" + std::to_string(recordIndex + 1) + "]");
+            EXPECT_EQ(JsonMembers(v.out, "failures", "frame"), "[" + std::to_string(c.videoIndex) + "]");
+        } else
             EXPECT_EQ(JsonField(v.out, "failures"), "[]");
         EXPECT_EQ(LineCount(v.err), 1) << v.err;
     }

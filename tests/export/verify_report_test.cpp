@@ -14,6 +14,8 @@
 #include "app/export/verify_html.h"
 #include "app/export/verify_html_report.h"
 #include "tests/support/cli_run.h"
+#include "app/clipfiles/avi_reader.h"
+#include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
 namespace fs = std::filesystem;
@@ -94,12 +96,15 @@ TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
         EXPECT_EQ(html.code, json.code) << html.err;
         const std::string page = ReadText(report);
 
-        // The failed rows name exactly the records verify --json lists.
-        std::string listed;
-        const std::regex failRow("<tr class=\"fail\"><td>(\\d+)");
-        for (std::sregex_iterator it(page.begin(), page.end(), failRow), end; it != end; ++it)
-            listed += (listed.empty() ? "" : ", ") + (*it)[1].str();
-        EXPECT_EQ("[" + listed + "]", JsonField(json.out, "failures"));
+        // The failed rows name exactly the frames (and records) verify --json lists.
+        std::string frames, records;
+        const std::regex failRow("<tr class=\"fail\"><td>(\\d+) \\(record (\\d+)\\)");
+        for (std::sregex_iterator it(page.begin(), page.end(), failRow), end; it != end; ++it) {
+            frames += (frames.empty() ? "" : ", ") + (*it)[1].str();
+            records += (records.empty() ? "" : ", ") + (*it)[2].str();
+        }
+        EXPECT_EQ("[" + frames + "]", JsonMembers(json.out, "failures", "frame"));
+        EXPECT_EQ("[" + records + "]", JsonMembers(json.out, "failures", "record"));
         EXPECT_EQ(page.find("image/jpeg") != std::string::npos, c.picture);
         EXPECT_NE(page.find(c.record >= 0 ? "1 frame has been changed or damaged" : "Every checked frame is intact"),
                   std::string::npos);
@@ -115,6 +120,83 @@ TEST(VerifyReport, ListsExactlyTheTamperedFramesWithTheirPictures)
                                  "quorvex-cli 0.1.0"})
             EXPECT_NE(page.find(fact), std::string::npos) << fact;
     }
+    fs::remove_all(dir);
+}
+
+// verify and its report find the same: a file cut inside a frame header
+// (alone and with a damaged frame) exits 2 from both, and the report says
+// so in verify's words; the rows still name the damaged frame.
+TEST(VerifyReport, AgreesWithVerifyOnACutTail)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_cut_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string writer = QV_CLIPWRITER;
+    const struct {
+        const char* damage;
+        const char* verdict;
+    } cases[] = {
+        {"", "The file ends inside a frame header (20 bytes): the clip is cut short and not intact"},
+        {" --flip-record 4", "1 frame has been changed or damaged since recording (19 checked). The file ends "
+                             "inside a frame header (20 bytes): the clip is cut short."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const std::string clip = (dir / "cut.exp").string(), report = (dir / "cut.html").string();
+        // The writer's clip cut 20 bytes into the header of its last record.
+        CLIP_OPTIONS o = SmallClip(20);
+        o.audio = false;
+        o.gop = 25;
+        CLIP_RESULT made;
+        ASSERT_TRUE(MakeExportClip(clip, o, &made)) << made.error;
+        const std::string cut = std::to_string(made.records.back().headerOffset + 20);
+        ASSERT_EQ(std::system((writer + " '" + clip + "' --model QM2070 --size 352x288 --frames 20 --no-audio" +
+                               c.damage + " --truncate " + cut + " 2>/dev/null").c_str()),
+                  0);
+
+        const CliRun verify = RunCli("verify '" + clip + "'");
+        const CliRun html = RunCli("verify '" + clip + "' --report '" + report + "'");
+        EXPECT_EQ(verify.code, 2) << verify.err;
+        EXPECT_EQ(html.code, verify.code) << html.err;
+        EXPECT_NE(verify.err.find("the file ends inside a frame header (20 bytes)"), std::string::npos) << verify.err;
+        const std::string page = ReadText(report);
+        EXPECT_NE(page.find(c.verdict), std::string::npos) << page.substr(0, 2000);
+        EXPECT_NE(page.find("class=\"verdict bad\""), std::string::npos);
+        EXPECT_NE(html.err.find(c.verdict), std::string::npos) << html.err;
+        const bool damaged = *c.damage != 0;
+        EXPECT_EQ(page.find("<tr class=\"fail\"><td>3 (record 4)") != std::string::npos, damaged);
+        EXPECT_EQ(verify.out.find("failed frame 3 (record 4)") != std::string::npos, damaged) << verify.out;
+    }
+    fs::remove_all(dir);
+}
+
+// An AVI clip's report: frames by their index alone, the damaged one
+// listed as verify lists it, the same exit code.
+TEST(VerifyReport, AviClipWithADamagedFrame)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qv_report_avi_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string clip = (dir / "a.avi").string(), report = (dir / "a.html").string();
+    AVI_CLIP_OPTIONS o;
+    o.variant = 3;
+    o.frames = 12;
+    o.gop = 6;
+    o.audio = AVI_AUDIO_QB;
+    AVI_CLIP_RESULT made;
+    ASSERT_TRUE(MakeAviClip(clip, o, &made)) << made.error;
+    ASSERT_TRUE(FlipAviFrameByte(clip, made, 8, made.videoSizes[8] - 1));
+    const CliRun json = RunCli("verify --json '" + clip + "'");
+    const CliRun html = RunCli("verify '" + clip + "' --report '" + report + "'");
+    EXPECT_EQ(json.code, 1) << json.err;
+    EXPECT_EQ(html.code, json.code) << html.err;
+    EXPECT_EQ(JsonMembers(json.out, "failures", "frame"), "[8]");
+    EXPECT_EQ(JsonMembers(json.out, "failures", "record"), "[null]");
+    const std::string page = ReadText(report);
+    EXPECT_NE(page.find("<tr class=\"fail\"><td>8</td>"), std::string::npos);
+    EXPECT_NE(page.find("1 frame has been changed or damaged since recording (12 checked)"), std::string::npos);
+    EXPECT_NE(page.find("image/jpeg"), std::string::npos);  // the damaged frame still decodes
+    for (const char* fact : {"AVI clip, variant 3", "352 x 288", "H.264", "QB", "0&ndash;7"})
+        EXPECT_NE(page.find(fact), std::string::npos) << fact;
+    EXPECT_EQ(CheckWellFormed(report), "ok\n");
     fs::remove_all(dir);
 }
 

@@ -64,6 +64,20 @@ inline std::string JsonField(const std::string& text, const std::string& key)
     return out + "]";
 }
 
+// One member of each object of an array field, as "[5, 10]".
+inline std::string JsonMembers(const std::string& text, const std::string& key, const std::string& member)
+{
+    const auto j = ParseCliJson(text);
+    if (!j.is_object() || !j.contains(key) || !j[key].is_array())
+        return "<missing>";
+    std::string out = "[";
+    for (size_t i = 0; i < j[key].size(); ++i) {
+        const auto& item = j[key][i];
+        out += (i ? ", " : "") + (item.is_object() && item.contains(member) ? item[member].dump() : "<missing>");
+    }
+    return out + "]";
+}
+
 // Line ends in a text.
 inline int LineCount(const std::string& text)
 {

@@ -131,19 +131,43 @@ TEST_F(WindowExport, MenuItemsFollowTheClipKindAndTheLanguage)
     EXPECT_TRUE(MenuEnabled(ID_EXPORT_CLIP));
     EXPECT_TRUE(MenuEnabled(ID_VERIFY_REPORT));
 
-    // The recorders' AVI form: neither the export nor the report reads it.
+    // The recorders' AVI form exports as export clips do.
     const std::string avi = m_dir / "clip.avi";
     int status = -1;
-    Shell(std::string(QV_CLIPWRITER) + " '" + avi + "' --avi 1 --frames 10 >/dev/null 2>&1", &status);
+    Shell(std::string(QV_CLIPWRITER) + " '" + avi + "' --avi 3 --frames 10 >/dev/null 2>&1", &status);
     ASSERT_EQ(status, 0);
     m_dialog->OpenCurrentPath(QString::fromStdString(avi));
     ASSERT_TRUE(WaitEvents([&] { return Thread().ClipMode() == CLIP_AVI && m_dialog->Core().m_bClipOpened.load(); }));
-    EXPECT_FALSE(MenuEnabled(ID_EXPORT_CLIP));
-    EXPECT_FALSE(MenuEnabled(ID_VERIFY_REPORT));
+    EXPECT_TRUE(MenuEnabled(ID_EXPORT_CLIP));
+    EXPECT_TRUE(MenuEnabled(ID_VERIFY_REPORT));
     m_answer = m_dir / "avi.mp4";
     m_dialog->ExportClipCommand();
-    EXPECT_EQ(m_dialog->Job(), nullptr);
-    EXPECT_EQ(m_proposed, "");
+    ASSERT_NE(m_dialog->Job(), nullptr);
+    ASSERT_TRUE(JobEnds());
+    EXPECT_EQ(m_proposed, m_dir / "clip.mp4");
+    EXPECT_EQ(ProbeFrames(m_answer), 10);
+    ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
+    EXPECT_NE(LastNotice().find("Pictures 0 to 9, 10 in the file"), std::string::npos) << LastNotice();
+
+    // A clip whose clock leaps at frame 5 (one byte of its stamp): every
+    // picture is written and the closing message says what was repaired.
+    const std::string leap = m_dir / "leap.exp";
+    Shell(std::string(QV_CLIPWRITER) + " '" + leap +
+              "' --model QM2070 --size 352x288 --frames 10 --no-audio --stamp-jump 6:0x02030d40 >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0);
+    m_dialog->OpenCurrentPath(QString::fromStdString(leap));
+    ASSERT_TRUE(
+        WaitEvents([&] { return Thread().ClipMode() == CLIP_EXPORT && m_dialog->Core().m_bClipOpened.load(); }));
+    m_answer = m_dir / "leap.mp4";
+    m_dialog->ExportClipCommand();
+    ASSERT_NE(m_dialog->Job(), nullptr);
+    ASSERT_TRUE(JobEnds());
+    EXPECT_EQ(ProbeFrames(m_answer), 10);
+    ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 2; }));
+    EXPECT_NE(LastNotice().find("Time stamps repaired: 2 (first at frame 5); each became the frame interval"),
+              std::string::npos)
+        << LastNotice();
 }
 
 TEST_F(WindowExport, WholeClipAndMarkedRangeMatchTheNavigationsPictures)

@@ -186,6 +186,23 @@ bool FlipPayloadByte(const std::string& path, const WRITTEN_RECORD& record, uint
     return ok;
 }
 
+bool SetRecordStamp(const std::string& path, const std::string& model, const WRITTEN_RECORD& record, uint32_t value)
+{
+    const EXPORT_MODEL* m = FindExportModelByName(model.c_str());
+    if (!m)
+        return false;
+    uint8_t b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(value >> (ExportFamilyIsBigEndian(m->family) ? 24 - 8 * i : 8 * i));
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    const long pos = long(record.headerOffset + (m->family == 5 ? 4 : 20));
+    bool ok = std::fseek(f, pos, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
 bool TruncateFile(const std::string& path, uint64_t size)
 {
     return truncate(path.c_str(), off_t(size)) == 0;

@@ -48,3 +48,7 @@ std::vector<uint8_t> AddLengthHeader(const std::vector<uint8_t>& annexB);
 // Inverts one payload byte of a record (offset within its payload).
 bool FlipPayloadByte(const std::string& path, const WRITTEN_RECORD& record, uint32_t offset);
 bool TruncateFile(const std::string& path, uint64_t size);
+
+// Sets a record's time stamp to value as its model stores it: the
+// microseconds of a clock stamp (family 5), else the tick count.
+bool SetRecordStamp(const std::string& path, const std::string& model, const WRITTEN_RECORD& record, uint32_t value);

@@ -17,7 +17,7 @@ int Usage()
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
-                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--stamp-jump N:VALUE]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     avi.ext1 = false;
     avi.audio = AVI_AUDIO_QA;
     bool aviMode = false, exportOnly = false;
+    long long stampRecord = 0, stampValue = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -160,6 +161,18 @@ int main(int argc, char** argv)
             intArg(&flipOffset);
         } else if (a == "--truncate") {
             intArg(&truncateAt);
+        } else if (a == "--stamp-jump" && hasValue) {
+            // Record N (counted from 1) gets time stamp VALUE (decimal or 0x hex).
+            const std::string arg = argv[++i];
+            const size_t colon = arg.find(':');
+            char* end = nullptr;
+            stampValue = colon == std::string::npos ? -1 : std::strtoll(arg.c_str() + colon + 1, &end, 0);
+            if (colon == std::string::npos || !ParseInt(arg.substr(0, colon).c_str(), &stampRecord) || !end ||
+                *end != 0 || stampValue < 0 || stampValue > 0xFFFFFFFFll || stampRecord < 1) {
+                std::fprintf(stderr, "qv-clipwriter: --stamp-jump needs RECORD:VALUE\n");
+                return 2;
+            }
+            exportOnly = true;
         } else if (a.rfind("--", 0) != 0 && out.empty()) {
             out = a;
         } else {
@@ -196,6 +209,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qv-clipwriter: cannot damage record %lld\n", flipRecord);
             return 1;
         }
+    }
+    if (stampRecord > 0 && (size_t(stampRecord) > res.records.size() ||
+                            !SetRecordStamp(out, options.file.model, res.records[size_t(stampRecord - 1)],
+                                            uint32_t(stampValue)))) {
+        std::fprintf(stderr, "qv-clipwriter: cannot set the stamp of record %lld\n", stampRecord);
+        return 1;
     }
     if (truncateAt >= 0 && !TruncateFile(out, uint64_t(truncateAt))) {
         std::fprintf(stderr, "qv-clipwriter: cannot truncate\n");

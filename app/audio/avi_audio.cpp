@@ -1,5 +1,5 @@
 // The AVI step's audio gathering and the player arguments of a run.
-#include "app/playback/avi_audio.h"
+#include "app/audio/avi_audio.h"
 
 #include <cstring>
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/video/h264/h264_syntax.h"
 #include "platform/last_error.h"
 #include "tests/h264/h264_test_streams.h"
 
@@ -222,6 +223,7 @@ TEST_F(H264ResyncTest, HeadersSentOnceCarryALaterStart)
     StreamOptions o;
     o.frames = 12;
     o.gop = 4;
+    o.refs = 16;  // frame_num of more bits than the 4 a decoder assumes before any SPS
     std::vector<AccessUnit> units = EncodeH264(o);
     const std::vector<RefPicture> refs = ReferenceDecode(units);
     for (size_t i = 1; i < units.size(); ++i)
@@ -243,6 +245,10 @@ TEST_F(H264ResyncTest, HeadersSentOnceCarryALaterStart)
     EXPECT_TRUE(afterFirst.vol.empty());
     EXPECT_EQ(afterFirst.sps.begin()->second[4] & 0x1F, 7);
     EXPECT_EQ(afterFirst.pps.begin()->second[4] & 0x1F, 8);
+    SPS_FIELDS sps;
+    const std::vector<uint8_t>& spsUnit = afterFirst.sps.begin()->second;
+    ASSERT_TRUE(ParseSps(spsUnit.data() + 5, spsUnit.size() - 5, sps));
+    EXPECT_GT(sps.frameNumBits, 4);
 
     for (size_t from : {4u, 8u}) {
         SCOPED_TRACE(testing::Message() << "from " << from);

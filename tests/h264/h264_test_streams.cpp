@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -55,10 +56,12 @@ std::vector<AccessUnit> EncodeH264(const StreamOptions& o)
     if (o.interlaced)
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
     av_opt_set(c->priv_data, "preset", "superfast", 0);
-    av_opt_set(c->priv_data, "x264-params",
-               o.cabac ? "scenecut=0:repeat-headers=1:rc-lookahead=0:sync-lookahead=0"
-                       : "scenecut=0:repeat-headers=1:rc-lookahead=0:sync-lookahead=0:cabac=0",
-               0);
+    std::string params = "scenecut=0:repeat-headers=1:rc-lookahead=0:sync-lookahead=0";
+    if (!o.cabac)
+        params += ":cabac=0";
+    if (o.refs > 0)
+        params += ":ref=" + std::to_string(o.refs);
+    av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
     if (avcodec_open2(c, codec, nullptr) < 0)
         throw std::runtime_error("libx264 open failed");
 

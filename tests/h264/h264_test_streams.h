@@ -18,6 +18,7 @@ struct StreamOptions {
     bool interlaced = false;   // MBAFF coding (frame_mbs_only_flag 0)
     int seed = 1;              // picture content
     bool cabac = true;         // false: CAVLC entropy coding, as baseline-profile recorders
+    int refs = 0;              // > 0: reference frames (15 and more give frame_num 5 bits)
 };
 
 // One Annex B access unit per frame, I and P pictures only.

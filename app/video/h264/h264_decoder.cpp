@@ -74,9 +74,11 @@ void CH264Decoder::Restart()
 bool CH264Decoder::RenewBridge()
 {
     ObjectLockGuard guard(m_lock);
-    // libavcodec keeps more than the parameter sets across a flush (what
-    // SEI told it, the concealment's last picture, its reference counts),
-    // so only a bridge nothing was handed to decodes as a new one.
+    // A flush does not bring libavcodec's decoder back to a new one's state:
+    // after a CAVLC slice that broke off mid-macroblock the next IDR decodes
+    // differently, and what SEI told it, the output delay it settled on and
+    // the parameter sets of other ids stay. Only a bridge that has decoded
+    // no slice is taken as new.
     if (m_bridge && !m_bridgeUsed)
         return true;
     const int stream = m_streamNumber;
@@ -220,6 +222,12 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     if (sentLength > static_cast<size_t>(INT32_MAX))
         return Fail(DECODE_MALFORMED);
     m_headers.Note(data, length);
+    if (idr && nal.type != 7) {
+        // Frame numbers follow the SPS that the IDR's PPS names.
+        const int bits = m_headers.FrameNumBitsFor(data + firstSlice + 4, length - firstSlice - 4);
+        if (bits > 0)
+            m_frameNumBits = bits;
+    }
     // Parameter sets and SEI alone leave the bridge as new as it was.
     m_bridgeUsed = m_bridgeUsed || hasSlice;
     PICTURE_PLANES picture;

@@ -40,6 +40,7 @@ bool CH264Decoder::Create()
             return Fail(DECODE_NO_DECODER);
         ++m_createCount;
         m_bridgeUsed = false;
+        m_bridgeFed = false;
         SetStuffing(m_stuffing);
     }
     SetLastError(DECODE_OK);
@@ -66,6 +67,7 @@ void CH264Decoder::Restart()
     // Frees the pictures now; the next key frame still gets a new bridge.
     if (m_bridge)
         hexavo_flush_decoder(m_bridge);
+    m_bridgeUsed = m_bridgeUsed || m_bridgeFed;
     ResetState();
     m_frameNumBits = 4;
     m_lastFrameNum = 0;
@@ -134,6 +136,7 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     if (streamNumber != m_streamNumber) {
         m_resync = 1;
         m_streamNumber = streamNumber;
+        m_bridgeUsed = m_bridgeUsed || m_bridgeFed;
     }
     if (m_resync) {
         // The next SPS re-creates the bridge decoder.
@@ -230,6 +233,7 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     }
     // Parameter sets and SEI alone leave the bridge as new as it was.
     m_bridgeUsed = m_bridgeUsed || hasSlice;
+    m_bridgeFed = true;
     PICTURE_PLANES picture;
     int result = hexavo_decode_frame(m_bridge, &picture, sent, static_cast<int>(sentLength));
     if (result > 0) {

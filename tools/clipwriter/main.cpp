@@ -17,10 +17,8 @@ int Usage()
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
-                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--stamp-jump N:VALUE]
-"
-                 "         [--headers-once]
-"
+                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--stamp-jump N:VALUE]\n"
+                 "         [--headers-once]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"

@@ -18,10 +18,14 @@ int Usage()
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
                  "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--lead-deltas N]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
-                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n");
+                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--lead-deltas N]\n"
+                 "       --lead-deltas N: the clip begins with N delta frames of a group whose key frame\n"
+                 "         is not in the clip (1 <= N < gop)\n");
     return 2;
 }
 
@@ -39,6 +43,7 @@ int WriteAvi(const std::string& out, AVI_CLIP_OPTIONS avi, const CLIP_OPTIONS& o
     avi.width = options.width, avi.height = options.height;
     avi.frames = options.frames;
     avi.gop = options.gop;
+    avi.leadDeltas = options.leadDeltas;
     avi.camera = uint8_t(options.camera), avi.mode = uint8_t(options.mode);
     if (options.fps > 0)
         avi.fps = options.fps;
@@ -114,6 +119,8 @@ int main(int argc, char** argv)
             avi.check = false;
         } else if (a == "--empty-every") {
             intArg(&v), avi.emptyEvery = int(v);
+        } else if (a == "--lead-deltas") {
+            intArg(&v), options.leadDeltas = int(v);
         } else if (a == "--flip-frame") {
             intArg(&flipFrame);
         } else if (a == "--model" && hasValue) {

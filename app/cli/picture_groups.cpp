@@ -13,6 +13,10 @@
 // groups in flight hold many results, only the group to be handed on next
 // goes on working).
 //
+// A damaged frame (one that fails its check value) can reach past the next
+// key frame too, and an MPEG-4 key frame that is itself damaged is patched
+// from the decoder's last picture: the group after a damaged one, and an
+// MPEG-4 group whose key frame does not pass its check, fall back as well.
 // Motion JPEG frames are all key frames, yet a damaged one keeps the rows it
 // cannot decode from the decoder's last picture. They go in runs; a run's
 // worker first decodes the frame before the run, and the run is taken only
@@ -32,6 +36,7 @@
 #include "app/cli/picture_walk.h"
 #include "app/cli/work_pool.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/integrity.h"
 #include "app/clipfiles/md5.h"
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
@@ -60,6 +65,13 @@ PRINT Fingerprint(const CFrameDecodeLoop& loop)
 bool IsMjpeg(const FRAME_RECORD& r)
 {
     return CFrameDecodeLoop::CodecOf(r) == CODEC_MJPEG;
+}
+
+// Codings whose decoder patches a damaged key frame from earlier pictures.
+bool KeyMayBorrow(const FRAME_RECORD& r)
+{
+    const int codec = CFrameDecodeLoop::CodecOf(r);
+    return codec == CODEC_FAMILY2 || codec == CODEC_MPEG4;
 }
 
 // A record with a payload of its own.
@@ -95,6 +107,8 @@ struct PICTURE_GROUP {
     PICTURE_WALK_COUNTS counts;
     size_t workBytes = 0;
     bool firstDecoded = false;
+    bool keyChecked = false;   // the first record passes its check value
+    bool checkFailed = false;  // some record fails its check value
     bool warmDecoded = false, lastDecoded = false;
     PRINT warmPrint{}, lastPrint{};  // the pictures of warm and of the last record
     bool tooLarge = false;  // the results outgrew their limit
@@ -108,6 +122,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                                      const EmitFn& emit, WALK_END* end, long long* emitted)
 {
     CClipWalker walker;
+    RECORD_LAYOUT layout;  // the check's parameters, once the clip is open
     std::mutex lock;
     std::condition_variable doneChanged;
     const PictureFormat format = m_loop.Format();
@@ -133,6 +148,12 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         }
         for (size_t i = 0; i < g->records.size(); ++i) {
             const WALK_RECORD& r = g->records[i];
+            const FrameCheck check = CheckExportFrame(r.rec.header, r.rec.payload, r.rec.payloadLength,
+                                                      r.rec.checkBlock, r.rec.checkValue, layout.keyCheckBlockSize,
+                                                      layout.formatVersion);
+            g->checkFailed = g->checkFailed || check == FrameCheck::Fail;
+            if (i == 0)
+                g->keyChecked = check == FrameCheck::Pass || !KeyMayBorrow(r.rec);
             const bool decoded = g->counts.Count(loop.DecodeRecord(r.rec));
             if (i == 0)
                 g->firstDecoded = decoded;
@@ -203,12 +224,13 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         // stands only when its warm-up gave the picture the last run ended with.
         const bool mjpegStart = !first && g->mjpeg &&
                                 !(g->warmDecoded && lastDecoded && g->warmPrint == lastPrint);
-        if (sequential || (!first && (!g->firstDecoded || lastFailed)) || g->tooLarge || mjpegStart) {
+        if (sequential || (!first && (!g->firstDecoded || !g->keyChecked || lastFailed)) || g->tooLarge ||
+            mjpegStart) {
             sequential = true;
             return true;
         }
         first = false;
-        lastFailed = g->counts.failed != 0;
+        lastFailed = g->counts.failed != 0 || g->checkFailed;
         lastDecoded = g->lastDecoded;
         lastPrint = g->lastPrint;
         m_fileSize = walker.Reader().FileSize();
@@ -231,6 +253,8 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         while (!inFlight.empty() && emitHead(false)) {
         }
         if (!sequential && !stopped) {
+            if (nextSeq == 0)
+                layout = walker.Reader().Layout();  // the workers read it after Submit
             g->seq = nextSeq++;
             inFlight.push_back(g);
             pool.Submit(std::move(g));

@@ -572,13 +572,25 @@ void CPlayerDialog::ShowTitle()
 
 void CPlayerDialog::ShowFrameNumber()
 {
-    // Never waits for the index: the next picture shown tries again.
+    // Never waits for the index: while it is on its way, asks again a
+    // little later (for ten seconds at most).
     int64_t frame = -1;
-    if (m_core->m_bClipOpened.load() && m_core->Transport() == TransportState::Paused)
+    const bool paused = m_core->m_bClipOpened.load() && m_core->Transport() == TransportState::Paused;
+    if (paused)
         frame = m_core->Thread().ShownVideoFrame(false);
     if (frame != m_titleFrame) {
         m_titleFrame = frame;
         ShowTitle();
+    }
+    if (paused && frame < 0 && !m_frameRetryPending && m_frameRetries < 40) {
+        m_frameRetryPending = true;
+        ++m_frameRetries;
+        QTimer::singleShot(250, this, [this] {
+            m_frameRetryPending = false;
+            ShowFrameNumber();
+        });
+    } else if (frame >= 0 || !paused) {
+        m_frameRetries = 0;
     }
 }
 

@@ -241,6 +241,8 @@ private:
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
     int64_t m_titleFrame = -1;  // the frame number in the title, -1 for none
+    bool m_frameRetryPending = false;
+    int m_frameRetries = 0;
     int m_nDateFormat = 0;
     int m_commandDepth = 0;
     int m_noticeDepth = 0;

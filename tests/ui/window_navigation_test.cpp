@@ -31,6 +31,8 @@ protected:
         m_dialog->PauseCommand();
         // The index knows every frame once built.
         ASSERT_TRUE(WaitEvents([&] { return Thread().VideoFrameCount() > 20 && Thread().ShownVideoFrame() >= 0; }));
+        // The title names the frame on screen.
+        ASSERT_TRUE(WaitEvents([&] { return m_dialog->TitleFrame() == Thread().ShownVideoFrame(); }));
         RunEvents(100);
     }
     void TearDown() override

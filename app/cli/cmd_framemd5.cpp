@@ -38,11 +38,14 @@ int Framemd5Clip(const std::string& path, PictureFormat format, long long from, 
     };
     const auto emit = [&](const WALK_PICTURE& p, PICTURE_WORK& made) {
         if (json) {
-            pictures.push_back(Json{
-                {"n", p.n}, {"index", p.index}, {"width", p.width}, {"height", p.height}, {"md5", made.bytes}});
+            pictures.push_back(Json{{"frame", p.frame},
+                                    {"record", p.index},
+                                    {"width", p.width},
+                                    {"height", p.height},
+                                    {"md5", made.bytes}});
         } else {
-            // "<n> <index> <w>x<h> <md5>"
-            std::printf("%lld %u %ux%u %s\n", p.n, p.index, p.width, p.height, made.bytes.c_str());
+            // "<frame> <record> <w>x<h> <md5>"
+            std::printf("%lld %u %ux%u %s\n", p.frame, p.index, p.width, p.height, made.bytes.c_str());
         }
         return true;
     };
@@ -88,12 +91,14 @@ void AddFramemd5Command(CLI::App& app)
     cmd->add_option("--format", *formatName, "picture format: planar (4:2:0), yuy2 or bgr24")
         ->check(CLI::IsMember({"planar", "yuy2", "bgr24"}))
         ->capture_default_str();
-    cmd->add_option("--from", range->first, "the first picture (0-based); a range is decoded from the key frame before it")
+    cmd->add_option("--from", range->first, "the first frame (0-based); a range is decoded from the key frame before it")
         ->check(AtLeast(0))
         ->type_name("I");
-    cmd->add_option("--to", range->second, "the last picture")->check(AtLeast(0))->type_name("J");
+    cmd->add_option("--to", range->second, "the last frame")->check(AtLeast(0))->type_name("J");
     AddThreadsOption(cmd, threads.get());
     cmd->footer(cmd->get_footer() +
-                "\nOutput: one line per picture, \"N INDEX WIDTHxHEIGHT MD5\"; INDEX is the record\n"
-                "index of an export clip or the 0-based video frame of an AVI clip.\n");
+                "\nOutput: one line per picture, \"FRAME RECORD WIDTHxHEIGHT MD5\"; FRAME is the frame\n"
+                "number (the 0-based video frame: every video frame counts, a frame that gives no\n"
+                "picture has no line); RECORD is the record index of an export clip (audio\n"
+                "records count too) or the video frame of an AVI clip.\n");
 }

@@ -39,9 +39,9 @@ struct FRAMES_OPTIONS {
     int threads = 0;           // 0: the machine's cores
 };
 
-// "[CHnn]yyddmm_hhmmss_iiiiii" from the snapshot dialog's proposal for the
-// panel's texts and the picture's index. Only brackets, letters, digits, '-'
-// and '_' can appear.
+// "[CHnn]yyddmm_hhmmss_ffffff" from the snapshot dialog's proposal for the
+// panel's texts and the picture's frame number. Only brackets, letters,
+// digits, '-' and '_' can appear.
 std::string BaseName(const WALK_PICTURE& p, CClipInfoPanel& panel)
 {
     if (p.header) {
@@ -51,7 +51,7 @@ std::string BaseName(const WALK_PICTURE& p, CClipInfoPanel& panel)
         panel.FromAviInfo(*p.info);
     }
     char idx[32];
-    std::snprintf(idx, sizeof idx, "_%06lld", p.n);
+    std::snprintf(idx, sizeof idx, "_%06lld", p.frame);
     const PANEL_TEXTS texts = panel.Texts();
     return SnapshotChannelTag(p.ipCamera, texts.camera) + SnapshotTimeStamp(texts.time) + idx;
 }
@@ -93,7 +93,7 @@ public:
     // Any thread: the picture converted and encoded into the file's bytes.
     PICTURE_WORK Work(const WALK_PICTURE& p, const CFrameDecodeLoop& loop, int thread)
     {
-        if (!Wanted(p.n))
+        if (!Wanted(p.frame))
             return {kSkipped, {}};
         const int w = static_cast<int>(loop.Width()), h = static_cast<int>(loop.Height());
         PICTURE_WORK made{kMade, Spare()};
@@ -127,9 +127,9 @@ public:
     // once nothing more is to be written.
     bool Emit(const WALK_PICTURE& p, PICTURE_WORK& made, uint64_t fileSize)
     {
-        if (p.n > m_o.to)
+        if (p.frame > m_o.to)
             return false;  // nothing more to write: read on without decoding
-        if (!Wanted(p.n))
+        if (!Wanted(p.frame))
             return true;
         m_panel.SetClip(m_o.clip, p.ipCamera);
         const std::string base = BaseName(p, m_panel);
@@ -177,7 +177,11 @@ public:
     const std::string& Failure() const { return m_failure; }
 
 private:
-    bool Wanted(long long n) const { return n >= m_o.from && n <= m_o.to && (n - m_o.from) % m_o.every == 0; }
+    // Frames from, from + every, ... up to to; a frame without a picture is passed over.
+    bool Wanted(long long frame) const
+    {
+        return frame >= m_o.from && frame <= m_o.to && (frame - m_o.from) % m_o.every == 0;
+    }
 
     // Files' storage is handed round rather than freed and taken anew: large
     // blocks freed on one thread and taken on others would be given back to
@@ -263,19 +267,20 @@ void AddFramesCommand(CLI::App& app)
     cmd->add_option("--format", o->formatName, "jpg (as a snapshot), yuv (planar 4:2:0) or bmp (24-bit)")
         ->check(CLI::IsMember({"jpg", "yuv", "bmp"}))
         ->capture_default_str();
-    cmd->add_option("--every", o->every, "write every Nth picture")->check(AtLeast(1))->type_name("N");
-    cmd->add_option("--from", o->from, "the first picture to write (0-based)")
+    cmd->add_option("--every", o->every, "write every Nth frame's picture (counted from --from)")->check(AtLeast(1))->type_name("N");
+    cmd->add_option("--from", o->from, "the first frame to write (0-based)")
         ->check(AtLeast(0))
         ->type_name("I");
-    cmd->add_option("--to", o->to, "the last picture to write")->check(AtLeast(0))->type_name("J");
+    cmd->add_option("--to", o->to, "the last frame to write")->check(AtLeast(0))->type_name("J");
     AddThreadsOption(cmd, &o->threads);
     SetExitCodes(cmd, "  0  the pictures were written (a clip ending inside a frame header is read up\n"
                       "     to there, with a warning)\n"
                       "  1  a picture could not be written\n"
                       "  2  the clip could not be read or is damaged, or the folder does not exist\n");
     cmd->footer(cmd->get_footer() +
-                "\nPictures are counted from 0 in decoding order; names are\n"
-                "[CHnn]yyddmm_hhmmss_nnnnnn.jpg from the camera, the recording time and the index.\n"
+                "\nFrames are numbered from 0, every video frame counting, whether it gives a\n"
+                "picture or not; names are [CHnn]yyddmm_hhmmss_ffffff.jpg from the camera, the\n"
+                "recording time and the frame number.\n"
                 "With --threads N the groups of pictures from key frame to key frame of an\n"
                 "export clip are decoded and encoded on N threads and written in order on one;\n"
                 "the files and the output are the same for every N.\n");

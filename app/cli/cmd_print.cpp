@@ -29,6 +29,6 @@ void AddPrintCommand(CLI::App& app)
     auto o = std::make_shared<STILL_COMMAND_OPTIONS>();
     CLI::App* cmd = app.add_subcommand("print", "print the page of one picture of a clip into a PDF file");
     AddStillOptions(cmd, *o, false, "PAGE.pdf", "the PDF file");
-    SetExitCodes(cmd, "  0  the page was printed\n  1  no such picture, or the page could not be written\n  2  a bad clip or language\n");
+    SetExitCodes(cmd, "  0  the page was printed\n  1  no such frame or no picture there, or the page could not be written\n  2  a bad clip or language\n");
     SetCommandRun(cmd, [o] { return RunPrintCommand(*o); });
 }

@@ -48,6 +48,6 @@ void AddSnapshotCommand(CLI::App& app)
     auto o = std::make_shared<STILL_COMMAND_OPTIONS>();
     CLI::App* cmd = app.add_subcommand("snapshot", "save one picture of a clip as the snapshot JPEG, under its proposed name");
     AddStillOptions(cmd, *o, true, "DIR", "the folder, which must exist");
-    SetExitCodes(cmd, "  0  the picture was saved; its path is printed\n  1  no such picture, a file of that name exists, or it could not be saved\n  2  a bad clip, language or folder\n");
+    SetExitCodes(cmd, "  0  the picture was saved; its path is printed\n  1  no such frame or no picture there, a file of that name exists, or it could not be saved\n  2  a bad clip, language or folder\n");
     SetCommandRun(cmd, [o] { return RunSnapshotCommand(*o); });
 }

@@ -1,4 +1,4 @@
-// Picking one decoded picture of a clip.
+// Picking the picture of one frame of a clip.
 #include "app/cli/frame_pick.h"
 
 #include "app/clipfiles/avi_frame.h"
@@ -21,28 +21,49 @@ void Keep(const CFrameDecodeLoop& loop, PictureFormat format, PICKED_FRAME& out)
     out.format = format;
 }
 
-PickResult Outcome(bool found, bool complete, bool opened, const std::string& walkError, long long pictures,
-                   std::string& error)
+// What became of the frame asked for.
+struct PICK_STATE {
+    bool reached = false;  // the frame was read
+    FrameOutcome outcome = FrameOutcome::Decoded;
+};
+
+PickResult Outcome(long long frame, const PICK_STATE& state, bool complete, bool opened,
+                   const std::string& walkError, long long frames, std::string& error)
 {
-    if (found)
-        return PickResult::Found;
+    if (state.reached) {
+        switch (state.outcome) {
+        case FrameOutcome::Decoded:
+            return PickResult::Found;
+        case FrameOutcome::Waiting:
+            error = "frame " + std::to_string(frame) + " gives no picture: no key frame before it decodes";
+            break;
+        case FrameOutcome::Failed:
+            error = "frame " + std::to_string(frame) + " gives no picture: it does not decode";
+            break;
+        case FrameOutcome::NoPicture:
+            error = "frame " + std::to_string(frame) + " gives no picture: it holds none";
+            break;
+        }
+        return PickResult::NoPicture;
+    }
     if (!complete) {
         error = opened ? walkError : "invalid clip: " + walkError;
         return PickResult::BadClip;
     }
-    error = "the clip has " + std::to_string(pictures) + " pictures";
+    error = "the clip has " + std::to_string(frames) + " video frames";
     return PickResult::TooFew;
 }
 
-PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat format, CClipInfoPanel& panel,
+PickResult PickAviFrame(const std::string& clip, long long frame, PictureFormat format, CClipInfoPanel& panel,
                         PICKED_FRAME& out, std::string& error)
 {
     CFrameDecodeLoop loop(format);
-    long long pictures = 0;
-    bool found = false;
+    long long frames = 0;
+    PICK_STATE state;
     CAviClipWalker walker;
     const bool complete = walker.Run(clip, [&](const AVI_WALK_FRAME& f) {
-        if (found)
+        ++frames;
+        if (state.reached)
             return;
         panel.SetClip(clip, walker.IpCamera());
         AVI_FRAME_CHUNK parsed;
@@ -51,43 +72,50 @@ PickResult PickAviFrame(const std::string& clip, long long index, PictureFormat 
             panel.FromAviInfo(parsed.info);
         else
             panel.ShowFileName();  // as the AVI step does for a frame without facts
-        if (loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize()) !=
-                FrameOutcome::Decoded ||
-            pictures++ != index)
+        const FrameOutcome outcome = loop.DecodeAviChunk(f.chunk, f.size, walker.Variant(), walker.CheckBlockSize());
+        if (f.index != frame)
             return;
-        Keep(loop, format, out);
-        out.ipCamera = walker.IpCamera();
-        found = true;
+        state = {true, outcome};
+        if (outcome == FrameOutcome::Decoded) {
+            Keep(loop, format, out);
+            out.ipCamera = walker.IpCamera();
+        }
     });
-    return Outcome(found, complete, walker.Opened(), walker.Error(), pictures, error);
+    return Outcome(frame, state, complete, walker.Opened(), walker.Error(), frames, error);
 }
 
 }  // namespace
 
-PickResult PickFrame(const std::string& clip, long long index, PictureFormat format, CClipInfoPanel& panel,
+PickResult PickFrame(const std::string& clip, long long frame, PictureFormat format, CClipInfoPanel& panel,
                      PICKED_FRAME& out, std::string& error)
 {
     av_log_set_level(AV_LOG_FATAL);  // damaged frames are passed over, not logged
     if (IsAviClip(clip))
-        return PickAviFrame(clip, index, format, panel, out, error);
+        return PickAviFrame(clip, frame, format, panel, out, error);
     CFrameDecodeLoop loop(format);
-    long long pictures = 0;
-    bool found = false;
+    long long frames = 0;  // video frames read
+    PICK_STATE state;
     CClipWalker walker;
     const bool complete = walker.Run(
         clip,
         [&](const FRAME_RECORD& r) {
-            if (found || loop.DecodeRecord(r) != FrameOutcome::Decoded)
-                return;  // after the picture: read on without decoding
-            FRAME_HEADER header = r.header;
-            panel.SetClip(clip, walker.Reader().IpCamera());
-            panel.FromFrameHeader(header);
-            if (pictures++ != index)
+            const long long at = frames++;
+            if (state.reached)
+                return;  // after the frame: read on without decoding
+            const FrameOutcome outcome = loop.DecodeRecord(r);
+            if (outcome == FrameOutcome::Decoded) {
+                FRAME_HEADER header = r.header;
+                panel.SetClip(clip, walker.Reader().IpCamera());
+                panel.FromFrameHeader(header);
+            }
+            if (at != frame)
                 return;
-            Keep(loop, format, out);
-            out.ipCamera = walker.Reader().IpCamera();
-            found = true;
+            state = {true, outcome};
+            if (outcome == FrameOutcome::Decoded) {
+                Keep(loop, format, out);
+                out.ipCamera = walker.Reader().IpCamera();
+            }
         },
         {});
-    return Outcome(found, complete, walker.Opened(), walker.Error(), pictures, error);
+    return Outcome(frame, state, complete, walker.Opened(), walker.Error(), frames, error);
 }

@@ -1,7 +1,8 @@
-// Decodes a clip (export or AVI) as playback does up to one picture, by its
-// 0-based index among the decoded pictures (the numbering of framemd5), and
-// refreshes the information panel from every frame up to it as playback
-// does, so that the panel then shows what it shows while paused there.
+// Decodes a clip (export or AVI) as playback does up to one frame, by its
+// frame number (the 0-based video frame, every video frame counting, as
+// framemd5 numbers them), and refreshes the information panel from every
+// picture up to it as playback does, so that the panel then shows what it
+// shows while paused there.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,10 @@ struct PICKED_FRAME {
 
 enum class PickResult {
     Found,
-    TooFew,   // the clip has no picture of that index (error says how many it has)
-    BadClip,  // not readable as a clip (error says why)
+    TooFew,     // the clip has no frame of that number (error says how many it has)
+    NoPicture,  // the frame is there but gives no picture (error says why)
+    BadClip,    // not readable as a clip (error says why)
 };
 
-PickResult PickFrame(const std::string& clip, long long index, PictureFormat format, CClipInfoPanel& panel,
+PickResult PickFrame(const std::string& clip, long long frame, PictureFormat format, CClipInfoPanel& panel,
                      PICKED_FRAME& out, std::string& error);

@@ -24,9 +24,9 @@ WALK_END CPictureWalker::Run(const std::string& path, const PictureFn& onPicture
     m_avi = IsAviClip(path);
     // Pictures outside the range are decoded (AVI: all of them) but not handed on.
     const PictureFn inRange = [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {
-        if (p.n > m_to)
+        if (p.frame > m_to)
             return false;
-        return p.n < m_from || onPicture(p, loop);
+        return p.frame < m_from || onPicture(p, loop);
     };
     if (m_avi)
         return RunAvi(path, inRange);
@@ -61,14 +61,14 @@ void PICTURE_WALK_COUNTS::Add(const PICTURE_WALK_COUNTS& o)
     failed += o.failed;
 }
 
-bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
+bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long frame, const CExportReader& reader,
                                 const PictureFn& onPicture)
 {
     m_fileSize = reader.FileSize();
     if (!m_counts.Count(m_loop.DecodeRecord(r)))
         return true;
     WALK_PICTURE p;
-    p.n = numbered >= 0 ? numbered : m_counts.pictures;
+    p.frame = frame;
     ++m_counts.pictures;
     p.index = r.recordIndex;
     p.time = r.header.time;
@@ -84,11 +84,13 @@ WALK_END CPictureWalker::RunExport(const std::string& path, const PictureFn& onP
 {
     CClipWalker walker;
     bool wanted = true;
+    long long frame = 0;
     walker.Run(
         path,
         [&](const FRAME_RECORD& r) {
             if (wanted)
-                wanted = TakeRecord(r, -1, walker.Reader(), onPicture);
+                wanted = TakeRecord(r, frame, walker.Reader(), onPicture);
+            ++frame;
         },
         {});
     return walker.End();
@@ -98,9 +100,9 @@ WALK_END CPictureWalker::RunExportRange(const std::string& path, const PictureFn
 {
     CClipWalker walker;
     bool wanted = true;
-    walker.RunPictures(path, m_from, m_to, [&](const FRAME_RECORD& r, long long numbered) {
+    walker.RunPictures(path, m_from, m_to, [&](const FRAME_RECORD& r, long long frame) {
         if (wanted)
-            wanted = TakeRecord(r, numbered, walker.Reader(), onPicture);
+            wanted = TakeRecord(r, frame, walker.Reader(), onPicture);
     });
     return walker.End();
 }
@@ -120,7 +122,8 @@ WALK_END CPictureWalker::RunAvi(const std::string& path, const PictureFn& onPict
         if (!m_counts.Count(outcome))
             return;
         WALK_PICTURE p;
-        p.n = m_counts.pictures++;
+        p.frame = f.index;
+        ++m_counts.pictures;
         p.index = f.index;
         p.time = last.time;
         p.camera = last.camera;

@@ -14,7 +14,7 @@
 
 // One decoded picture and what is known of its frame.
 struct WALK_PICTURE {
-    long long n = 0;     // 0-based count of decoded pictures
+    long long frame = 0; // the frame number: 0-based video frame, every video frame counting
     uint32_t index = 0;  // export: record index; AVI: 0-based video frame
     uint32_t time = 0;   // recording time, seconds since 1970 UTC (0: not known)
     uint32_t camera = 0; // from 0
@@ -50,8 +50,9 @@ public:
 
     explicit CPictureWalker(PictureFormat format) : m_loop(format) {}
 
-    // Pictures from..to (0-based, inclusive) only; an export clip with a
-    // range is read from the key frame before `from` (the exact-seek path).
+    // The pictures of frames from..to (frame numbers, inclusive) only; an
+    // export clip with a range is read from the key frame before `from`
+    // (the exact-seek path).
     WALK_END Run(const std::string& path, const PictureFn& onPicture, long long from = 0,
                  long long to = LLONG_MAX);
 
@@ -61,12 +62,12 @@ public:
     // and gives what emit needs; emit gets each picture and its work in
     // order, on the calling thread, and returns false when it wants no more
     // (the counts then stop at that picture, as Run's do). An export clip is
-    // decoded a group of pictures (key frame to key frame) per thread; AVI
-    // clips run as Run does. The n work sees is a forecast that emit's
-    // numbering is checked against: where it could differ the walk falls back
-    // to Run, so work may choose by it. A range (from..to) is read as Run
-    // reads it, from the key frame before `from`; work and emit see only
-    // the pictures in it.
+    // decoded a group of pictures (key frame to key frame; runs of Motion
+    // JPEG frames) per thread, each started as the sequential decode stands
+    // there, or the walk falls back to Run from the first group where that
+    // cannot be shown; AVI clips run as Run does. A range (from..to) is read
+    // as Run reads it, from the key frame before `from`; work and emit see
+    // only the pictures in it.
     using WorkFn = std::function<PICTURE_WORK(const WALK_PICTURE&, const CFrameDecodeLoop&, int thread)>;
     using EmitFn = std::function<bool(const WALK_PICTURE&, PICTURE_WORK&)>;
     WALK_END RunParallel(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
@@ -87,10 +88,9 @@ private:
     // RunParallel on an export clip; false when it fell back to Run.
     bool RunExportGroups(const std::string& path, int threads, const WorkFn& work, const EmitFn& emit,
                          WALK_END* end, long long* emitted);
-    // Decodes one export record and hands its picture on (numbered: its
-    // picture number, or -1 to number it by the pictures decoded so far);
-    // false when the caller wants no more.
-    bool TakeRecord(const FRAME_RECORD& r, long long numbered, const CExportReader& reader,
+    // Decodes one export record, video frame `frame`, and hands its picture
+    // on; false when the caller wants no more.
+    bool TakeRecord(const FRAME_RECORD& r, long long frame, const CExportReader& reader,
                     const PictureFn& onPicture);
 
     CFrameDecodeLoop m_loop;

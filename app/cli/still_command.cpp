@@ -12,7 +12,7 @@ void AddStillOptions(CLI::App* command, STILL_COMMAND_OPTIONS& o, bool allowOver
                      const char* outHelp)
 {
     command->add_option("CLIP", o.clip, "the clip")->required()->type_name("");
-    command->add_option("--frame", o.frame, "the picture, counted from 0 in decoding order")
+    command->add_option("--frame", o.frame, "the frame: its 0-based video frame number, every video frame counting")
         ->required()
         ->check(AtLeast(0))
         ->type_name("N");
@@ -43,7 +43,10 @@ int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_F
     case PickResult::Found:
         break;
     case PickResult::TooFew:
-        std::fprintf(stderr, "quorvex-cli: %s: no picture %lld: %s\n", command, o.frame, error.c_str());
+        std::fprintf(stderr, "quorvex-cli: %s: no frame %lld: %s\n", command, o.frame, error.c_str());
+        return 1;
+    case PickResult::NoPicture:
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", command, error.c_str());
         return 1;
     case PickResult::BadClip:
         std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), error.c_str());

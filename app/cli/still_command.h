@@ -14,7 +14,7 @@
 
 struct STILL_COMMAND_OPTIONS {
     std::string clip;
-    long long frame = -1;     // 0-based picture index
+    long long frame = -1;     // frame number (0-based video frame)
     std::string out;          // print: the PDF file; snapshot: the folder
     std::string lang;         // language name or INI path; "" for english if present
     TIME_OPTIONS time;        // --date-order of the time text; --utc: times in UTC
@@ -27,7 +27,8 @@ void AddStillOptions(CLI::App* command, STILL_COMMAND_OPTIONS& o, bool allowOver
                      const char* outHelp);
 
 // The held picture and texts of the chosen frame; prints the reason and
-// gives the exit code (2 bad clip or language, 1 no such picture) when it
+// gives the exit code (2 bad clip or language, 1 no such frame or no picture
+// there) when it
 // cannot be had, else 0.
 int LoadStillInput(const char* command, const STILL_COMMAND_OPTIONS& o, PICKED_FRAME& frame, STILL_INPUT& input,
                    TextLookup& lookup);

@@ -119,7 +119,8 @@ public:
     // export clip, the frame count for an AVI clip.
     int64_t VideoFrameCount() const;
     // The video frame on screen (0-based), -1 when none or not known yet.
-    int64_t ShownVideoFrame();
+    // Waits up to 10 s for the index to reach it, unless wait is false.
+    int64_t ShownVideoFrame(bool wait = true);
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);

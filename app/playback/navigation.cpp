@@ -55,7 +55,7 @@ bool CDisplayThread::WaitForIndex(uint64_t videoFrames)
     return m_index.VideoCount() >= videoFrames;
 }
 
-int64_t CDisplayThread::ShownVideoFrame()
+int64_t CDisplayThread::ShownVideoFrame(bool wait)
 {
     const uint32_t record = m_shownRecord.load();
     if (record == 0)
@@ -65,7 +65,7 @@ int64_t CDisplayThread::ShownVideoFrame()
     // The index may still be on its way to the record on screen.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
     while (m_index.RecordCount() < record && m_index.Building()) {
-        if (std::chrono::steady_clock::now() > end)
+        if (!wait || std::chrono::steady_clock::now() > end)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

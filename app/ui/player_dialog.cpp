@@ -1,6 +1,8 @@
 // CPlayerDialog: building the window, its commands and its view side.
 #include "app/ui/player_dialog.h"
 
+#include <climits>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -558,12 +560,38 @@ void CPlayerDialog::ApplyLanguage()
 void CPlayerDialog::ShowTitle()
 {
     QString title = Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex"));
+    if (m_titleFrame >= 0)
+        title += QStringLiteral(" – ") + Text("MAIN", "FRAME", "Frame %1").arg(m_titleFrame);
     if (m_speedQuarters != SPEED_NORMAL) {
         const QString speed = m_speedQuarters < SPEED_NORMAL ? QString("1/%1").arg(SPEED_NORMAL / m_speedQuarters)
                                                              : QString::number(m_speedQuarters / SPEED_NORMAL);
         title += QString(" [%1x]").arg(speed);
     }
     setWindowTitle(title);
+}
+
+void CPlayerDialog::ShowFrameNumber()
+{
+    // Never waits for the index: while it is on its way, asks again a
+    // little later (for ten seconds at most).
+    int64_t frame = -1;
+    const bool paused = m_core->m_bClipOpened.load() && m_core->Transport() == TransportState::Paused;
+    if (paused)
+        frame = m_core->Thread().ShownVideoFrame(false);
+    if (frame != m_titleFrame) {
+        m_titleFrame = frame;
+        ShowTitle();
+    }
+    if (paused && frame < 0 && !m_frameRetryPending && m_frameRetries < 40) {
+        m_frameRetryPending = true;
+        ++m_frameRetries;
+        QTimer::singleShot(250, this, [this] {
+            m_frameRetryPending = false;
+            ShowFrameNumber();
+        });
+    } else if (frame >= 0 || !paused) {
+        m_frameRetries = 0;
+    }
 }
 
 void CPlayerDialog::StepFrameCommand(int direction)
@@ -598,7 +626,7 @@ void CPlayerDialog::GoToTimeCommand()
             QInputDialog dialog(this);
             dialog.setObjectName("goToTime");
             dialog.setWindowTitle(caption);
-            dialog.setLabelText(format);
+            dialog.setLabelText(Text("MESSAGE", "GOTOHINT", "%1, or a frame number").arg(format));
             dialog.setTextValue(Label(IDC_TIME)->text().trimmed());
             dialog.setOkButtonText(Qs(GetString("JPEGPREVIEW", "OK", "OK")));
             dialog.setCancelButtonText(Qs(GetString("JPEGPREVIEW", "CANCEL", "Cancel")));
@@ -607,6 +635,24 @@ void CPlayerDialog::GoToTimeCommand()
         }
         if (text.trimmed().isEmpty())
             return;
+        // A number alone is a frame number.
+        bool isFrame = false;
+        const qlonglong frame = text.trimmed().toLongLong(&isFrame);
+        if (isFrame) {
+            const int64_t count = m_core->Thread().VideoFrameCount();
+            if (frame >= 0 && frame < count && frame <= INT_MAX) {
+                m_core->ExactSeek(int(frame));
+            } else {
+                QMessageBox box(QMessageBox::Warning, Qs(GetString("MESSAGE", "INFO", "")),
+                                Text("MESSAGE", "NOFRAME", "This clip has no frame %1 (frames 0 to %2).")
+                                    .arg(frame)
+                                    .arg(count - 1),
+                                QMessageBox::Ok, this);
+                box.setObjectName("notice");
+                box.exec();
+            }
+            return;
+        }
         if (!m_core->GoToLocalTime(text.toStdString(), m_nDateFormat)) {
             QMessageBox box(QMessageBox::Warning, Qs(GetString("MESSAGE", "INFO", "")),
                             Qs(GetString("MESSAGE", "BADTIME", "This is not a valid time.")) + "\n" + format,
@@ -768,6 +814,7 @@ void CPlayerDialog::ShowTransport(TransportState state)
     OnGui([&] {
         m_buttons[IDC_PLAY]->SetChecked(state == TransportState::Playing);
         m_buttons[IDC_PAUSE]->SetChecked(state == TransportState::Paused);
+        ShowFrameNumber();
     });
 }
 
@@ -827,5 +874,6 @@ void CPlayerDialog::PaneChanged()
     m_calls->Post([this] {
         m_paneUpdatePending = false;
         m_pane->update();
+        ShowFrameNumber();
     });
 }

@@ -103,6 +103,8 @@ public:
     // Speed in quarters of the normal speed (1..32, see SetSpeed).
     void SetSpeedCommand(int quarters);
     int SpeedQuarters() const { return m_speedQuarters; }
+    // The frame number the title shows (paused on a picture), else -1.
+    int64_t TitleFrame() const { return m_titleFrame; }
     void GoToTimeCommand();
     // Replaces the "go to time" entry (tests): returns the text or "" (cancelled).
     void SetTimeAsker(std::function<QString(const QString& format)> asker) { m_askTime = std::move(asker); }
@@ -170,6 +172,8 @@ private:
     // The frame and speed keys; true when event was one of them.
     bool NavigationKey(QKeyEvent* event);
     void ShowTitle();
+    // The frame number in the title while paused on a picture.
+    void ShowFrameNumber();
     void BuildMenus();
     void LoadPictures();
     void UpdateMenuEnabling();
@@ -236,6 +240,9 @@ private:
     int64_t m_markIn = -1, m_markOut = -1;
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
+    int64_t m_titleFrame = -1;  // the frame number in the title, -1 for none
+    bool m_frameRetryPending = false;
+    int m_frameRetries = 0;
     int m_nDateFormat = 0;
     int m_commandDepth = 0;
     int m_noticeDepth = 0;

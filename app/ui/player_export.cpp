@@ -104,7 +104,7 @@ void CPlayerDialog::ShowMarks()
                        .arg(m_markIn >= 0 ? QString::number(m_markIn) : none,
                             m_markOut >= 0 ? QString::number(m_markOut) : none);
     if (m_markIn >= 0 && m_markOut >= 0)
-        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "%1 pictures").arg(m_markOut - m_markIn + 1));
+        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "%1 frames").arg(m_markOut - m_markIn + 1));
     m_marks->setText(text + QStringLiteral("  ·  ") + Text("EXPORT", "CLEARHINT", "Esc clears"));
 }
 
@@ -202,7 +202,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
     QStringList lines;
     lines << Text("EXPORT", "EXPORTED", "The clip was exported to:") << QDir::toNativeSeparators(Qs(path));
     lines << QString();
-    lines << Text("EXPORT", "RANGE", "Pictures %1 to %2, %3 in the file")
+    lines << Text("EXPORT", "RANGE", "Frames %1 to %2, %3 pictures in the file")
                  .arg(r.firstFrame)
                  .arg(r.lastFrame)
                  .arg(r.pictures);

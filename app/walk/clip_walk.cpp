@@ -107,7 +107,11 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
                               const NumberedFn& onVideo)
 {
     return ReadPictures(
-        path, from, to, [&] { return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, -1); }, {}); },
+        path, from, to,
+        [&] {
+            long long video = 0;
+            return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, video++); }, {});
+        },
         [&](long long picture) {
             if (picture >= 0)
                 onVideo(*m_queue.PeekVideo(), picture);
@@ -119,7 +123,11 @@ bool CClipWalker::RunPicturesTaking(const std::string& path, long long from, lon
                                     const NumberedTakeFn& onVideo)
 {
     return ReadPictures(
-        path, from, to, [&] { return RunTaking(path, [&](WALK_RECORD&& r) { onVideo(std::move(r), -1); }); },
+        path, from, to,
+        [&] {
+            long long video = 0;
+            return RunTaking(path, [&](WALK_RECORD&& r) { onVideo(std::move(r), video++); });
+        },
         [&](long long picture) {
             WALK_RECORD r;
             m_queue.TakeVideo(&r);
@@ -140,17 +148,17 @@ bool CClipWalker::ReadPictures(const std::string& path, long long from, long lon
     index.Build(path, m_reader.Layout());
     const int64_t firstKey = index.KeyFrameAtOrAfter(0);
     if (firstKey < 0 || index.Damaged()) {
-        // A full walk: the caller numbers the pictures as without a range.
+        // A full walk, every video record numbered.
         return fullWalk();
     }
     m_opened = true;
     const int64_t count = int64_t(index.VideoCount());
-    const int64_t first = firstKey + from;
-    if (from < 0 || first >= count) {
+    if (from < 0 || from >= count) {
         m_complete = true;
         return true;
     }
-    const int64_t key = std::max<int64_t>(index.KeyFrameAtOrBefore(uint64_t(first)), firstKey);
+    // Frames before the first key frame give no picture: start there.
+    const int64_t key = std::max<int64_t>(index.KeyFrameAtOrBefore(uint64_t(from)), firstKey);
     uint64_t record = 0, offset = 0;
     if (!index.VideoRecord(uint64_t(key), &record) || !index.PositionAfter(record, &offset) ||
         !m_reader.SeekToOffset(offset)) {
@@ -159,11 +167,11 @@ bool CClipWalker::ReadPictures(const std::string& path, long long from, long lon
     }
     m_reader.SetRecordIndex(uint32_t(record));
     int64_t video = key;
-    const int64_t last = to == LLONG_MAX ? count - 1 : std::min<int64_t>(count - 1, firstKey + to);
+    const int64_t last = std::min<int64_t>(count - 1, to);
     while (video <= last) {
         const int n = m_reader.ReadRecords(16, COUNT_VIDEO, LIMIT_RECORDS);
         while (m_queue.PeekVideo()) {
-            take(video <= last ? (long long)(video - firstKey) : -1);
+            take(video <= last ? (long long)video : -1);
             ++video;
         }
         while (m_queue.PeekAudio())

@@ -35,14 +35,14 @@ public:
     bool RunTaking(const std::string& path, const TakeFn& onVideo);
     void Recycle(WALK_BLOCK&& block) { m_queue.Recycle(std::move(block)); }
 
-    // The video frames from picture `from` to picture `to` (inclusive) by
-    // the exact-seek path: the clip's record index gives the key frame at
-    // or before the first of them, the reader starts there, and reading
-    // stops after the last. Pictures count from the clip's first key frame,
-    // as a full decode numbers them. onVideo gets each record read and its
-    // picture number (numbers below `from` are to be decoded, not shown).
-    // Without a key frame, or when the index stops early (a damaged clip),
-    // it falls back to Run and passes -1: the caller numbers as it decodes.
+    // The video frames from frame `from` to frame `to` (inclusive; 0-based
+    // video frame numbers, every video record counting) by the exact-seek
+    // path: the clip's record index gives the key frame at or before the
+    // first of them, the reader starts there, and reading stops after the
+    // last. onVideo gets each record read and its frame number (numbers
+    // below `from` are to be decoded, not shown). Without a key frame, or
+    // when the index stops early (a damaged clip), it falls back to Run,
+    // numbering every video record: the caller drops those out of range.
     using NumberedFn = std::function<void(const FRAME_RECORD&, long long picture)>;
     bool RunPictures(const std::string& path, long long from, long long to, const NumberedFn& onVideo);
     // As RunPictures, handing each record over with its block as RunTaking
@@ -63,7 +63,7 @@ private:
     // returns whether it found any record.
     bool ReadAll(const std::function<bool()>& drain);
     // RunPictures' walk: fullWalk when the index cannot be used, else take
-    // for each video record read from the key frame on, with its picture
+    // for each video record read from the key frame on, with its frame
     // number (-1 past the last), to drop it from the queue.
     bool ReadPictures(const std::string& path, long long from, long long to, const std::function<bool()>& fullWalk,
                       const std::function<void(long long picture)>& take);

@@ -147,7 +147,7 @@ TEST(CliArgs, JsonOfEveryCommandParsesWithNullForTheUnknown)
     ASSERT_EQ(j["pictures"].size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& p = j["pictures"][i];
-        EXPECT_EQ(lines[i], std::to_string(int(p["n"])) + " " + std::to_string(int(p["index"])) + " 176x144 " +
+        EXPECT_EQ(lines[i], std::to_string(int(p["frame"])) + " " + std::to_string(int(p["record"])) + " 176x144 " +
                                 std::string(p["md5"]));
     }
     // A folder always gives an array, also of one clip.

@@ -22,7 +22,7 @@ namespace {
 const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = {
     {"MAIN",
      {"TITLE2", "CONTROL", "OPTION", "WATERMARK", "VIDEOINFO", "FILENAME", "TIME", "VIDEOFORMAT",
-      "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT"}},
+      "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT", "FRAME"}},
     {"MENU",
      {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
@@ -30,7 +30,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
-    {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME"}},
+    {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME", "GOTOHINT", "NOFRAME"}},
     {"ABOUT", {"INFO2", "QUORVEX_VERSION2", "ID_INFO_LGPL_LICENSE"}},
     {"JPEGPREVIEW", {"TITLE", "CHANNEL", "TIME", "SAVEPATH", "FILENAME", "SAVE", "CANCEL", "OK"}},
     {"EXPORT",
@@ -207,7 +207,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 91u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 94u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

@@ -1,14 +1,18 @@
-// Frame stepping, playback speed, the Shift release of the slider and the
-// "go to time" entry, as the window's keys and menu run them.
+// Frame stepping, playback speed, the Shift release of the slider, the
+// "go to time" entry and the frame number, as the window's keys and menu
+// run them.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QTest>
 
+#include "app/clipfiles/md5.h"
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/static_view.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
@@ -27,6 +31,8 @@ protected:
         m_dialog->PauseCommand();
         // The index knows every frame once built.
         ASSERT_TRUE(WaitEvents([&] { return Thread().VideoFrameCount() > 20 && Thread().ShownVideoFrame() >= 0; }));
+        // The title names the frame on screen.
+        ASSERT_TRUE(WaitEvents([&] { return m_dialog->TitleFrame() == Thread().ShownVideoFrame(); }));
         RunEvents(100);
     }
     void TearDown() override
@@ -155,4 +161,62 @@ TEST_F(Navigation, GoToTimeEntry)
     m_dialog->GoToTimeCommand();
     EXPECT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
     EXPECT_EQ(Shown(), before);
+}
+
+TEST(WindowFrameNumber, GoToTitleAndMarksNameFramemd5sFrame)
+{
+    // Frames 0-2 are delta frames of a cut group, frame 10 (a key frame)
+    // does not decode and 11-16 wait: frame 18 is the 9th picture.
+    TempDir dir;
+    const std::string clip = dir / "lead.exp";
+    int status = -1;
+    Shell(std::string(QV_CLIPWRITER) + " '" + clip +
+              "' --model VM3300 --size 176x144 --frames 24 --gop 7 --lead-deltas 3 --flip-record 13 "
+              "--flip-offset 0 >/dev/null 2>&1",
+          &status);
+    ASSERT_EQ(status, 0);
+    const std::string lines = Shell(std::string(QUORVEX_CLI) + " framemd5 --format yuy2 '" + clip + "' 2>/dev/null");
+    const size_t at = lines.find("\n18 ");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::string md5 = lines.substr(lines.find(' ', lines.find('x', at)) + 1, 32);
+
+    CNoticeAnswerer notices;
+    CPlayerDialog dialog(QUORVEX_BUILD_DIR);
+    ShowStarted(dialog);
+    dialog.OpenCurrentPath(QString::fromStdString(clip));
+    CDisplayThread& thread = dialog.Core().Thread();
+    ASSERT_TRUE(WaitEvents([&] { return dialog.Core().m_bClipOpened.load() && thread.VideoFrameCount() == 24; }));
+    dialog.PauseCommand();
+    dialog.SetTimeAsker([](const QString&) { return QString(" 18 "); });
+    dialog.GoToTimeCommand();
+    ASSERT_TRUE(WaitEvents([&] { return thread.ShownVideoFrame() == 18 && dialog.TitleFrame() == 18; }))
+        << thread.ShownVideoFrame() << " " << dialog.TitleFrame();
+    EXPECT_TRUE(dialog.windowTitle().endsWith(" – Frame 18")) << dialog.windowTitle().toStdString();
+
+    // The picture on screen is framemd5's frame 18.
+    std::vector<uint8_t> held;
+    int w = 0, h = 0;
+    HeldFormat format = HeldFormat::Bgr24;
+    ASSERT_TRUE(dialog.Core().Render().CopyHeldPicture(held, &w, &h, &format));
+    ASSERT_EQ(format, HeldFormat::Yuy2);
+    ASSERT_EQ(held.size(), size_t(w) * size_t(h) * 2);
+    uint8_t digest[16];
+    ComputeMd5(held.data(), held.size(), digest);
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(std::string(hex), md5);
+
+    // The in-point is the same frame; a frame past the end is refused.
+    dialog.MarkInCommand();
+    EXPECT_EQ(dialog.MarkIn(), 18);
+    dialog.SetTimeAsker([](const QString&) { return QString("24"); });
+    dialog.GoToTimeCommand();
+    EXPECT_TRUE(WaitEvents([&] { return notices.Total() == 1; }));
+    EXPECT_EQ(thread.ShownVideoFrame(), 18);
+
+    // Playing drops the number from the title.
+    dialog.PlayCommand();
+    EXPECT_TRUE(WaitEvents([&] { return dialog.TitleFrame() == -1; }));
+    dialog.RequestShutdown(QDialog::Accepted);
 }

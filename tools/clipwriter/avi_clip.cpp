@@ -58,8 +58,9 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
     // Variant-1 frames are family-2 multi-stream MPEG-4 where the size has a
     // layout; everything else is H.264.
     std::vector<EncodedFrame> frames;
+    const int encode = FramesToEncode(options.frames, options.gop, options.leadDeltas);
     if (options.variant == 1 && IsFamily2PictureSize(options.width, options.height)) {
-        if (!EncodeFamily2Frames(options.width, options.height, options.frames, options.gop, options.fps, frames, &res.error))
+        if (!EncodeFamily2Frames(options.width, options.height, encode, options.gop, options.fps, frames, &res.error))
             return false;
     } else {
         H264Encoder encoder;
@@ -68,7 +69,7 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
             return false;
         }
         PlanarPicture pic;
-        for (int i = 0; i < options.frames; ++i) {
+        for (int i = 0; i < encode; ++i) {
             DrawTestPicture(pic, options.width, options.height, i, options.fps);
             if (!encoder.Encode(pic, frames)) {
                 res.error = "encoding failed";
@@ -76,9 +77,12 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
             }
         }
         encoder.Flush(frames);
-        if (options.headersOnce)
-            KeepParameterSetsInFirstFrameOnly(frames);
     }
+    if (!CutLeadingGroup(frames, options.gop, options.leadDeltas, &res.error))
+        return false;
+    // After the cut: the headers go with the clip's first key frame.
+    if (options.headersOnce && !(options.variant == 1 && IsFamily2PictureSize(options.width, options.height)))
+        KeepParameterSetsInFirstFrameOnly(frames);
     // Variants 2 and 3 carry H.264 with the length header and stray bytes.
     const bool stray = options.strayBytes && options.variant != 1;
 

@@ -16,6 +16,7 @@ struct AVI_CLIP_OPTIONS {
     int fps = 25;
     int frames = 25;
     int gop = 25;
+    int leadDeltas = 0;         // see CutLeadingGroup
     uint32_t kind = 2;          // chunk kind of every frame (0 to 4)
     uint32_t audio = 0;         // 0 none, AVI_AUDIO_QA, AVI_AUDIO_QB or AVI_AUDIO_PCM
     bool check = true;          // digests on key frames; CRCs on variant-3 delta frames

@@ -34,6 +34,30 @@ std::vector<uint8_t> AddLengthHeader(const std::vector<uint8_t>& annexB)
     return out;
 }
 
+int FramesToEncode(int frames, int gop, int leadDeltas)
+{
+    return leadDeltas > 0 ? frames + gop - leadDeltas : frames;
+}
+
+bool CutLeadingGroup(std::vector<EncodedFrame>& frames, int gop, int leadDeltas, std::string* error)
+{
+    if (leadDeltas == 0)
+        return true;
+    const size_t cut = size_t(gop - leadDeltas);
+    if (leadDeltas < 0 || leadDeltas >= gop || frames.size() <= cut) {
+        *error = "--lead-deltas needs 1 to gop - 1 delta frames and a longer clip";
+        return false;
+    }
+    for (size_t i = cut; i < size_t(gop) && i < frames.size(); ++i) {
+        if (frames[i].key) {
+            *error = "--lead-deltas: the coding has no delta frames there";
+            return false;
+        }
+    }
+    frames.erase(frames.begin(), frames.begin() + std::ptrdiff_t(cut));
+    return true;
+}
+
 bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_RESULT* result)
 {
     CLIP_RESULT local;
@@ -58,11 +82,12 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
     const bool mpeg4 = !options.mjpeg && ((family == 2 && IsFamily2PictureSize(options.width, options.height)) ||
                                        (named && options.mpeg4));
     std::vector<EncodedFrame> frames;
+    const int encode = FramesToEncode(options.frames, options.gop, options.leadDeltas);
     if (options.mjpeg) {
-        if (!EncodeMjpegFrames(options.width, options.height, fps, options.frames, options.mjpeg, frames, &res.error))
+        if (!EncodeMjpegFrames(options.width, options.height, fps, encode, options.mjpeg, frames, &res.error))
             return false;
     } else if (mpeg4) {
-        if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, options.frames, options.gop, fps, frames,
+        if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, encode, options.gop, fps, frames,
                                    &res.error))
             return false;
     } else {
@@ -72,7 +97,7 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
             return false;
         }
         PlanarPicture pic;
-        for (int i = 0; i < options.frames; ++i) {
+        for (int i = 0; i < encode; ++i) {
             DrawTestPicture(pic, options.width, options.height, i, fps);
             if (!encoder.Encode(pic, frames)) {
                 res.error = "encoding failed";
@@ -80,9 +105,12 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
             }
         }
         encoder.Flush(frames);
-        if (options.headersOnce)
-            KeepParameterSetsInFirstFrameOnly(frames);
     }
+    if (!CutLeadingGroup(frames, options.gop, options.leadDeltas, &res.error))
+        return false;
+    // After the cut: the headers go with the clip's first key frame.
+    if (options.headersOnce && !mpeg4 && !options.mjpeg)
+        KeepParameterSetsInFirstFrameOnly(frames);
 
     CExportWriter writer;
     if (!writer.Create(path, options.file)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/clipwriter/export_writer.h"
+#include "tools/clipwriter/h264_encoder.h"
 
 struct CLIP_OPTIONS {
     EXPORT_FILE_OPTIONS file;
@@ -15,6 +16,7 @@ struct CLIP_OPTIONS {
     int fps = 0;          // 0: 25 for PAL heights (288, 576), else 30
     int frames = 50;
     int gop = 25;         // frames between key frames
+    int leadDeltas = 0;   // 1..gop-1: the clip begins with this many delta frames of a cut group
     bool audio = true;
     bool named = false;   // 64-byte models: name the codecs ("H264", "G726")
     bool mpeg4 = false;   // with named: "MPEG4" video frames instead of "H264"
@@ -41,6 +43,14 @@ struct CLIP_RESULT {
 // (family 5), MSB-first G.726 named "G726", 8-bit ADPCM (family 2 with
 // multi-stream video; family 2 clips with H.264 stand-ins have no audio).
 bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_RESULT* result);
+
+// A clip cut in the middle of a group: frames are encoded from a key frame,
+// FramesToEncode of them, and CutLeadingGroup drops the first
+// gop - leadDeltas, so that the stream begins with leadDeltas delta frames
+// whose key frame is gone. False with error set when leadDeltas is not in
+// 1..gop-1 or the frames do not have that shape. leadDeltas 0 changes nothing.
+int FramesToEncode(int frames, int gop, int leadDeltas);
+bool CutLeadingGroup(std::vector<EncodedFrame>& frames, int gop, int leadDeltas, std::string* error);
 
 // Wraps an Annex B frame in the 8-byte length header: the first word holds
 // L << 2 (L = 8 + data, padded with zero bytes to a multiple of 4).

@@ -18,12 +18,16 @@ int Usage()
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
                  "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--stamp-jump N:VALUE]\n"
-                 "         [--headers-once]\n"
+                 "         [--headers-once] [--lead-deltas N]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
                  "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n"
-                 "         [--headers-once] [--stray-bytes]\n");
+                 "         [--headers-once] [--stray-bytes] [--lead-deltas N]\n"
+                 "       --headers-once: stream headers only in the clip's first key frame\n"
+                 "       --stray-bytes: AVI H.264 records carry bytes like an IDR slice after the access unit\n"
+                 "       --lead-deltas N: the clip begins with N delta frames of a group whose key frame\n"
+                 "         is not in the clip (1 <= N < gop)\n");
     return 2;
 }
 
@@ -41,6 +45,7 @@ int WriteAvi(const std::string& out, AVI_CLIP_OPTIONS avi, const CLIP_OPTIONS& o
     avi.width = options.width, avi.height = options.height;
     avi.frames = options.frames;
     avi.gop = options.gop;
+    avi.leadDeltas = options.leadDeltas;
     avi.camera = uint8_t(options.camera), avi.mode = uint8_t(options.mode);
     if (options.fps > 0)
         avi.fps = options.fps;
@@ -121,6 +126,8 @@ int main(int argc, char** argv)
             options.headersOnce = avi.headersOnce = true;
         } else if (a == "--stray-bytes") {
             avi.strayBytes = true;
+        } else if (a == "--lead-deltas") {
+            intArg(&v), options.leadDeltas = int(v);
         } else if (a == "--flip-frame") {
             intArg(&flipFrame);
         } else if (a == "--model" && hasValue) {

@@ -23,6 +23,7 @@ struct AVI_CLIP_OPTIONS {
     uint32_t checkBlockSize = 16;
     int ipCamera = -1;          // >= 0: "IPCH" with this number
     int emptyEvery = 0;         // > 0: every n-th frame (from n - 1) is an empty sample
+    bool headersOnce = false;   // stream headers only in the clip's first key frame
     uint32_t startTime = 1767323045;
     uint8_t camera = 0, mode = 1;
 };

@@ -18,10 +18,12 @@ int Usage()
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
                  "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--headers-once]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
-                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n");
+                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--headers-once]\n");
     return 2;
 }
 
@@ -158,6 +160,8 @@ int main(int argc, char** argv)
             intArg(&flipRecord), exportOnly = true;
         } else if (a == "--flip-offset") {
             intArg(&flipOffset);
+        } else if (a == "--headers-once") {
+            options.headersOnce = avi.headersOnce = true;
         } else if (a == "--truncate") {
             intArg(&truncateAt);
         } else if (a.rfind("--", 0) != 0 && out.empty()) {

@@ -126,13 +126,29 @@ PICTURES RunLoop(DECODERS& d, const STREAM& s, size_t from)
     return r;
 }
 
+// Trailing empty entries aside.
+bool SameVols(STREAM_HEADERS a, STREAM_HEADERS b)
+{
+    for (STREAM_HEADERS* h : {&a, &b})
+        while (!h->vol.empty() && h->vol.back().empty())
+            h->vol.pop_back();
+    return a.vol == b.vol;
+}
+
 // New decoders at every key frame from `after` on, handed the headers the
-// full run held there, give the full run's pictures from that frame on.
+// full run held there, give the full run's pictures from that frame on; the
+// headers read ahead without decoding are the ones the full run held.
 void ExpectFreshStartsMatch(const STREAM& s, size_t after, const std::string& what)
 {
     DECODERS full;
     const PICTURES all = RunLoop(full, s, 0);
     int keys = 0;
+    STREAM_HEADERS scanned;
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+        if (IsKey(s, s.frames[k]))
+            EXPECT_TRUE(SameVols(scanned, all.headersAt.at(k))) << what << ": read ahead to key frame " << k;
+        CMpeg4Decoders::NoteStreamHeaders(s.multi ? 2 : 7, s.frames[k].data(), s.frames[k].size(), scanned);
+    }
     for (size_t k = after; k < s.frames.size(); ++k) {
         if (!IsKey(s, s.frames[k]))
             continue;

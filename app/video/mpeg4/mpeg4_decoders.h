@@ -31,6 +31,12 @@ public:
     // Replaces the known VOLs (entries missing or empty forget them; a new
     // clip gets an empty record). A header that holds no VOL is ignored.
     void SetStreamHeaders(const STREAM_HEADERS& headers);
+    // Notes into headers.vol the VOLs these decoders note when handed the
+    // prepared frame (codec 2 or 7), without decoding: for reading ahead of
+    // decoders started at a later key frame. Exact for frames whose
+    // sub-stream records pass their checks in order (key frames: always);
+    // a predicted frame out of sequence stops the decoders' notes early.
+    static void NoteStreamHeaders(int codec, const uint8_t* data, size_t length, STREAM_HEADERS& headers);
     CMpeg4Decoder& First() { return m_decoders[0]; }
     CMpeg4Decoder& Decoder(int i) { return m_decoders[i & 3]; }
 

@@ -254,6 +254,13 @@ TEST(StreamHeaders, KnownVolsAreKeptAndReplaced)
     m.d.SetStreamHeaders(STREAM_HEADERS{});
     m.d.GetStreamHeaders(got);
     EXPECT_TRUE(got.vol.empty());
+    m.d.SetStreamHeaders(h);
+    m.d.Resync(false);
+    m.d.GetStreamHeaders(got);
+    EXPECT_TRUE(got.vol == h.vol);
+    m.d.Resync(true);  // another clip
+    m.d.GetStreamHeaders(got);
+    EXPECT_TRUE(got.vol.empty());
     STREAM_HEADERS junk;
     junk.vol = {{1, 2, 3}, std::vector<uint8_t>(4000, 0)};
     m.d.SetStreamHeaders(junk);

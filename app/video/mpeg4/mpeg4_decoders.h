@@ -23,7 +23,13 @@ public:
     {
         return PrepareMpeg4ExportFrame(codec, header, payload, codedLength, capacity);
     }
-    void Resync(bool forgetSize) { m_decoders[0].Resync(forgetSize); }
+    // forgetSize (another clip) also forgets the known VOLs.
+    void Resync(bool forgetSize)
+    {
+        m_decoders[0].Resync(forgetSize);
+        if (forgetSize)
+            SetStreamHeaders(STREAM_HEADERS{});
+    }
     // The known VOL of each sub-stream (index 0 also for a plain stream):
     // into.vol holds one entry per decoder up to the last that knows one;
     // the H.264 fields are left alone.

@@ -126,4 +126,35 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(p.param.height);
     });
 
+// A damaged key frame (and so the group it starts) gives the same pictures
+// with one thread as with a group per thread: the sequential decode starts
+// it afresh as the group's new decoders do.
+TEST(Framemd5Threads, DamagedKeyFramesDecodeAlikeOnAnyThreadCount)
+{
+    const ClipCase clips[] = {{"KVRT900", false, 704, 576}, {"KVRT900", false, 352, 240}, {"QM2070", true, 352, 288}};
+    for (const ClipCase& c : clips) {
+        for (const int permille : {300, 600}) {
+            const std::string clip = "/tmp/qv_mpeg4_threads_" + std::to_string(getpid()) + ".exp";
+            CLIP_OPTIONS options;
+            options.file.model = c.model;
+            options.width = c.width;
+            options.height = c.height;
+            options.frames = 12;
+            options.gop = 4;
+            options.audio = false;
+            options.named = options.mpeg4 = c.mpeg4;
+            CLIP_RESULT res;
+            ASSERT_TRUE(MakeExportClip(clip, options, &res)) << res.error;
+            const WRITTEN_RECORD& key = res.records[4];  // frame 4, the second key frame
+            ASSERT_TRUE(FlipPayloadByte(clip, key, key.payloadLength * permille / 1000));
+            const CliRun one = RunCli("framemd5 " + clip + " --threads 1");
+            const CliRun four = RunCli("framemd5 " + clip + " --threads 4");
+            std::remove(clip.c_str());
+            EXPECT_EQ(one.code, four.code);
+            EXPECT_EQ(TextLines(one.out).size(), 12u) << c.model << " " << c.width;
+            EXPECT_EQ(one.out, four.out) << c.model << " " << c.width << "x" << c.height << " at " << permille;
+        }
+    }
+}
+
 }  // namespace

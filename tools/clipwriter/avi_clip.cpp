@@ -60,7 +60,12 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
     std::vector<EncodedFrame> frames;
     const int encode = FramesToEncode(options.frames, options.gop, options.leadDeltas);
     if (options.variant == 1 && IsFamily2PictureSize(options.width, options.height)) {
-        if (!EncodeFamily2Frames(options.width, options.height, encode, options.gop, options.fps, frames, &res.error))
+        if (options.headersOnce && options.leadDeltas > 0) {
+            res.error = "--headers-once with --lead-deltas needs H.264 (the VOL would be cut away)";
+            return false;
+        }
+        if (!EncodeFamily2Frames(options.width, options.height, encode, options.gop, options.fps, frames,
+                                 &res.error, nullptr, options.headersOnce))
             return false;
     } else {
         H264Encoder encoder;

@@ -81,6 +81,10 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
     // Family 2 sizes without a multi-stream layout keep H.264 stand-ins.
     const bool mpeg4 = !options.mjpeg && ((family == 2 && IsFamily2PictureSize(options.width, options.height)) ||
                                        (named && options.mpeg4));
+    if (mpeg4 && options.headersOnce && options.leadDeltas > 0) {
+        res.error = "--headers-once with --lead-deltas needs H.264 (the VOL would be cut away)";
+        return false;
+    }
     std::vector<EncodedFrame> frames;
     const int encode = FramesToEncode(options.frames, options.gop, options.leadDeltas);
     if (options.mjpeg) {
@@ -88,7 +92,7 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
             return false;
     } else if (mpeg4) {
         if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, encode, options.gop, fps, frames,
-                                   &res.error))
+                                   &res.error, options.headersOnce))
             return false;
     } else {
         H264Encoder encoder;

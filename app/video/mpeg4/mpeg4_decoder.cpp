@@ -31,12 +31,12 @@ void CMpeg4Decoder::Reset()
     m_templateDecoded = false;
     m_layout = 3;
     m_lastSequence = -1;
-    m_sse2 = 1;
     m_volWidth = 0;
     m_volHeight = 0;
     for (CMpeg4Decoder*& d : m_subStreams)
         d = nullptr;
     m_picture = PICTURE_PLANES{};
+    m_knownVol.clear();
 }
 
 bool CMpeg4Decoder::Create()
@@ -60,13 +60,8 @@ bool CMpeg4Decoder::Create()
         return false;
     }
     m_subStreams[0] = this;
-    const int flags = ffmpeg4_mm_support();
-    if (!(flags & 0x01)) {
-        SetLastError(DECODE_NO_MMX);
-        return false;
-    }
-    // The kernels pick their own best variant once per process.
-    m_sse2 = (flags & 0x10) ? 1 : 0;
+    // Whatever the processor offers: the kernels pick their own variant
+    // (scalar ones included) once per process.
     SetLastError(DECODE_OK);
     return true;
 }
@@ -160,4 +155,33 @@ void CMpeg4Decoder::Restart()
     m_lastSequence = -1;
     m_layout = 3;
     Resync(true);
+}
+
+std::vector<uint8_t> CMpeg4Decoder::KnownVol() const
+{
+    if (!m_lock)
+        return {};
+    ObjectLockGuard guard(*m_lock);
+    return m_knownVol;
+}
+
+void CMpeg4Decoder::SetKnownVol(const std::vector<uint8_t>& vol)
+{
+    if (!m_lock)
+        return;
+    ObjectLockGuard guard(*m_lock);
+    m_knownVol.clear();
+    NoteVol(vol.data(), vol.size());
+}
+
+void CMpeg4Decoder::NoteVol(const uint8_t* coded, size_t length)
+{
+    size_t start = 0, end = 0;
+    if (!coded || !FindVolHeaders(coded, length, MPEG4_MAX_VOL_COPY, &start, &end)) {
+        // Too long to keep: better no VOL than a stale one.
+        if (coded && FindLastVol(coded, length) >= 0)
+            m_knownVol.clear();
+        return;
+    }
+    m_knownVol.assign(coded + start, coded + end);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/picture.h"
 
@@ -18,6 +19,9 @@ struct SUBSTREAM_TASK;
 // Work memory of the multi-stream path: four 352 x 288 planar sub-pictures
 // and one 704 x 576 planar composite.
 inline constexpr size_t MPEG4_WORK_BUFFER_SIZE = 1216512;
+
+// The longest stream-header copy a decoder keeps (a VOL is some 20 bytes).
+inline constexpr size_t MPEG4_MAX_VOL_COPY = 1024;
 
 class CMpeg4Decoder {
 public:
@@ -64,9 +68,20 @@ public:
     // the stored VOL size. Takes no lock.
     void Resync(bool forgetSize);
     // Starts over as a new decoder: releases the bridge (the next frame
-    // creates one) and forgets the stream; output format, deblocking and
-    // links stay.
+    // creates one) and forgets the stream; output format, deblocking, links
+    // and the known VOL stay.
     void Restart();
+
+    // The known VOL: the last VOL (with the headers that came before it)
+    // of a frame or sub-stream record handed to the bridge, whether its
+    // picture decoded or not. Every key frame (a plain I-VOP, a multi-stream
+    // frame of type 0) starts a new bridge, which gets the known VOL when
+    // the frame carries none: a decoder started at a later key frame decodes
+    // as one that ran from the start, damage before the key frame or not.
+    // Kept across Restart and resync; SetKnownVol with bytes that hold no
+    // VOL forgets it. At most MPEG4_MAX_VOL_COPY bytes.
+    std::vector<uint8_t> KnownVol() const;
+    void SetKnownVol(const std::vector<uint8_t>& vol);
 
     // For tests.
     int Deblock() const { return m_deblock; }
@@ -78,11 +93,11 @@ private:
     bool RecreateBridge();
     // Decodes one sub-stream record into dst; returns the record length
     // (8 + L) or a status (negative, or 8). The two steps below, under the
-    // lock.
-    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard);
+    // lock. fresh (a key frame's records) starts the codec anew.
+    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard, bool fresh);
     // The checks that need no decoding: record bounds, synchronisation, the
-    // codec set up for the standard, a VOL of another size.
-    int PrepareSubStream(int type, const uint8_t* data, size_t length, int standard);
+    // codec set up for the standard (or anew), a VOL of another size.
+    int PrepareSubStream(int type, const uint8_t* data, size_t length, int standard, bool fresh);
     // Decoding, copy into dst and deblocking of a prepared record.
     int DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t* data, int standard);
     static void RunTask(SUBSTREAM_TASK& task);
@@ -94,6 +109,11 @@ private:
     int DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
                           int hintWidth, int hintHeight, size_t outCapacity);
     void ConvertPlain(uint8_t* out);
+    // Keeps the VOL headers of coded bytes about to go to the bridge.
+    void NoteVol(const uint8_t* coded, size_t length);
+    // A new bridge for a sub-stream: the known VOL when it announces the
+    // sub-picture size, else the template.
+    void StartSubStreamBridge(int h);
 
     std::unique_ptr<CObjectLock> m_lock;
     MERVO_DECODER* m_bridge = nullptr;
@@ -105,12 +125,13 @@ private:
     bool m_templateDecoded = false;
     int m_layout = 3;
     int m_lastSequence = -1;
-    int m_sse2 = 1;
     std::atomic<int> m_volWidth{0};
     std::atomic<int> m_volHeight{0};
     std::atomic<int> m_resync{1};
     CMpeg4Decoder* m_subStreams[4] = {};
     PICTURE_PLANES m_picture;
     std::unique_ptr<uint8_t[]> m_scratch;  // de-interlaced luma of the plain path
+    std::vector<uint8_t> m_knownVol;
+    std::vector<uint8_t> m_joined;  // known VOL plus a frame
     size_t m_scratchSize = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/video/decode_dispatch.h"
+#include "common/stream_headers.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "app/video/mpeg4/mpeg4_paths.h"
 #include "app/video/mpeg4/mpeg4_prepare.h"
@@ -22,7 +23,26 @@ public:
     {
         return PrepareMpeg4ExportFrame(codec, header, payload, codedLength, capacity);
     }
-    void Resync(bool forgetSize) { m_decoders[0].Resync(forgetSize); }
+    // forgetSize (another clip) also forgets the known VOLs.
+    void Resync(bool forgetSize)
+    {
+        m_decoders[0].Resync(forgetSize);
+        if (forgetSize)
+            SetStreamHeaders(STREAM_HEADERS{});
+    }
+    // The known VOL of each sub-stream (index 0 also for a plain stream):
+    // into.vol holds one entry per decoder up to the last that knows one;
+    // the H.264 fields are left alone.
+    void GetStreamHeaders(STREAM_HEADERS& into) const;
+    // Replaces the known VOLs (entries missing or empty forget them; a new
+    // clip gets an empty record). A header that holds no VOL is ignored.
+    void SetStreamHeaders(const STREAM_HEADERS& headers);
+    // Notes into headers.vol the VOLs these decoders note when handed the
+    // prepared frame (codec 2 or 7), without decoding: for reading ahead of
+    // decoders started at a later key frame. Exact for frames whose
+    // sub-stream records pass their checks in order (key frames: always);
+    // a predicted frame out of sequence stops the decoders' notes early.
+    static void NoteStreamHeaders(int codec, const uint8_t* data, size_t length, STREAM_HEADERS& headers);
     CMpeg4Decoder& First() { return m_decoders[0]; }
     CMpeg4Decoder& Decoder(int i) { return m_decoders[i & 3]; }
 

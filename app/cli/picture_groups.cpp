@@ -14,14 +14,18 @@
 // be handed on next goes on working). Pictures are numbered by a forecast (every frame from the first
 // key frame on gives one) that is checked as the groups are handed on, or,
 // for a range, by the clip's record index as the sequential range walk
-// numbers them.
+// numbers them. A group whose key frame does not carry the stream headers
+// gets the last key frame before it that may carry them, decoded first for
+// its headers only.
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 
 #include "app/cli/picture_walk.h"
 #include "app/cli/work_pool.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
 
@@ -44,6 +48,7 @@ struct GROUP_PICTURE {
 
 struct PICTURE_GROUP {
     std::vector<WALK_RECORD> records;
+    std::shared_ptr<const WALK_RECORD> headers;  // decoded first, for its stream headers only
     std::vector<long long> numbers;  // each record's picture number, or -1: by the forecast
     bool numbered = false;           // numbers are the records' own
     size_t bytes = 0;
@@ -59,6 +64,18 @@ struct PICTURE_GROUP {
     bool done = false;      // under the walk's lock
 };
 using GroupPtr = std::shared_ptr<PICTURE_GROUP>;
+
+WALK_RECORD CopyRecord(const WALK_RECORD& r)
+{
+    WALK_RECORD copy;
+    copy.rec = r.rec;
+    copy.block.capacity = r.rec.payloadLength;
+    copy.block.data = std::make_unique<uint8_t[]>(copy.block.capacity);
+    if (r.rec.payloadLength)
+        std::memcpy(copy.block.data.get(), r.rec.payload, r.rec.payloadLength);
+    copy.rec.payload = copy.block.data.get();
+    return copy;
+}
 
 }  // namespace
 
@@ -85,6 +102,8 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         else
             mine = std::make_unique<CFrameDecodeLoop>(format);
         CFrameDecodeLoop& loop = *mine;
+        if (g->headers)
+            loop.TakeStreamHeaders(g->headers->rec);
         for (size_t i = 0; i < g->records.size(); ++i) {
             const WALK_RECORD& r = g->records[i];
             const bool decoded = g->counts.Count(loop.DecodeRecord(r.rec));
@@ -121,6 +140,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             walker.Recycle(std::move(r.block));
         g->records.clear();
         g->numbers.clear();
+        g->headers.reset();
         std::lock_guard<std::mutex> lk(lock);
         g->done = true;
         doneChanged.notify_all();
@@ -187,13 +207,24 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     };
 
     GroupPtr current = std::make_shared<PICTURE_GROUP>();
+    std::shared_ptr<const WALK_RECORD> lastHeaders;  // the last key frame that may carry stream headers
     const auto take = [&](WALK_RECORD&& r, long long number) {
+        if (number == CClipWalker::kHeadersOnly) {
+            lastHeaders = std::make_shared<const WALK_RECORD>(std::move(r));
+            return;
+        }
         if (sequential || stopped) {
             walker.Recycle(std::move(r.block));
             return;
         }
         if (r.rec.header.kind == FRAME_KEY && !current->records.empty())
             submit(current);
+        const bool carries = r.rec.header.kind == FRAME_KEY &&
+                             PayloadMayCarryStreamHeaders(r.rec.payload, r.rec.payloadLength, r.rec.family);
+        if (current->records.empty() && !carries)
+            current->headers = lastHeaders;
+        if (carries)
+            lastHeaders = std::make_shared<const WALK_RECORD>(CopyRecord(r));
         if (r.rec.header.kind == FRAME_KEY || current->forecast > 0)
             ++current->forecast;
         current->bytes += r.rec.payloadLength;
@@ -244,10 +275,12 @@ WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const
     m_from = from;
     m_to = to;
     m_avi = false;
+    m_fellBack = false;
     WALK_END end;
     long long emitted = 0;
     if (RunExportGroups(path, threads, inRangeWork, inRangeEmit, &end, &emitted))
         return end;
+    m_fellBack = true;
     // The sequential decode from the start (of the range), handing on only
     // the pictures not yet handed on.
     return Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {

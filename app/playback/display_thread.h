@@ -155,6 +155,17 @@ private:
     bool ReadAviChunk(bool check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
     int64_t AviKeyFrameAtOrBefore(int64_t frame);
     QueuedRecordPtr NextVideoRecord();
+    // Before an exact seek decodes from key frame `key` (stream_header_seek.cpp):
+    // the last earlier key frame that may carry stream headers is decoded
+    // unseen when the key frame may lack them; the reader is then left to
+    // be set to the key frame. With navigation begun.
+    void PrimeStreamHeaders(int64_t key);
+    void DecodeForHeaders(const FRAME_RECORD& record);
+    // The same for an AVI clip's exact seek, before the reader is set to
+    // the key frame: the chunk found by reading back from it (or the
+    // clip's first key frame), -1 when none may carry stream headers.
+    void PrimeAviStreamHeaders(int64_t key);
+    int64_t AviHeaderFrameAtOrBefore(int64_t key);
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
                       const FRAME_HEADER& header, uint32_t recordIndex,

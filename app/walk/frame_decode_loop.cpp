@@ -66,6 +66,13 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
     return FrameOutcome::Decoded;
 }
 
+void CFrameDecodeLoop::TakeStreamHeaders(const FRAME_RECORD& record)
+{
+    DecodeRecord(record);
+    m_started = false;
+    m_size = PICTURE_SIZE{};
+}
+
 FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int variant,
                                               uint32_t checkBlockSize)
 {

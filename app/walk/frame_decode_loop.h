@@ -37,6 +37,11 @@ public:
     void Restart();
 
     FrameOutcome DecodeRecord(const FRAME_RECORD& record);
+    // Decodes a record only for the stream headers it carries (its picture
+    // is dropped), then waits for a key frame again: a range or a group
+    // that starts at a later key frame decodes as it does after that record
+    // in the whole clip.
+    void TakeStreamHeaders(const FRAME_RECORD& record);
     // chunk holds size bytes and 64 zero bytes after them; it is prepared
     // in place. No check values are compared (the check is off by default).
     FrameOutcome DecodeAviChunk(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize);

@@ -1,0 +1,101 @@
+// Stream headers for navigation: a decoder that starts at a later key frame
+// first gets the headers the clip has shown up to it (a VOL, an SPS/PPS that
+// only an earlier key frame carries). Runs on the playback thread.
+#include <algorithm>
+#include <cstring>
+
+#include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/header_sniff.h"
+#include "app/playback/display_thread.h"
+#include "app/playback/key_picture.h"
+
+namespace {
+
+// AVI frames read back from a key frame at most for its stream headers.
+constexpr int64_t kAviHeaderSearch = 1500;
+
+}  // namespace
+
+void CDisplayThread::PrimeStreamHeaders(int64_t key)
+{
+    const int64_t at = key > 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(key)) : -1;
+    if (at < 0 || at == key)
+        return;  // the key frame carries its own, or the clip shows none before it
+    uint64_t record = 0, offset = 0;
+    if (!m_index.VideoRecord(uint64_t(at), &record) || !m_index.PositionAfter(record, &offset))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        if (!m_reader->SeekToOffset(offset))
+            return;
+        m_reader->SetRecordIndex(uint32_t(record));
+    }
+    if (const QueuedRecordPtr r = NextVideoRecord())
+        DecodeForHeaders(r->rec);
+    // The key frame is read and decoded as straight after a reset.
+    m_ctx.queue->Flush();
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        m_reader->Reset();
+    }
+    m_decodingStarted = 0;
+    m_video->Resync(0);
+}
+
+void CDisplayThread::DecodeForHeaders(const FRAME_RECORD& record)
+{
+    const uint32_t length = std::min<uint32_t>(record.payloadLength, PICTURE_BUFFER_SIZE - 64);
+    const size_t coded = std::min<size_t>(record.header.codedLength, PICTURE_BUFFER_SIZE - 64);
+    const size_t clean = std::min<size_t>(std::max<size_t>(length, coded) + 64, PICTURE_BUFFER_SIZE);
+    std::memcpy(m_payloadBuffer.get(), record.payload, length);
+    std::memset(m_payloadBuffer.get() + length, 0, clean - length);
+    const int codec = PayloadCodec(record.header.codecName, record.family);
+    const PREPARED_FRAME frame = m_video->PrepareExportFrame(codec, record.header, m_payloadBuffer.get(), coded);
+    if (!frame.key)
+        return;
+    std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+    PICTURE_SIZE size;
+    m_video->DecodeVideoFrame(m_fallbackBuffer.get(), m_renderBuffer.get(), frame.data, frame.length, codec, &size,
+                              frame.hintWidth, frame.hintHeight);
+}
+
+int64_t CDisplayThread::AviHeaderFrameAtOrBefore(int64_t key)
+{
+    // Read back from the key frame, as the key-frame search does; a clip
+    // that showed its headers further back than that shows them at its
+    // first key frame, if anywhere.
+    const auto carries = [&](int64_t f, bool* isKey) {
+        SeekAvi(uint32_t(f));
+        AVI_PREPARED_FRAME chunk;
+        AviFramePrep prep;
+        *isKey = false;
+        if (!ReadAviChunk(false, &chunk, &prep) || prep != AviFramePrep::Ready)
+            return false;
+        *isKey = IsKeyPicture(chunk.codec, chunk.picture, chunk.length);
+        return *isKey && MayCarryStreamHeaders(chunk.picture, chunk.length);
+    };
+    bool isKey = false;
+    for (int64_t f = key; f >= 0 && key - f < kAviHeaderSearch; --f) {
+        if (carries(f, &isKey))
+            return f;
+    }
+    const int64_t readBack = key - kAviHeaderSearch;  // the frames after it were read
+    for (int64_t f = 0; f <= readBack && f < kAviHeaderSearch; ++f) {
+        const bool hit = carries(f, &isKey);
+        if (hit)
+            return f;
+        if (isKey)
+            break;
+    }
+    return -1;
+}
+
+void CDisplayThread::PrimeAviStreamHeaders(int64_t key)
+{
+    const int64_t at = key > 0 ? AviHeaderFrameAtOrBefore(key) : -1;
+    if (at < 0 || at == key)
+        return;
+    SeekAvi(uint32_t(at));
+    ShowAviFrame(false, -1);
+    m_video->Resync(0);
+}

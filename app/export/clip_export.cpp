@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/export/annexb.h"
 #include "app/export/burn_in.h"
 #include "app/export/export_audio_block.h"
@@ -53,6 +54,30 @@ bool CodedPicture(const FRAME_RECORD& r, int codec, const uint8_t*& data, size_t
         return StripLengthHeader(data, length);
     return length > 0;
 }
+
+// The last key frame before the range's start that may carry stream
+// headers, kept so that a start that lacks them decodes as in the whole clip.
+struct START_HEADERS {
+    FRAME_RECORD record;
+    std::vector<uint8_t> payload;
+    bool held = false;
+
+    void See(const FRAME_RECORD& r, bool atStart, CFrameDecodeLoop& loop)
+    {
+        const bool carries =
+            r.header.kind == FRAME_KEY && PayloadMayCarryStreamHeaders(r.payload, r.payloadLength, r.family);
+        if (!atStart) {
+            if (carries) {
+                record = r;
+                payload.assign(r.payload, r.payload + r.payloadLength);
+                record.payload = payload.data();
+                held = true;
+            }
+        } else if (held && !carries) {
+            loop.TakeStreamHeaders(record);
+        }
+    }
+};
 
 bool HasIdr(const uint8_t* data, size_t length)
 {
@@ -234,11 +259,14 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     std::vector<int16_t> samples;
     int64_t index = -1;
     bool failed = false;
+    START_HEADERS startHeaders;
     CClipWalker walker;
     const bool complete = walker.Run(
         o.clip,
         [&](const FRAME_RECORD& r) {
             ++index;
+            if (streams.video == ExportVideo::EncodeH264 && index <= start)
+                startHeaders.See(r, index == start, loop);
             if (failed || index < start || index > last || cancelled())
                 return;
             const FRAME_FACTS_ROW& row = frames[size_t(index)];

@@ -281,20 +281,17 @@ TEST_F(H264DecoderTest, ResyncFlushDecodesAsAFreshDecoder)
                 }
             };
 
-            int created = -1;
             size_t index[2] = {0, 0};
             for (const Step& step : steps) {
                 if (step.segment < 0) {
                     uint32_t size[2];
                     decoder.Decode(step.stream, out.data(), out.size(), size, step.unit->data(), step.unit->size(),
                                    true);
-                    created = decoder.GetCreateCount();
                     continue;
                 }
                 expectSegment(step, index[step.segment]++, step.segment == 0 ? "a after damage" : "b");
             }
             EXPECT_EQ(index[1], b.size());
-            EXPECT_EQ(decoder.GetCreateCount(), created);  // flushed, never re-created
 
             // Restart: a predicted frame waits for the key frame; then a
             // decodes from its start as a fresh decoder does.
@@ -304,7 +301,6 @@ TEST_F(H264DecoderTest, ResyncFlushDecodesAsAFreshDecoder)
             EXPECT_EQ(GetLastError(), DECODE_OUT_OF_SYNC);
             for (size_t i = 0; i < a.size(); ++i)
                 expectSegment(Step{1, &a[i], 2}, i, "a after restart");
-            EXPECT_EQ(decoder.GetCreateCount(), created);
         }
     }
 }

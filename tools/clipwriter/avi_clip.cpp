@@ -76,7 +76,11 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
             }
         }
         encoder.Flush(frames);
+        if (options.headersOnce)
+            KeepParameterSetsInFirstFrameOnly(frames);
     }
+    const bool h264 = !(options.variant == 1 && IsFamily2PictureSize(options.width, options.height));
+    const bool stray = options.strayBytes && h264 && options.variant != 1;
 
     AVI_WRITER_OPTIONS opt;
     opt.variant = options.variant;
@@ -111,6 +115,10 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
             AVI_FRAME_FIELDS f;
             f.kind = options.kind;
             f.codec = options.variant == 3 ? 6 : 0;  // "H264"
+            if (stray && options.variant == 3) {
+                f.kind = std::max<uint32_t>(options.kind, 3);
+                f.codec = 4;  // the length header's framing
+            }
             f.info.time = options.startTime + uint32_t(i / size_t(options.fps));
             f.info.camera = options.camera;
             f.info.mode = options.mode;
@@ -121,8 +129,12 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
                 f.info.flags |= AVI_INFO_CRC;
             if (options.kind == 4)
                 f.trailing = 8;  // cut off again by the length word
-            const std::vector<uint8_t> picture =
-                options.variant == 2 ? AddLengthHeader(frames[i].data) : frames[i].data;
+            std::vector<uint8_t> picture =
+                options.variant == 2 || stray ? AddLengthHeader(frames[i].data) : frames[i].data;
+            if (stray) {
+                const std::vector<uint8_t> bytes = StrayIdrLikeBytes();
+                picture.insert(picture.end(), bytes.begin(), bytes.end());
+            }
             const std::vector<uint8_t> chunk = BuildAviFrameChunk(f, options.variant, checkBlock, picture);
             writer.AddVideo(chunk);
             res.videoSizes.push_back(uint32_t(chunk.size()));

@@ -80,6 +80,8 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
             }
         }
         encoder.Flush(frames);
+        if (options.headersOnce)
+            KeepParameterSetsInFirstFrameOnly(frames);
     }
 
     CExportWriter writer;

@@ -22,6 +22,7 @@ struct CLIP_OPTIONS {
     uint32_t startTime = 1767323045;  // 2026-01-02 03:04:05 UTC
     uint32_t camera = 0;
     uint32_t mode = 1;
+    bool headersOnce = false;  // stream headers in the clip's first key frame only
 };
 
 struct CLIP_RESULT {

@@ -99,3 +99,47 @@ bool H264Encoder::Flush(std::vector<EncodedFrame>& out)
         return false;
     return m->Drain(out);
 }
+
+namespace {
+
+// Offset of the next 00 00 01 at or after from (its first zero byte when
+// a fourth zero stands before it), or size.
+size_t NextStartCode(const std::vector<uint8_t>& d, size_t from)
+{
+    for (size_t i = from; i + 2 < d.size(); ++i) {
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1)
+            return i > from && d[i - 1] == 0 ? i - 1 : i;
+    }
+    return d.size();
+}
+
+}  // namespace
+
+void KeepParameterSetsInFirstFrameOnly(std::vector<EncodedFrame>& frames)
+{
+    bool seen = false;
+    for (EncodedFrame& f : frames) {
+        std::vector<uint8_t> kept;
+        bool carries = false;
+        size_t at = NextStartCode(f.data, 0);
+        kept.assign(f.data.begin(), f.data.begin() + long(at));
+        while (at < f.data.size()) {
+            const size_t code = f.data[at + 2] == 1 ? at + 3 : at + 4;
+            const size_t next = NextStartCode(f.data, code);
+            const int type = code < f.data.size() ? f.data[code] & 0x1F : 0;
+            const bool header = type == 7 || type == 8;
+            carries = carries || header;
+            if (!(header && seen))
+                kept.insert(kept.end(), f.data.begin() + long(at), f.data.begin() + long(next));
+            at = next;
+        }
+        seen = seen || carries;
+        f.data = std::move(kept);
+    }
+}
+
+std::vector<uint8_t> StrayIdrLikeBytes()
+{
+    return {0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84, 0x00, 0x33, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
+            0xDE, 0xF0, 0x0F, 0x80};
+}

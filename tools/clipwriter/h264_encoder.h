@@ -31,3 +31,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+// Removes the SPS and PPS units from every frame after the first that
+// carries them, as recorders that send them once do.
+void KeepParameterSetsInFirstFrameOnly(std::vector<EncodedFrame>& frames);
+
+// Bytes some recorders leave after the access unit of a record with the
+// length header: they begin like an IDR slice.
+std::vector<uint8_t> StrayIdrLikeBytes();

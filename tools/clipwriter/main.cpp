@@ -17,11 +17,12 @@ int Usage()
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
-                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--headers-once]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
-                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n");
+                 "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n"
+                 "         [--headers-once] [--stray-bytes]\n");
     return 2;
 }
 
@@ -114,6 +115,10 @@ int main(int argc, char** argv)
             avi.check = false;
         } else if (a == "--empty-every") {
             intArg(&v), avi.emptyEvery = int(v);
+        } else if (a == "--headers-once") {
+            options.headersOnce = avi.headersOnce = true;
+        } else if (a == "--stray-bytes") {
+            avi.strayBytes = true;
         } else if (a == "--flip-frame") {
             intArg(&flipFrame);
         } else if (a == "--model" && hasValue) {

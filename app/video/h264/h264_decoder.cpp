@@ -3,6 +3,8 @@
 // its picture. Every operation runs under the decoder's re-entrant lock.
 #include "app/video/h264/h264_decoder.h"
 
+#include <cstdint>
+
 #include "app/video/h264/h264_syntax.h"
 #include "app/video/h264/picture_output.h"
 #include "platform/last_error.h"
@@ -37,6 +39,7 @@ bool CH264Decoder::Create()
         if (!m_bridge)
             return Fail(DECODE_NO_DECODER);
         ++m_createCount;
+        m_bridgeUsed = false;
         SetStuffing(m_stuffing);
     }
     SetLastError(DECODE_OK);
@@ -60,11 +63,38 @@ void CH264Decoder::Destroy()
 void CH264Decoder::Restart()
 {
     ObjectLockGuard guard(m_lock);
+    // Frees the pictures now; the next key frame still gets a new bridge.
     if (m_bridge)
         hexavo_flush_decoder(m_bridge);
     ResetState();
     m_frameNumBits = 4;
     m_lastFrameNum = 0;
+}
+
+bool CH264Decoder::RenewBridge()
+{
+    ObjectLockGuard guard(m_lock);
+    // libavcodec keeps more than the parameter sets across a flush (what
+    // SEI told it, the concealment's last picture, its reference counts),
+    // so only a bridge nothing was handed to decodes as a new one.
+    if (m_bridge && !m_bridgeUsed)
+        return true;
+    const int stream = m_streamNumber;
+    Destroy();
+    m_streamNumber = stream;
+    return Create();
+}
+
+void CH264Decoder::GetStreamHeaders(STREAM_HEADERS& into) const
+{
+    ObjectLockGuard guard(m_lock);
+    m_headers.Get(into);
+}
+
+void CH264Decoder::SetStreamHeaders(const STREAM_HEADERS& headers)
+{
+    ObjectLockGuard guard(m_lock);
+    m_headers.Set(headers);
 }
 
 void CH264Decoder::SetStuffing(int value)
@@ -113,18 +143,24 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
 
     NAL_POSITION nal = FindNal(data, length, kNalSlices);
     const bool hasSlice = nal.found;
+    const bool idr = hasSlice && nal.type == 5;
+    const size_t sliceOffset = nal.offset;
     if (!nal.found) {
         nal = FindNal(data, length, kNalTypes1To8);
         if (!nal.found)
             return Fail(DECODE_REJECTED);
-    } else if (nal.type == 5) {
+    } else if (idr) {
         nal = FindNal(data, length, kNalTypes1To8);  // parameter sets in front of the IDR slice
     }
     data += nal.offset;
     length -= nal.offset;
+    const size_t firstSlice = sliceOffset - nal.offset;
     const uint8_t* payload = data + 4;  // after 00 00 01 and the NAL header
     const size_t payloadLength = length - 4;
 
+    // A key frame that starts decoding (after a resync, or with a new
+    // picture size) gets a bridge that decodes as a new one.
+    bool renew = m_resync && idr;
     if (nal.type == 7) {
         SPS_FIELDS sps;
         // An SPS that does not parse leaves the size alone.
@@ -137,25 +173,20 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
                 return Fail(hasSlice ? DECODE_REJECTED : DECODE_MALFORMED);
             }
             if (sps.width != m_width || sps.height != m_height) {
-                // A new stream of the size the bridge already has only
-                // flushes it: it then decodes as a new one, for far less
-                // than a delete and create.
-                if (m_bridge && sps.width == m_bridgeWidth && sps.height == m_bridgeHeight) {
-                    hexavo_flush_decoder(m_bridge);
-                    ResetState();
-                } else {
-                    Destroy();
-                    if (!Create())
-                        return false;
-                }
-                m_bridgeWidth = sps.width;
-                m_bridgeHeight = sps.height;
+                renew = true;
                 m_width = sps.width;
                 m_height = sps.height;
-                m_streamNumber = streamNumber;
-                m_failures = 0;
             }
         }
+    }
+    if (renew) {
+        const int width = m_width, height = m_height;
+        if (!RenewBridge())
+            return false;
+        m_bridgeWidth = m_width = width;
+        m_bridgeHeight = m_height = height;
+        m_streamNumber = streamNumber;
+        m_failures = 0;
     }
     if (nal.type == 1) {
         if (m_resync)
@@ -171,9 +202,33 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     if (!m_bridge)
         return Fail(DECODE_NO_DECODER);
 
+    // A new bridge gets the kept SPS and PPS the key frame lacks: the SPS in
+    // front, the PPS in front of its first slice (after its own SPS).
+    const uint8_t* sent = data;
+    size_t sentLength = length;
+    if (idr && !m_bridgeUsed) {
+        m_headers.Missing(data, length, m_missingSps, m_missingPps);
+        if (!m_missingSps.empty() || !m_missingPps.empty()) {
+            m_joined.assign(m_missingSps.begin(), m_missingSps.end());
+            m_joined.insert(m_joined.end(), data, data + firstSlice);
+            m_joined.insert(m_joined.end(), m_missingPps.begin(), m_missingPps.end());
+            m_joined.insert(m_joined.end(), data + firstSlice, data + length);
+            sent = m_joined.data();
+            sentLength = m_joined.size();
+        }
+    }
+    if (sentLength > static_cast<size_t>(INT32_MAX))
+        return Fail(DECODE_MALFORMED);
+    m_headers.Note(data, length);
+    // Parameter sets and SEI alone leave the bridge as new as it was.
+    m_bridgeUsed = m_bridgeUsed || hasSlice;
     PICTURE_PLANES picture;
-    int result = hexavo_decode_frame(m_bridge, &picture, data, static_cast<int>(length));
+    int result = hexavo_decode_frame(m_bridge, &picture, sent, static_cast<int>(sentLength));
     if (result > 0) {
+        if (m_width == 0) {  // started without an SPS of its own
+            m_width = picture.width;
+            m_height = picture.height;
+        }
         m_lastFrameNum = picture.frameNum;
         m_resync = 0;
         m_picture = picture;

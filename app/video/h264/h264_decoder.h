@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/object_lock.h"
+#include "app/video/h264/h264_header_memory.h"
 #include "common/picture.h"
+#include "common/stream_headers.h"
 #include "libs/hexavo/hexavo.h"
+#include "platform/object_lock.h"
 
 class CH264Decoder {
 public:
@@ -26,9 +28,18 @@ public:
     bool Create();
     // Deletes the bridge decoder and resets the synchronisation state.
     void Destroy();
-    // Starts over as after Destroy and Create, keeping the bridge decoder
-    // (flushed): waits for a key frame, forgets the size and frame numbers.
+    // Starts over as after Destroy and Create: waits for a key frame,
+    // forgets the size and frame numbers; the next key frame gets a new
+    // bridge decoder. The stream headers stay.
     void Restart();
+
+    // Adds the last SPS and PPS of each id handed to the bridge into into
+    // (replacing the same ids there).
+    void GetStreamHeaders(STREAM_HEADERS& into) const;
+    // Replaces the SPS and PPS kept with those of headers (an empty record
+    // clears them). They go to the bridge in front of the next key frame that
+    // starts decoding and lacks its own.
+    void SetStreamHeaders(const STREAM_HEADERS& headers);
 
     // A plain store, read by the next conversion.
     void SetOutputFormat(int number) { m_outputFormat = number; }
@@ -57,11 +68,13 @@ public:
 
 private:
     void ResetState();
+    // Before a key frame that starts decoding: a bridge as a new one.
+    bool RenewBridge();
     bool Fail(int status);
     PictureFormat SelectedFormat() const;
     bool ConvertPicture(uint8_t* out, size_t outCapacity, uint32_t size[2]);
 
-    CObjectLock m_lock;
+    mutable CObjectLock m_lock;
     HEXAVO_HANDLE m_bridge = nullptr;
     int m_streamNumber = 0;
     std::atomic<int> m_stuffing{0};
@@ -78,4 +91,9 @@ private:
     PICTURE_PLANES m_picture;
     std::vector<uint8_t> m_scratch;  // de-interlaced luma, grown to the largest picture
     int m_createCount = 0;
+    // A frame with a slice was handed to the bridge since it was made.
+    bool m_bridgeUsed = false;
+    CH264HeaderMemory m_headers;
+    std::vector<uint8_t> m_joined;  // a key frame with the kept headers it lacks
+    std::vector<uint8_t> m_missingSps, m_missingPps;
 };

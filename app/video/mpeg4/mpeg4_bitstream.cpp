@@ -55,6 +55,63 @@ long FindLastStartCode(const uint8_t* data, size_t length, uint8_t first, uint8_
     return found;
 }
 
+namespace {
+
+// Offset of the first 00 00 01 at or after from whose code byte is in the
+// data, or length.
+size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
+{
+    for (size_t i = from; i + 3 < length; ++i) {
+        if (data[i + 2] > 1) {
+            i += 2;
+            continue;
+        }
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+            return i;
+    }
+    return length;
+}
+
+// Headers that may lead up to a VOL: visual object sequence, user data,
+// visual object, video object.
+bool LeadsToVol(uint8_t code)
+{
+    return code == 0xB0 || code == 0xB2 || code == 0xB5 || code <= 0x2F;
+}
+
+}  // namespace
+
+bool FindVolHeaders(const uint8_t* data, size_t length, size_t maxLength, size_t* start, size_t* end)
+{
+    const long vol = FindLastVol(data, length);
+    if (vol < 0)
+        return false;
+    const size_t at = static_cast<size_t>(vol);
+    size_t first = at;
+    bool leading = false;
+    for (size_t p = NextStartCode(data, length, 0); p < at; p = NextStartCode(data, length, p + 3)) {
+        if (!LeadsToVol(data[p + 3]))
+            leading = false;
+        else if (!leading)
+            first = p, leading = true;
+    }
+    if (!leading)
+        first = at;
+    size_t last = NextStartCode(data, length, at + 3);
+    const size_t next = last;
+    while (last < length && data[last + 3] != 0xB3 && data[last + 3] != 0xB6)
+        last = NextStartCode(data, length, last + 3);
+    if (last - first > maxLength)
+        first = at;
+    if (last - first > maxLength)
+        last = next;
+    if (last - first > maxLength)
+        return false;
+    *start = first;
+    *end = last;
+    return true;
+}
+
 int LastVopCodingType(const uint8_t* data, size_t length)
 {
     const long pos = FindLastVop(data, length);

@@ -26,6 +26,14 @@ int LastVopCodingType(const uint8_t* data, size_t length);
 // code). False when the header ends before the height.
 bool ParseVolSize(const uint8_t* data, size_t length, int* width, int* height);
 
+// The stream headers around the last VOL: from the first visual object
+// sequence, visual object or user data start code that leads up to it (no
+// GOV or VOP between) to the first GOV or VOP start code after it (user data
+// behind the VOL stays). Spans longer than maxLength are cut to the VOL
+// alone, then to the VOL up to the next start code. False without a VOL or
+// when even that is longer than maxLength.
+bool FindVolHeaders(const uint8_t* data, size_t length, size_t maxLength, size_t* start, size_t* end);
+
 inline constexpr size_t VOL_TEMPLATE_SIZE = 19;
 
 // The Simple Profile VOL header for a width x height sub-stream.

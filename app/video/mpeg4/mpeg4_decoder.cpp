@@ -37,6 +37,8 @@ void CMpeg4Decoder::Reset()
     for (CMpeg4Decoder*& d : m_subStreams)
         d = nullptr;
     m_picture = PICTURE_PLANES{};
+    m_knownVol.clear();
+    m_bridgeHasVol = false;
 }
 
 bool CMpeg4Decoder::Create()
@@ -85,6 +87,7 @@ bool CMpeg4Decoder::RecreateBridge()
     ffmpeg4_delete_decoder(m_bridge);
     m_bridge = ffmpeg4_create_decoder();
     m_picture = PICTURE_PLANES{};
+    m_bridgeHasVol = false;
     return m_bridge != nullptr;
 }
 
@@ -154,10 +157,40 @@ void CMpeg4Decoder::Restart()
     ObjectLockGuard guard(*m_lock);
     ffmpeg4_delete_decoder(m_bridge);
     m_bridge = nullptr;
+    m_bridgeHasVol = false;
     m_picture = PICTURE_PLANES{};
     m_standard = 2;
     m_templateDecoded = false;
     m_lastSequence = -1;
     m_layout = 3;
     Resync(true);
+}
+
+std::vector<uint8_t> CMpeg4Decoder::KnownVol() const
+{
+    if (!m_lock)
+        return {};
+    ObjectLockGuard guard(*m_lock);
+    return m_knownVol;
+}
+
+void CMpeg4Decoder::SetKnownVol(const std::vector<uint8_t>& vol)
+{
+    if (!m_lock)
+        return;
+    ObjectLockGuard guard(*m_lock);
+    m_knownVol.clear();
+    NoteVol(vol.data(), vol.size());
+}
+
+void CMpeg4Decoder::NoteVol(const uint8_t* coded, size_t length)
+{
+    size_t start = 0, end = 0;
+    if (!coded || !FindVolHeaders(coded, length, MPEG4_MAX_VOL_COPY, &start, &end)) {
+        // Too long to keep: better no VOL than a stale one.
+        if (coded && FindLastVol(coded, length) >= 0)
+            m_knownVol.clear();
+        return;
+    }
+    m_knownVol.assign(coded + start, coded + end);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/picture.h"
 
@@ -18,6 +19,9 @@ struct SUBSTREAM_TASK;
 // Work memory of the multi-stream path: four 352 x 288 planar sub-pictures
 // and one 704 x 576 planar composite.
 inline constexpr size_t MPEG4_WORK_BUFFER_SIZE = 1216512;
+
+// The longest stream-header copy a decoder keeps (a VOL is some 20 bytes).
+inline constexpr size_t MPEG4_MAX_VOL_COPY = 1024;
 
 class CMpeg4Decoder {
 public:
@@ -64,9 +68,18 @@ public:
     // the stored VOL size. Takes no lock.
     void Resync(bool forgetSize);
     // Starts over as a new decoder: releases the bridge (the next frame
-    // creates one) and forgets the stream; output format, deblocking and
-    // links stay.
+    // creates one) and forgets the stream; output format, deblocking, links
+    // and the known VOL stay.
     void Restart();
+
+    // The known VOL: the last VOL (with the headers that came before it)
+    // of a frame or sub-stream record handed to the bridge, whether its
+    // picture decoded or not. A new bridge gets it before an I-VOP that
+    // carries none, so that a decoder started at a later key frame decodes
+    // as one that ran from the start. Kept across Restart and resync;
+    // SetKnownVol with no bytes forgets it. At most MPEG4_MAX_VOL_COPY bytes.
+    std::vector<uint8_t> KnownVol() const;
+    void SetKnownVol(const std::vector<uint8_t>& vol);
 
     // For tests.
     int Deblock() const { return m_deblock; }
@@ -94,6 +107,11 @@ private:
     int DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8_t* data, size_t length,
                           int hintWidth, int hintHeight, size_t outCapacity);
     void ConvertPlain(uint8_t* out);
+    // Keeps the VOL headers of coded bytes about to go to the bridge.
+    void NoteVol(const uint8_t* coded, size_t length);
+    // A new bridge for a sub-stream: the known VOL when it announces the
+    // sub-picture size, else the template.
+    void StartSubStreamBridge(int h);
 
     std::unique_ptr<CObjectLock> m_lock;
     MERVO_DECODER* m_bridge = nullptr;
@@ -112,5 +130,8 @@ private:
     CMpeg4Decoder* m_subStreams[4] = {};
     PICTURE_PLANES m_picture;
     std::unique_ptr<uint8_t[]> m_scratch;  // de-interlaced luma of the plain path
+    std::vector<uint8_t> m_knownVol;
+    bool m_bridgeHasVol = false;  // the bridge was handed a VOL since it was made
+    std::vector<uint8_t> m_joined;  // known VOL plus a frame
     size_t m_scratchSize = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/video/decode_dispatch.h"
+#include "common/stream_headers.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
 #include "app/video/mpeg4/mpeg4_paths.h"
 #include "app/video/mpeg4/mpeg4_prepare.h"
@@ -23,6 +24,13 @@ public:
         return PrepareMpeg4ExportFrame(codec, header, payload, codedLength, capacity);
     }
     void Resync(bool forgetSize) { m_decoders[0].Resync(forgetSize); }
+    // The known VOL of each sub-stream (index 0 also for a plain stream):
+    // into.vol holds one entry per decoder up to the last that knows one;
+    // the H.264 fields are left alone.
+    void GetStreamHeaders(STREAM_HEADERS& into) const;
+    // Replaces the known VOLs (entries missing or empty forget them; a new
+    // clip gets an empty record). A header that holds no VOL is ignored.
+    void SetStreamHeaders(const STREAM_HEADERS& headers);
     CMpeg4Decoder& First() { return m_decoders[0]; }
     CMpeg4Decoder& Decoder(int i) { return m_decoders[i & 3]; }
 

@@ -223,10 +223,7 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
             m_templateDecoded = false;
             return DECODE_NO_DECODER;
         }
-        uint8_t vol[VOL_TEMPLATE_SIZE];
-        BuildVolTemplate(vol, kSubWidth, h);
-        PICTURE_PLANES unused;
-        ffmpeg4_decode_frame(m_bridge, &unused, vol, VOL_TEMPLATE_SIZE);
+        StartSubStreamBridge(h);
         m_standard = standard;
         m_templateDecoded = true;
         if (type != 0)
@@ -258,6 +255,8 @@ int CMpeg4Decoder::DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t
     const uint32_t codedLength = ReadLe32(data);
     const int sequence = ReadLe16(data + 4);
     const int h = standard > 0 ? 288 : 240;
+    if (FindLastVol(data + 8, codedLength) >= 0)
+        NoteVol(data + 8, codedLength);
     if (ffmpeg4_decode_frame(m_bridge, &m_picture, data + 8, static_cast<int>(codedLength)) <= 0)
         return DECODE_REJECTED;
     if (m_picture.width != kSubWidth || m_picture.height != h) {
@@ -277,6 +276,23 @@ int CMpeg4Decoder::DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t
     if (m_deblock)
         DeblockPicture(y, u, v, kSubWidth, h, ffmpeg4_get_quants(m_bridge));
     return static_cast<int>(8 + codedLength);
+}
+
+void CMpeg4Decoder::StartSubStreamBridge(int h)
+{
+    uint8_t vol[VOL_TEMPLATE_SIZE];
+    BuildVolTemplate(vol, kSubWidth, h);
+    const uint8_t* header = vol;
+    size_t length = VOL_TEMPLATE_SIZE;
+    const long known = FindLastVol(m_knownVol.data(), m_knownVol.size());
+    int width = 0, height = 0;
+    if (known >= 0 && ParseVolSize(m_knownVol.data() + known, m_knownVol.size() - known, &width, &height) &&
+        width == kSubWidth && height == h) {
+        header = m_knownVol.data();
+        length = m_knownVol.size();
+    }
+    PICTURE_PLANES unused;
+    ffmpeg4_decode_frame(m_bridge, &unused, header, static_cast<int>(length));
 }
 
 void CMpeg4Decoder::ComposeAndConvert(uint8_t* out, uint8_t* work, int count, int h)

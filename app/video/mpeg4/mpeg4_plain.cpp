@@ -58,7 +58,23 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
     if (length > 0x7FFFFFF0u)
         return DECODE_MALFORMED;
 
-    const long vol = FindLastVol(data, length);
+    long vol = FindLastVol(data, length);
+    if (vol < 0 && LastVopCodingType(data, length) == 0 && !m_knownVol.empty() &&
+        (!m_bridgeHasVol || m_volWidth == 0 || m_volHeight == 0)) {
+        // A new decoder before an I-VOP without a VOL: the VOL last seen
+        // goes first, as the size hints allow it.
+        const long known = FindLastVol(m_knownVol.data(), m_knownVol.size());
+        int width = 0, height = 0;
+        if (known < 0 || length > 0x7FFFFFF0u - MPEG4_MAX_VOL_COPY ||
+            !ParseVolSize(m_knownVol.data() + known, m_knownVol.size() - known, &width, &height) ||
+            (hintWidth ? width : 0) != hintWidth || (hintHeight ? height : 0) != hintHeight)
+            return DECODE_OUT_OF_SYNC;
+        m_joined.assign(m_knownVol.begin(), m_knownVol.end());
+        m_joined.insert(m_joined.end(), data, data + length);
+        data = m_joined.data();
+        length = m_joined.size();
+        vol = FindLastVol(data, length);
+    }
     if (vol >= 0) {
         int width = 0, height = 0;
         if (!ParseVolSize(data + vol, length - vol, &width, &height))
@@ -84,6 +100,10 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
     }
     if (!m_bridge)
         return DECODE_NO_DECODER;
+    if (vol >= 0) {
+        NoteVol(data, length);
+        m_bridgeHasVol = true;
+    }
 
     const int r = ffmpeg4_decode_frame(m_bridge, &m_picture, data, static_cast<int>(length));
     if (r <= 0) {

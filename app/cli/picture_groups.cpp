@@ -95,6 +95,8 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     // One loop per thread, made by its thread when first needed and started
     // afresh for each group.
     std::vector<std::unique_ptr<CFrameDecodeLoop>> loops(static_cast<size_t>(threads));
+    // Each thread's last header record and the stream headers it gave.
+    std::vector<std::pair<std::shared_ptr<const WALK_RECORD>, STREAM_HEADERS>> known(static_cast<size_t>(threads));
     CWorkPool<GroupPtr> pool(threads, size_t(threads), [&](GroupPtr& g, int thread) {
         std::unique_ptr<CFrameDecodeLoop>& mine = loops[size_t(thread)];
         if (mine)
@@ -102,8 +104,15 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         else
             mine = std::make_unique<CFrameDecodeLoop>(format);
         CFrameDecodeLoop& loop = *mine;
-        if (g->headers)
-            loop.TakeStreamHeaders(g->headers->rec);
+        if (g->headers) {
+            auto& [record, headers] = known[size_t(thread)];
+            if (record != g->headers) {
+                record = g->headers;
+                headers = loop.TakeStreamHeaders(record->rec);
+            } else {
+                loop.SetStreamHeaders(headers);
+            }
+        }
         for (size_t i = 0; i < g->records.size(); ++i) {
             const WALK_RECORD& r = g->records[i];
             const bool decoded = g->counts.Count(loop.DecodeRecord(r.rec));

@@ -109,6 +109,7 @@ void CDisplayThread::OnOpenExport()
 {
     const std::string path = m_ctx.window->OpenPath();
     m_cache.Clear();
+    ForgetStreamHeaders();
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;

@@ -13,33 +13,70 @@ namespace {
 
 // AVI frames read back from a key frame at most for its stream headers.
 constexpr int64_t kAviHeaderSearch = 1500;
+// Key frames tried at most that only looked as if they carried headers.
+constexpr int kHeaderTries = 4;
 
 }  // namespace
 
+void CDisplayThread::ForgetStreamHeaders()
+{
+    m_video->SetStreamHeaders(STREAM_HEADERS{});
+    m_headersFrame = -1;
+    m_headersAt = STREAM_HEADERS{};
+}
+
 void CDisplayThread::PrimeStreamHeaders(int64_t key)
 {
-    const int64_t at = key > 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(key)) : -1;
-    if (at < 0 || at == key)
-        return;  // the key frame carries its own, or the clip shows none before it
+    int64_t at = key >= 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(key)) : -1;
+    if (at == key)
+        return;  // the key frame carries its own
+    // The headers of the last earlier key frame that carries any; one that
+    // only looked as if it did sends the search further back.
+    for (int tries = 0; at >= 0 && at != m_headersFrame && tries < kHeaderTries; ++tries) {
+        STREAM_HEADERS found;
+        if (ReadHeadersAt(at, &found) && !found.Empty()) {
+            m_headersFrame = at;
+            m_headersAt = std::move(found);
+            break;
+        }
+        at = at > 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(at - 1)) : -1;
+    }
+    m_video->SetStreamHeaders(at >= 0 && at == m_headersFrame ? m_headersAt : STREAM_HEADERS{});
+}
+
+bool CDisplayThread::ReadHeadersAt(int64_t frame, STREAM_HEADERS* headers)
+{
     uint64_t record = 0, offset = 0;
-    if (!m_index.VideoRecord(uint64_t(at), &record) || !m_index.PositionAfter(record, &offset))
-        return;
+    if (!m_index.VideoRecord(uint64_t(frame), &record) || !m_index.PositionAfter(record, &offset))
+        return false;
+    bool ok;
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
-        if (!m_reader->SeekToOffset(offset))
-            return;
+        ok = m_reader->SeekToOffset(offset);
         m_reader->SetRecordIndex(uint32_t(record));
     }
-    if (const QueuedRecordPtr r = NextVideoRecord())
-        DecodeForHeaders(r->rec);
-    // The key frame is read and decoded as straight after a reset.
-    m_ctx.queue->Flush();
+    if (ok) {
+        const QueuedRecordPtr r = NextVideoRecord();
+        ok = r != nullptr;
+        if (ok) {
+            m_video->SetStreamHeaders(STREAM_HEADERS{});
+            DecodeForHeaders(r->rec);
+            m_video->GetStreamHeaders(*headers);
+        }
+    }
+    // The key frame is read and decoded as straight after a reset (the
+    // queue is drained here: navigation counts as a step in progress).
+    while (m_ctx.queue->TakeVideo()) {
+    }
+    while (m_ctx.queue->TakeAudio()) {
+    }
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         m_reader->Reset();
     }
     m_decodingStarted = 0;
     m_video->Resync(0);
+    return ok;
 }
 
 void CDisplayThread::DecodeForHeaders(const FRAME_RECORD& record)
@@ -92,10 +129,16 @@ int64_t CDisplayThread::AviHeaderFrameAtOrBefore(int64_t key)
 
 void CDisplayThread::PrimeAviStreamHeaders(int64_t key)
 {
-    const int64_t at = key > 0 ? AviHeaderFrameAtOrBefore(key) : -1;
-    if (at < 0 || at == key)
+    const int64_t at = key >= 0 ? AviHeaderFrameAtOrBefore(key) : -1;
+    if (at == key)
         return;
-    SeekAvi(uint32_t(at));
-    ShowAviFrame(false, -1);
-    m_video->Resync(0);
+    if (at >= 0 && at != m_headersFrame) {
+        m_video->SetStreamHeaders(STREAM_HEADERS{});
+        SeekAvi(uint32_t(at));
+        ShowAviFrame(false, -1);
+        m_video->Resync(0);
+        m_headersFrame = at;
+        m_video->GetStreamHeaders(m_headersAt);
+    }
+    m_video->SetStreamHeaders(at >= 0 ? m_headersAt : STREAM_HEADERS{});
 }

@@ -164,11 +164,12 @@ private:
     void PrimeStreamHeaders(int64_t key);
     bool ReadHeadersAt(int64_t frame, STREAM_HEADERS* headers);
     void DecodeForHeaders(const FRAME_RECORD& record);
-    // The same for an AVI clip's exact seek: the chunk found by reading
-    // back from the key frame (or the clip's first key frame); -1 when none
-    // may carry stream headers.
+    // The same for an AVI clip's exact seek, through the AVI frames whose
+    // chunks may carry stream headers (key frames), listed at the first
+    // seek from the first bytes of every chunk.
     void PrimeAviStreamHeaders(int64_t key);
     int64_t AviHeaderFrameAtOrBefore(int64_t key);
+    void ListAviHeaderFrames();
     // A new clip: no headers known.
     void ForgetStreamHeaders();
     void DropAudioBefore(const TIME_STAMP& stamp);
@@ -238,6 +239,8 @@ private:
     // playback thread's own.
     int64_t m_headersFrame = -1;
     STREAM_HEADERS m_headersAt;
+    std::vector<uint32_t> m_aviHeaderFrames;
+    bool m_aviHeadersListed = false;
 
     std::mutex m_observerMutex;
     std::function<void(const STEP_TRACE&)> m_observer;

@@ -3,6 +3,7 @@
 // only an earlier key frame carries). Runs on the playback thread.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/clipfiles/codec_id.h"
 #include "app/clipfiles/header_sniff.h"
@@ -11,8 +12,9 @@
 
 namespace {
 
-// AVI frames read back from a key frame at most for its stream headers.
-constexpr int64_t kAviHeaderSearch = 1500;
+// Bytes of an AVI chunk in front of its picture at most, besides the check
+// value: kind, codec and length words, information block, variant-1 prefix.
+constexpr size_t kAviFieldBytes = 80;
 // Key frames tried at most that only looked as if they carried headers.
 constexpr int kHeaderTries = 4;
 
@@ -23,6 +25,8 @@ void CDisplayThread::ForgetStreamHeaders()
     m_video->SetStreamHeaders(STREAM_HEADERS{});
     m_headersFrame = -1;
     m_headersAt = STREAM_HEADERS{};
+    m_aviHeaderFrames.clear();
+    m_aviHeadersListed = false;
 }
 
 void CDisplayThread::PrimeStreamHeaders(int64_t key)
@@ -96,35 +100,40 @@ void CDisplayThread::DecodeForHeaders(const FRAME_RECORD& record)
                               frame.hintWidth, frame.hintHeight);
 }
 
+void CDisplayThread::ListAviHeaderFrames()
+{
+    // The first bytes of every chunk through the file's index: the chunk's
+    // fields, check value and the start of its picture.
+    m_aviHeaderFrames.clear();
+    const int64_t total = m_ctx.window->m_nTotalFrames.load();
+    const int variant = m_aviVariant.load();
+    const uint32_t checkBlockSize = m_aviCheckBlockSize.load();
+    const size_t want = kAviFieldBytes + std::min<size_t>(checkBlockSize, 1u << 16) + kHeaderSniffBytes;
+    std::vector<uint8_t> buffer(want + 64);
+    uint8_t* prefix = buffer.data();
+    for (int64_t f = 0; f < total; ++f) {
+        size_t got = want;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+            if (!m_avi.ReadFramePrefix(uint32_t(f), prefix, &got))
+                continue;
+        }
+        std::memset(prefix + got, 0, 64);
+        AVI_PREPARED_FRAME chunk;
+        if (PrepareAviFrame(prefix, got, variant, checkBlockSize, false, &chunk) == AviFramePrep::Ready &&
+            IsKeyPicture(chunk.codec, chunk.picture, chunk.length) &&
+            MayCarryStreamHeaders(chunk.picture, chunk.length))
+            m_aviHeaderFrames.push_back(uint32_t(f));
+    }
+    m_aviHeadersListed = true;
+}
+
 int64_t CDisplayThread::AviHeaderFrameAtOrBefore(int64_t key)
 {
-    // Read back from the key frame, as the key-frame search does; a clip
-    // that showed its headers further back than that shows them at its
-    // first key frame, if anywhere.
-    const auto carries = [&](int64_t f, bool* isKey) {
-        SeekAvi(uint32_t(f));
-        AVI_PREPARED_FRAME chunk;
-        AviFramePrep prep;
-        *isKey = false;
-        if (!ReadAviChunk(false, &chunk, &prep) || prep != AviFramePrep::Ready)
-            return false;
-        *isKey = IsKeyPicture(chunk.codec, chunk.picture, chunk.length);
-        return *isKey && MayCarryStreamHeaders(chunk.picture, chunk.length);
-    };
-    bool isKey = false;
-    for (int64_t f = key; f >= 0 && key - f < kAviHeaderSearch; --f) {
-        if (carries(f, &isKey))
-            return f;
-    }
-    const int64_t readBack = key - kAviHeaderSearch;  // the frames after it were read
-    for (int64_t f = 0; f <= readBack && f < kAviHeaderSearch; ++f) {
-        const bool hit = carries(f, &isKey);
-        if (hit)
-            return f;
-        if (isKey)
-            break;
-    }
-    return -1;
+    if (!m_aviHeadersListed)
+        ListAviHeaderFrames();
+    auto it = std::upper_bound(m_aviHeaderFrames.begin(), m_aviHeaderFrames.end(), uint64_t(key));
+    return it == m_aviHeaderFrames.begin() ? -1 : int64_t(*--it);
 }
 
 void CDisplayThread::PrimeAviStreamHeaders(int64_t key)

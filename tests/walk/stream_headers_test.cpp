@@ -5,12 +5,15 @@
 // the full decode's picture for every frame it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cli/picture_walk.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/clipfiles/export_reader.h"
 #include "app/clipfiles/record_index.h"
 #include "app/export/clip_export.h"
@@ -237,6 +240,38 @@ TEST_P(StreamHeaders, AnExportRangeHasEveryPicture)
     ASSERT_TRUE(ExportClip(o, &res)) << res.error;
     EXPECT_EQ(res.undecodable, 0) << m_shape.name;
     EXPECT_EQ(res.pictures, 12) << m_shape.name;
+}
+
+TEST(StreamHeaderSniff, FindsHeadersByTheirStartCodes)
+{
+    struct CASE {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int family;
+        bool carries;
+    };
+    const std::vector<uint8_t> vol = {0, 0, 1, 0xB0, 1, 0, 0, 1, 0, 0, 0, 1, 0x20, 0, 0xC4};
+    std::vector<uint8_t> reversed = vol;
+    reversed.resize(16);
+    for (size_t i = 0; i < reversed.size(); i += 4)
+        std::reverse(reversed.begin() + long(i), reversed.begin() + long(i) + 4);
+    std::vector<uint8_t> late(kHeaderSniffBytes, 0x55);
+    late.insert(late.end(), vol.begin(), vol.end());
+    const CASE cases[] = {
+        {"VOL", vol, 5, true},
+        {"GOV and VOP only", {0, 0, 1, 0xB3, 0, 0x10, 0, 0, 0, 1, 0xB6, 0x10}, 5, false},
+        {"SPS", {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E}, 5, true},
+        {"PPS after an access unit delimiter", {0, 0, 0, 1, 9, 0x10, 0, 0, 0, 1, 0x68, 0xCE}, 4, true},
+        {"IDR slice only", {0, 0, 0, 1, 0x65, 0x88, 0x84}, 5, false},
+        // A length header whose bytes read 00 00 01 67 is no SPS.
+        {"length header", {0, 0, 1, 0x67, 0, 0, 0, 0, 0, 0, 0, 1, 0x65, 0x88}, 4, false},
+        {"nal_ref_idc 0", {0, 0, 0, 1, 0x07, 0x42}, 5, false},
+        {"family 2 reversed words", reversed, 2, true},
+        {"reversed words outside family 2", reversed, 5, false},
+        {"past the bytes looked at", late, 5, false},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(PayloadMayCarryStreamHeaders(c.bytes.data(), c.bytes.size(), c.family), c.carries) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StreamHeaders, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(0, 5)),

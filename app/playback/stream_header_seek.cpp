@@ -31,11 +31,17 @@ void CDisplayThread::ForgetStreamHeaders()
 
 void CDisplayThread::PrimeStreamHeaders(int64_t key)
 {
+    // A key frame that carries its own, or a clip that showed none before
+    // it (as far as the look at the first bytes tells), leaves the decoders
+    // as they are.
     int64_t at = key >= 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(key)) : -1;
-    if (at == key)
-        return;  // the key frame carries its own
+    if (at < 0 || at == key)
+        return;
     // The headers of the last earlier key frame that carries any; one that
-    // only looked as if it did sends the search further back.
+    // only looked as if it did sends the search further back. Without any,
+    // the decoders keep what they had.
+    STREAM_HEADERS held;
+    m_video->GetStreamHeaders(held);
     for (int tries = 0; at >= 0 && at != m_headersFrame && tries < kHeaderTries; ++tries) {
         STREAM_HEADERS found;
         if (ReadHeadersAt(at, &found) && !found.Empty()) {
@@ -45,7 +51,7 @@ void CDisplayThread::PrimeStreamHeaders(int64_t key)
         }
         at = at > 0 ? m_index.HeaderFrameAtOrBefore(uint64_t(at - 1)) : -1;
     }
-    m_video->SetStreamHeaders(at >= 0 && at == m_headersFrame ? m_headersAt : STREAM_HEADERS{});
+    m_video->SetStreamHeaders(at >= 0 && at == m_headersFrame ? m_headersAt : held);
 }
 
 bool CDisplayThread::ReadHeadersAt(int64_t frame, STREAM_HEADERS* headers)
@@ -139,9 +145,9 @@ int64_t CDisplayThread::AviHeaderFrameAtOrBefore(int64_t key)
 void CDisplayThread::PrimeAviStreamHeaders(int64_t key)
 {
     const int64_t at = key >= 0 ? AviHeaderFrameAtOrBefore(key) : -1;
-    if (at == key)
+    if (at < 0 || at == key)
         return;
-    if (at >= 0 && at != m_headersFrame) {
+    if (at != m_headersFrame) {
         m_video->SetStreamHeaders(STREAM_HEADERS{});
         SeekAvi(uint32_t(at));
         ShowAviFrame(false, -1);
@@ -149,5 +155,5 @@ void CDisplayThread::PrimeAviStreamHeaders(int64_t key)
         m_headersFrame = at;
         m_video->GetStreamHeaders(m_headersAt);
     }
-    m_video->SetStreamHeaders(at >= 0 ? m_headersAt : STREAM_HEADERS{});
+    m_video->SetStreamHeaders(m_headersAt);
 }

@@ -6,8 +6,10 @@
 
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "libs/mervo/mervo.h"
+#include "platform/last_error.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_encode.h"
+#include "tools/clipwriter/mpeg4_multistream.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -83,6 +85,43 @@ TEST(Mervo, CpuFlagsAreLibavutils)
 #if defined(__x86_64__)
     EXPECT_EQ(flags & 0x11, 0x11);
 #endif
+}
+
+// On a processor that reports no SIMD flags at all the decoders start and
+// decode the pictures libavcodec gives there: multi-stream and plain.
+TEST(Mervo, DecodersStartWithoutCpuFlags)
+{
+    av_force_cpu_flags(0);
+    ASSERT_EQ(ffmpeg4_mm_support(), 0);
+    CMultiStreamEncoder ms;
+    ASSERT_TRUE(ms.Open(0, 1, 12, 5));
+    const std::vector<std::vector<uint8_t>> plain = EncodePlain(176, 144, 3);
+    Mpeg4DecoderSet set;
+    set.first().SetOutputFormat(2);
+    set.first().SetDeblock(0);
+    CMpeg4Decoder second;
+    SetLastError(DECODE_NO_DECODER);
+    EXPECT_TRUE(second.Create());
+    EXPECT_EQ(GetLastError(), DECODE_OK);
+    second.SetOutputFormat(2);
+    RefSubStream subRef(240);
+    RefDecoder plainRef;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(ms.EncodeFrame(MakePicture(352, 240, i).data(), &frame));
+        ASSERT_TRUE(set.first().DecodeMultiStream(set.out.data(), frame.data(), frame.size(), set.work, true))
+            << GetLastError();
+        const RefPicture sub = subRef.Decode(ms.Records()[0].vop);
+        EXPECT_EQ(0, std::memcmp(set.out.data(), sub.planar.data(), sub.planar.size())) << "frame " << i;
+
+        uint32_t size[2];
+        std::vector<uint8_t> out(PICTURE_BUFFER_SIZE);
+        ASSERT_TRUE(second.DecodePlain(out.data(), size, plain[i].data(), plain[i].size(), 0, 0)) << GetLastError();
+        RefPicture expected;
+        ASSERT_TRUE(plainRef.Decode(plain[i], &expected));
+        EXPECT_EQ(0, std::memcmp(out.data(), expected.planar.data(), expected.planar.size())) << "frame " << i;
+    }
+    av_force_cpu_flags(-1);
 }
 
 // An S-VOP decodes as a P-VOP, and the next P-VOP predicts from the picture

@@ -59,7 +59,8 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
     // layout; everything else is H.264.
     std::vector<EncodedFrame> frames;
     if (options.variant == 1 && IsFamily2PictureSize(options.width, options.height)) {
-        if (!EncodeFamily2Frames(options.width, options.height, options.frames, options.gop, options.fps, frames, &res.error))
+        if (!EncodeFamily2Frames(options.width, options.height, options.frames, options.gop, options.fps, frames,
+                                 &res.error, nullptr, options.headersOnce))
             return false;
     } else {
         H264Encoder encoder;

@@ -23,9 +23,9 @@ struct AVI_CLIP_OPTIONS {
     uint32_t checkBlockSize = 16;
     int ipCamera = -1;          // >= 0: "IPCH" with this number
     int emptyEvery = 0;         // > 0: every n-th frame (from n - 1) is an empty sample
+    bool headersOnce = false;   // stream headers only in the clip's first key frame
     uint32_t startTime = 1767323045;
     uint8_t camera = 0, mode = 1;
-    bool headersOnce = false;   // H.264: SPS and PPS in the first IDR only
     bool strayBytes = false;    // H.264 of variants 2 and 3: the length header, then bytes
                                 // like an IDR slice after the access unit (variant 3: codec word 4)
 };

@@ -63,7 +63,7 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
             return false;
     } else if (mpeg4) {
         if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, options.frames, options.gop, fps, frames,
-                                   &res.error))
+                                   &res.error, options.headersOnce))
             return false;
     } else {
         H264Encoder encoder;

@@ -19,10 +19,10 @@ struct CLIP_OPTIONS {
     bool named = false;   // 64-byte models: name the codecs ("H264", "G726")
     bool mpeg4 = false;   // with named: "MPEG4" video frames instead of "H264"
     int mjpeg = 0;        // 420 or 422: "MJPEG" frames instead of H.264 (64-byte models)
+    bool headersOnce = false;  // stream headers only in the clip's first key frame
     uint32_t startTime = 1767323045;  // 2026-01-02 03:04:05 UTC
     uint32_t camera = 0;
     uint32_t mode = 1;
-    bool headersOnce = false;  // stream headers in the clip's first key frame only
 };
 
 struct CLIP_RESULT {

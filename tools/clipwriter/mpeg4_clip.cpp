@@ -25,13 +25,13 @@ int SubStreamCount(int width, int height, int* standard)
 }  // namespace
 
 bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, std::vector<EncodedFrame>& out,
-                         std::string* error, int* standardOut)
+                         std::string* error, int* standardOut, bool headersOnce)
 {
     PlanarPicture pic;
     int standard = 0;
     const int count = SubStreamCount(width, height, &standard);
     CMultiStreamEncoder enc;
-    if (count == 0 || !enc.Open(standard, count, gop, 5)) {
+    if (count == 0 || !enc.Open(standard, count, gop, 5, headersOnce)) {
         *error = count == 0 ? "family 2 takes 352x240/288, 704x240/288 or 704x480/576"
                             : "mpeg4 encoder unavailable";
         return false;
@@ -51,13 +51,13 @@ bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, st
 }
 
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
-                           std::vector<EncodedFrame>& out, std::string* error)
+                           std::vector<EncodedFrame>& out, std::string* error, bool headersOnce)
 {
     PlanarPicture pic;
     if (family2) {
         int standard = 0;
         const size_t first = out.size();
-        if (!EncodeFamily2Frames(width, height, frames, gop, fps, out, error, &standard))
+        if (!EncodeFamily2Frames(width, height, frames, gop, fps, out, error, &standard, headersOnce))
             return false;
         for (size_t i = first; i < out.size(); ++i)
             out[i].data = MakeFamily2Payload(out[i].data, standard);
@@ -79,6 +79,8 @@ bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int 
             *error = "mpeg4 encoding failed";
             return false;
         }
+        if (headersOnce && i > 0)
+            f.data = StripStreamHeaders(f.data);
         out.push_back(std::move(f));
     }
     return true;

@@ -12,13 +12,15 @@
 // multi-stream form (sizes 352 or 704 wide, 240/288 lines, or 704 x 480/576
 // for four sub-streams); otherwise plain frames of any size. False with
 // *error set when the size does not fit or the encoder fails.
+// headersOnce: the stream headers (VOL) only in the first frame.
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
-                           std::vector<EncodedFrame>& out, std::string* error);
+                           std::vector<EncodedFrame>& out, std::string* error, bool headersOnce = false);
 
 // Family-2 multi-stream frames as the encoder gives them, without the
 // export payload's prefix and word reversal; *standard gets 1 for 288 lines.
+// headersOnce as for CMultiStreamEncoder::Open.
 bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, std::vector<EncodedFrame>& out,
-                         std::string* error, int* standard = nullptr);
+                         std::string* error, int* standard = nullptr, bool headersOnce = false);
 
 // Whether a picture size has a multi-stream layout (family 2).
 bool IsFamily2PictureSize(int width, int height);

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 }
 
@@ -41,7 +42,12 @@ bool CMpeg4StreamEncoder::Open(const MPEG4_ENCODE_OPTIONS& o)
     m_ctx->qmin = m_ctx->qmax = o.qscale;
     if (o.globalHeader)
         m_ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (o.mpegQuant)
+        av_dict_set(&options, "mpeg_quant", "1", 0);
+    const int opened = avcodec_open2(m_ctx, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
     if (m_ctx->extradata && m_ctx->extradata_size > 0)
         m_extradata.assign(m_ctx->extradata, m_ctx->extradata + m_ctx->extradata_size);
@@ -81,4 +87,14 @@ std::vector<uint8_t> StripToVop(const std::vector<uint8_t>& packet)
     if (pos < 0)
         return {};
     return std::vector<uint8_t>(packet.begin() + pos, packet.end());
+}
+
+std::vector<uint8_t> StripStreamHeaders(const std::vector<uint8_t>& packet)
+{
+    for (size_t i = 0; i + 3 < packet.size(); ++i) {
+        if (packet[i] == 0 && packet[i + 1] == 0 && packet[i + 2] == 1 &&
+            (packet[i + 3] == 0xB3 || packet[i + 3] == 0xB6))
+            return std::vector<uint8_t>(packet.begin() + static_cast<ptrdiff_t>(i), packet.end());
+    }
+    return {};
 }

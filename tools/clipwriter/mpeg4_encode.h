@@ -16,6 +16,7 @@ struct MPEG4_ENCODE_OPTIONS {
     int gopSize = 12;
     int qscale = 4;              // fixed quantiser, 1..31
     bool globalHeader = false;   // VOL in Extradata() instead of the first packet
+    bool mpegQuant = false;      // MPEG quantisation (quant_type 1 in the VOL)
 };
 
 class CMpeg4StreamEncoder {
@@ -41,3 +42,6 @@ private:
 
 // The bytes from the last VOP start code on (drops VOS, VOL and GOV headers).
 std::vector<uint8_t> StripToVop(const std::vector<uint8_t>& packet);
+// The bytes from the first GOV or VOP start code on (drops the VOS, VO, VOL
+// and user data before them).
+std::vector<uint8_t> StripStreamHeaders(const std::vector<uint8_t>& packet);

@@ -86,7 +86,7 @@ std::vector<uint8_t> PackMultiStreamFrame(int standard, int log2Count, int frame
     return frame;
 }
 
-bool CMultiStreamEncoder::Open(int standard, int count, int gopSize, int qscale)
+bool CMultiStreamEncoder::Open(int standard, int count, int gopSize, int qscale, bool headersOnce)
 {
     if (count != 1 && count != 2 && count != 4)
         return false;
@@ -95,12 +95,14 @@ bool CMultiStreamEncoder::Open(int standard, int count, int gopSize, int qscale)
     m_h = standard > 0 ? 288 : 240;
     m_gop = gopSize > 0 ? gopSize : 1;
     m_frames = 0;
+    m_headersOnce = headersOnce;
     MPEG4_ENCODE_OPTIONS o;
     o.width = 352;
     o.height = m_h;
     o.gopSize = 600;  // key frames are forced, all sub-streams at once
     o.qscale = qscale;
     o.globalHeader = true;
+    o.mpegQuant = headersOnce;
     for (int i = 0; i < count; ++i) {
         m_encoders[i] = std::make_unique<CMpeg4StreamEncoder>();
         if (!m_encoders[i]->Open(o))
@@ -124,6 +126,10 @@ bool CMultiStreamEncoder::EncodeFrame(const uint8_t* picture, std::vector<uint8_
         r.vop = StripToVop(packet);
         if (r.vop.empty())
             return false;
+        if (m_headersOnce && m_frames == 0) {
+            const std::vector<uint8_t>& vol = m_encoders[i]->Extradata();
+            r.vop.insert(r.vop.begin(), vol.begin(), vol.end());
+        }
     }
     const int log2Count = m_count == 4 ? 2 : m_count == 2 ? 1 : 0;
     *frame = PackMultiStreamFrame(m_standard, log2Count, key ? 0 : 1, m_count, m_records, m_count);

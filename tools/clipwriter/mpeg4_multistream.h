@@ -34,7 +34,10 @@ std::vector<uint8_t> PackMultiStreamFrame(int standard, int log2Count, int frame
 class CMultiStreamEncoder {
 public:
     // standard 0 NTSC (sub-pictures 352 x 240), 1 PAL (352 x 288).
-    bool Open(int standard, int count, int gopSize, int qscale);
+    // headersOnce: the first frame's records carry a VOL of their own (MPEG
+    // quantisation, which the decoder's template does not announce), later
+    // records none, as some recorders write them.
+    bool Open(int standard, int count, int gopSize, int qscale, bool headersOnce = false);
     // One planar picture (sizes as for SplitSubPictures) into one frame.
     // The frame type is 0 for key frames and 1 otherwise.
     bool EncodeFrame(const uint8_t* picture, std::vector<uint8_t>* frame, bool* isKey = nullptr);
@@ -50,6 +53,7 @@ private:
     int m_h = 240;
     int m_gop = 12;
     int m_frames = 0;
+    bool m_headersOnce = false;
     std::unique_ptr<CMpeg4StreamEncoder> m_encoders[4];
     SUBSTREAM_RECORD m_records[4];
     std::vector<uint8_t> m_subs[4];

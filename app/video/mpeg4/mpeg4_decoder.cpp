@@ -31,14 +31,12 @@ void CMpeg4Decoder::Reset()
     m_templateDecoded = false;
     m_layout = 3;
     m_lastSequence = -1;
-    m_sse2 = 1;
     m_volWidth = 0;
     m_volHeight = 0;
     for (CMpeg4Decoder*& d : m_subStreams)
         d = nullptr;
     m_picture = PICTURE_PLANES{};
     m_knownVol.clear();
-    m_bridgeHasVol = false;
 }
 
 bool CMpeg4Decoder::Create()
@@ -62,13 +60,8 @@ bool CMpeg4Decoder::Create()
         return false;
     }
     m_subStreams[0] = this;
-    const int flags = ffmpeg4_mm_support();
-    if (!(flags & 0x01)) {
-        SetLastError(DECODE_NO_MMX);
-        return false;
-    }
-    // The kernels pick their own best variant once per process.
-    m_sse2 = (flags & 0x10) ? 1 : 0;
+    // Whatever the processor offers: the kernels pick their own variant
+    // (scalar ones included) once per process.
     SetLastError(DECODE_OK);
     return true;
 }
@@ -87,7 +80,6 @@ bool CMpeg4Decoder::RecreateBridge()
     ffmpeg4_delete_decoder(m_bridge);
     m_bridge = ffmpeg4_create_decoder();
     m_picture = PICTURE_PLANES{};
-    m_bridgeHasVol = false;
     return m_bridge != nullptr;
 }
 
@@ -157,7 +149,6 @@ void CMpeg4Decoder::Restart()
     ObjectLockGuard guard(*m_lock);
     ffmpeg4_delete_decoder(m_bridge);
     m_bridge = nullptr;
-    m_bridgeHasVol = false;
     m_picture = PICTURE_PLANES{};
     m_standard = 2;
     m_templateDecoded = false;

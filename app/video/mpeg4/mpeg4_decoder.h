@@ -74,10 +74,12 @@ public:
 
     // The known VOL: the last VOL (with the headers that came before it)
     // of a frame or sub-stream record handed to the bridge, whether its
-    // picture decoded or not. A new bridge gets it before an I-VOP that
-    // carries none, so that a decoder started at a later key frame decodes
-    // as one that ran from the start. Kept across Restart and resync;
-    // SetKnownVol with no bytes forgets it. At most MPEG4_MAX_VOL_COPY bytes.
+    // picture decoded or not. Every key frame (a plain I-VOP, a multi-stream
+    // frame of type 0) starts a new bridge, which gets the known VOL when
+    // the frame carries none: a decoder started at a later key frame decodes
+    // as one that ran from the start, damage before the key frame or not.
+    // Kept across Restart and resync; SetKnownVol with bytes that hold no
+    // VOL forgets it. At most MPEG4_MAX_VOL_COPY bytes.
     std::vector<uint8_t> KnownVol() const;
     void SetKnownVol(const std::vector<uint8_t>& vol);
 
@@ -91,11 +93,11 @@ private:
     bool RecreateBridge();
     // Decodes one sub-stream record into dst; returns the record length
     // (8 + L) or a status (negative, or 8). The two steps below, under the
-    // lock.
-    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard);
+    // lock. fresh (a key frame's records) starts the codec anew.
+    int DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard, bool fresh);
     // The checks that need no decoding: record bounds, synchronisation, the
-    // codec set up for the standard, a VOL of another size.
-    int PrepareSubStream(int type, const uint8_t* data, size_t length, int standard);
+    // codec set up for the standard (or anew), a VOL of another size.
+    int PrepareSubStream(int type, const uint8_t* data, size_t length, int standard, bool fresh);
     // Decoding, copy into dst and deblocking of a prepared record.
     int DecodePreparedSubStream(uint8_t* dst, int type, const uint8_t* data, int standard);
     static void RunTask(SUBSTREAM_TASK& task);
@@ -123,7 +125,6 @@ private:
     bool m_templateDecoded = false;
     int m_layout = 3;
     int m_lastSequence = -1;
-    int m_sse2 = 1;
     std::atomic<int> m_volWidth{0};
     std::atomic<int> m_volHeight{0};
     std::atomic<int> m_resync{1};
@@ -131,7 +132,6 @@ private:
     PICTURE_PLANES m_picture;
     std::unique_ptr<uint8_t[]> m_scratch;  // de-interlaced luma of the plain path
     std::vector<uint8_t> m_knownVol;
-    bool m_bridgeHasVol = false;  // the bridge was handed a VOL since it was made
     std::vector<uint8_t> m_joined;  // known VOL plus a frame
     size_t m_scratchSize = 0;
 };

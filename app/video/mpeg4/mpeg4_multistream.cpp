@@ -90,6 +90,9 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     int count = multi ? 1 << n : 1;
     const int h = standard > 0 ? 288 : 240;
     const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
+    // A key frame starts every sub-stream afresh, as new decoders do: no
+    // picture before it (a damaged one's concealment included) reaches it.
+    const bool fresh = data[2] == 0;
 
     // With a decoder per sub-stream, every record is checked first, in
     // order, and the ones before the first failure then all decode, here or
@@ -120,8 +123,8 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
             break;
         }
         uint8_t* dst = work + i * subSize;
-        const int r = checkFirst ? sub->PrepareSubStream(type, cur, remaining, standard)
-                                 : sub->DecodeSubStream(dst, type, cur, remaining, standard);
+        const int r = checkFirst ? sub->PrepareSubStream(type, cur, remaining, standard, fresh)
+                                 : sub->DecodeSubStream(dst, type, cur, remaining, standard, fresh);
         if (r < kMinRecordLength) {
             if (i == 0 || r != DECODE_OUT_OF_SYNC)
                 status = r;  // else composed from the sub-pictures before it
@@ -189,16 +192,17 @@ bool CMpeg4Decoder::DistinctSubStreams(int count) const
     return true;
 }
 
-int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard)
+int CMpeg4Decoder::DecodeSubStream(uint8_t* dst, int type, const uint8_t* data, size_t length, int standard,
+                                   bool fresh)
 {
     if (!m_lock)
         return DECODE_NO_DECODER;
     ObjectLockGuard guard(*m_lock);
-    const int r = PrepareSubStream(type, data, length, standard);
+    const int r = PrepareSubStream(type, data, length, standard, fresh);
     return r > 0 ? DecodePreparedSubStream(dst, type, data, standard) : r;
 }
 
-int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length, int standard)
+int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length, int standard, bool fresh)
 {
     if (!m_lock)
         return DECODE_NO_DECODER;
@@ -214,7 +218,11 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
         return DECODE_OUT_OF_SYNC;
 
     const int h = standard > 0 ? 288 : 240;
-    if (standard != m_standard || !m_templateDecoded) {
+    const uint8_t* coded = data + 8;
+    const long vol = FindLastVol(coded, codedLength);
+    int volWidth = 0, volHeight = 0;
+    const bool volParsed = vol >= 0 && ParseVolSize(coded + vol, codedLength - vol, &volWidth, &volHeight);
+    if (fresh || standard != m_standard || !m_templateDecoded) {
         m_volWidth = 0;
         m_volHeight = 0;
         // A new codec holds no reference picture.
@@ -223,7 +231,10 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
             m_templateDecoded = false;
             return DECODE_NO_DECODER;
         }
-        StartSubStreamBridge(h);
+        // A record with a VOL of its own needs none before it (libavcodec
+        // takes the first VOL of a packet).
+        if (!volParsed || volWidth != kSubWidth || volHeight != h)
+            StartSubStreamBridge(h);
         m_standard = standard;
         m_templateDecoded = true;
         if (type != 0)
@@ -234,11 +245,7 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
 
     // A VOL of another size inside the record is refused before decoding:
     // its picture would be thrown away after a decode of any size.
-    const uint8_t* coded = data + 8;
-    const long vol = FindLastVol(coded, codedLength);
-    int volWidth = 0, volHeight = 0;
-    if (vol >= 0 && ParseVolSize(coded + vol, codedLength - vol, &volWidth, &volHeight) &&
-        (volWidth != kSubWidth || volHeight != h)) {
+    if (volParsed && (volWidth != kSubWidth || volHeight != h)) {
         m_templateDecoded = false;
         return DECODE_MALFORMED;
     }

@@ -1,6 +1,7 @@
 // Plain MPEG-4 elementary streams ("MPEG4" frames): VOL size tracking,
-// waiting for an intra VOP after damage, and the conversion of the bridge's
-// picture (480- and 576-line pictures median-de-interlaced).
+// waiting for an intra VOP after damage, every intra VOP on a new bridge,
+// and the conversion of the bridge's picture (480- and 576-line pictures
+// median-de-interlaced).
 #include <cstring>
 #include <new>
 
@@ -59,10 +60,11 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
         return DECODE_MALFORMED;
 
     long vol = FindLastVol(data, length);
-    if (vol < 0 && LastVopCodingType(data, length) == 0 && !m_knownVol.empty() &&
-        (!m_bridgeHasVol || m_volWidth == 0 || m_volHeight == 0)) {
-        // A new decoder before an I-VOP without a VOL: the VOL last seen
-        // goes first, as the size hints allow it.
+    // An I-VOP starts afresh, as a new decoder does: nothing of the stream
+    // before it (a damaged picture's concealment included) reaches it, and
+    // one without a VOL gets the VOL last seen, as the size hints allow it.
+    const bool intra = LastVopCodingType(data, length) == 0;
+    if (intra && vol < 0) {
         const long known = FindLastVol(m_knownVol.data(), m_knownVol.size());
         int width = 0, height = 0;
         if (known < 0 || length > 0x7FFFFFF0u - MPEG4_MAX_VOL_COPY ||
@@ -79,7 +81,7 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
         int width = 0, height = 0;
         if (!ParseVolSize(data + vol, length - vol, &width, &height))
             return DECODE_MALFORMED;
-        if (width != m_volWidth || height != m_volHeight) {
+        if (intra || width != m_volWidth || height != m_volHeight) {
             m_resync = 1;
             if (!RecreateBridge())
                 return DECODE_NO_DECODER;
@@ -95,15 +97,13 @@ int CMpeg4Decoder::DecodePlainLocked(uint8_t* out, uint32_t size[2], const uint8
             return DECODE_OUT_OF_SYNC;
         if ((hintWidth ? storedWidth : 0) != hintWidth || (hintHeight ? storedHeight : 0) != hintHeight)
             return DECODE_OUT_OF_SYNC;
-        if (LastVopCodingType(data, length) != 0 && m_resync)
+        if (m_resync)
             return DECODE_OUT_OF_SYNC;
     }
     if (!m_bridge)
         return DECODE_NO_DECODER;
-    if (vol >= 0) {
+    if (vol >= 0)
         NoteVol(data, length);
-        m_bridgeHasVol = true;
-    }
 
     const int r = ffmpeg4_decode_frame(m_bridge, &m_picture, data, static_cast<int>(length));
     if (r <= 0) {

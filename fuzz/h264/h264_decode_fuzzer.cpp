@@ -2,14 +2,12 @@
 // prefixed with a 16-bit length; the first byte picks the stuffing setting,
 // the frame-number check and the output format; bit 7 moves the frames of
 // the input's second half to another stream number. One decoder serves
-// every input (creating libavcodec's H.264 decoder costs tens of
-// milliseconds under ASan): Restart flushes it before each input, so every
-// input starts a new stream that waits for a key frame, and after it, so
-// that what the input allocated is freed within it (libFuzzer's leak check
-// re-runs every input that ends with more allocations than frees).
-// libavcodec keeps the parameter sets (and what SEI told it) across a
-// flush, so a unit that leans on an earlier input's SPS or PPS may decode
-// differently alone; a new decoder per input would cost 20 ms.
+// every input: Restart before each input makes it wait for a key frame and
+// frees the pictures (so that what an input allocated is freed within it:
+// libFuzzer's leak check re-runs every input that ends with more
+// allocations than frees), and the stream headers it kept are cleared, so
+// no input leans on an earlier one's SPS or PPS. The first key frame of an
+// input gets a new bridge when the last one decoded anything.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     decoder->Restart();
+    decoder->SetStreamHeaders(STREAM_HEADERS{});
     decoder->SetStuffing(flags & 1);
     decoder->SetOutputFormat((flags >> 2) % 3);
     const bool check = (flags & 2) != 0;

@@ -13,11 +13,11 @@ using HEXAVO_HANDLE = HEXAVO_DECODER*;
 HEXAVO_HANDLE hexavo_create_decoder();
 void hexavo_delete_decoder(HEXAVO_HANDLE decoder);
 
-// Drops the references, pictures and decoding state, as a new decoder has
-// none; the parameter sets stay until the stream sends new ones (a PPS
-// repeating the last one is not handed to libavcodec again: it would parse
-// to the same). Far cheaper
-// than a delete and create.
+// Drops the references and pictures (avcodec_flush_buffers). Not a new
+// decoder: the parameter sets stay (a PPS repeating the last one is not
+// handed to libavcodec again), and so does state a damaged slice can leave
+// behind, so the next IDR need not decode as in a new decoder. Frees the
+// pictures' memory between uses.
 void hexavo_flush_decoder(HEXAVO_HANDLE decoder);
 
 // flag 1: the caller hands plain Annex B frames; 0: frames whose length

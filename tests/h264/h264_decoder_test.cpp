@@ -201,12 +201,12 @@ TEST_F(H264DecoderTest, DamagedFrameRecoversAtNextIdr)
         ExpectPicture(refs[i], Decode(units[i]), "recovered");
 }
 
-// A resync onto a stream of the same size flushes the bridge instead of
-// re-creating it. Every picture after it, in every output format, must equal
-// a fresh decoder's (and, planar, libavcodec's decode of that stream alone):
-// a damaged frame in the middle of stream a, then stream b concatenated
-// under a new stream number, then a again after Restart.
-TEST_F(H264DecoderTest, ResyncFlushDecodesAsAFreshDecoder)
+// After a resync onto a stream of the same size every picture, in every
+// output format, equals a fresh decoder's (and, planar, libavcodec's decode
+// of that stream alone): a damaged frame in the middle of stream a, then
+// stream b concatenated under a new stream number, then a again after
+// Restart. (h264_resync_test.cpp has the table of damage and framings.)
+TEST_F(H264DecoderTest, ResyncDecodesAsAFreshDecoder)
 {
     struct Case {
         int width, height;

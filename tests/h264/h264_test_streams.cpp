@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -55,7 +56,12 @@ std::vector<AccessUnit> EncodeH264(const StreamOptions& o)
     if (o.interlaced)
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
     av_opt_set(c->priv_data, "preset", "superfast", 0);
-    av_opt_set(c->priv_data, "x264-params", "scenecut=0:repeat-headers=1:rc-lookahead=0:sync-lookahead=0", 0);
+    std::string params = "scenecut=0:repeat-headers=1:rc-lookahead=0:sync-lookahead=0";
+    if (!o.cabac)
+        params += ":cabac=0";
+    if (o.refs > 0)
+        params += ":ref=" + std::to_string(o.refs);
+    av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
     if (avcodec_open2(c, codec, nullptr) < 0)
         throw std::runtime_error("libx264 open failed");
 
@@ -124,5 +130,39 @@ std::vector<uint8_t> WithLengthHeader(const AccessUnit& unit, size_t padding)
     out[1] = (word >> 8) & 0xFF;
     out[2] = (word >> 16) & 0xFF;
     std::memcpy(out.data() + 8, unit.data(), unit.size());
+    return out;
+}
+
+size_t FirstSliceOffset(const AccessUnit& unit)
+{
+    for (size_t i = 0; i + 3 < unit.size(); ++i) {
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) {
+            const int type = unit[i + 3] & 0x1F;
+            if (type == 1 || type == 5)
+                return i + 3;
+        }
+    }
+    return unit.size();
+}
+
+AccessUnit WithoutParameterSets(const AccessUnit& unit)
+{
+    // Units run from one 00 00 01 to the next; a fourth zero in front of a
+    // start code goes with the unit it starts.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 2 < unit.size(); ++i) {
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) {
+            starts.push_back(i > 0 && unit[i - 1] == 0 ? i - 1 : i);
+            i += 2;
+        }
+    }
+    AccessUnit out(unit.begin(), unit.begin() + static_cast<long>(starts.empty() ? unit.size() : starts[0]));
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : unit.size();
+        const size_t header = unit[starts[k]] == 0 && unit[starts[k] + 2] == 0 ? starts[k] + 4 : starts[k] + 3;
+        const int type = header < unit.size() ? unit[header] & 0x1F : 0;
+        if (type != 7 && type != 8)
+            out.insert(out.end(), unit.begin() + static_cast<long>(starts[k]), unit.begin() + static_cast<long>(end));
+    }
     return out;
 }

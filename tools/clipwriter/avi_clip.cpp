@@ -80,8 +80,8 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
         if (options.headersOnce)
             KeepParameterSetsInFirstFrameOnly(frames);
     }
-    const bool h264 = !(options.variant == 1 && IsFamily2PictureSize(options.width, options.height));
-    const bool stray = options.strayBytes && h264 && options.variant != 1;
+    // Variants 2 and 3 carry H.264 with the length header and stray bytes.
+    const bool stray = options.strayBytes && options.variant != 1;
 
     AVI_WRITER_OPTIONS opt;
     opt.variant = options.variant;

@@ -40,6 +40,7 @@ bool CH264Decoder::Create()
             return Fail(DECODE_NO_DECODER);
         ++m_createCount;
         m_bridgeUsed = false;
+        m_bridgeFed = false;
         SetStuffing(m_stuffing);
     }
     SetLastError(DECODE_OK);
@@ -66,6 +67,7 @@ void CH264Decoder::Restart()
     // Frees the pictures now; the next key frame still gets a new bridge.
     if (m_bridge)
         hexavo_flush_decoder(m_bridge);
+    m_bridgeUsed = m_bridgeUsed || m_bridgeFed;
     ResetState();
     m_frameNumBits = 4;
     m_lastFrameNum = 0;
@@ -74,9 +76,11 @@ void CH264Decoder::Restart()
 bool CH264Decoder::RenewBridge()
 {
     ObjectLockGuard guard(m_lock);
-    // libavcodec keeps more than the parameter sets across a flush (what
-    // SEI told it, the concealment's last picture, its reference counts),
-    // so only a bridge nothing was handed to decodes as a new one.
+    // A flush does not bring libavcodec's decoder back to a new one's state:
+    // after a CAVLC slice that broke off mid-macroblock the next IDR decodes
+    // differently, and what SEI told it, the output delay it settled on and
+    // the parameter sets of other ids stay. Only a bridge that has decoded
+    // no slice is taken as new.
     if (m_bridge && !m_bridgeUsed)
         return true;
     const int stream = m_streamNumber;
@@ -132,6 +136,7 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     if (streamNumber != m_streamNumber) {
         m_resync = 1;
         m_streamNumber = streamNumber;
+        m_bridgeUsed = m_bridgeUsed || m_bridgeFed;
     }
     if (m_resync) {
         // The next SPS re-creates the bridge decoder.
@@ -220,8 +225,15 @@ bool CH264Decoder::Decode(int streamNumber, uint8_t* out, size_t outCapacity, ui
     if (sentLength > static_cast<size_t>(INT32_MAX))
         return Fail(DECODE_MALFORMED);
     m_headers.Note(data, length);
+    if (idr && nal.type != 7) {
+        // Frame numbers follow the SPS that the IDR's PPS names.
+        const int bits = m_headers.FrameNumBitsFor(data + firstSlice + 4, length - firstSlice - 4);
+        if (bits > 0)
+            m_frameNumBits = bits;
+    }
     // Parameter sets and SEI alone leave the bridge as new as it was.
     m_bridgeUsed = m_bridgeUsed || hasSlice;
+    m_bridgeFed = true;
     PICTURE_PLANES picture;
     int result = hexavo_decode_frame(m_bridge, &picture, sent, static_cast<int>(sentLength));
     if (result > 0) {

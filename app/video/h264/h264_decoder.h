@@ -91,8 +91,10 @@ private:
     PICTURE_PLANES m_picture;
     std::vector<uint8_t> m_scratch;  // de-interlaced luma, grown to the largest picture
     int m_createCount = 0;
-    // A frame with a slice was handed to the bridge since it was made.
+    // A frame with a slice was handed to the bridge since it was made, or
+    // anything before a Restart or a new stream number.
     bool m_bridgeUsed = false;
+    bool m_bridgeFed = false;  // anything was handed to it
     CH264HeaderMemory m_headers;
     std::vector<uint8_t> m_joined;  // a key frame with the kept headers it lacks
     std::vector<uint8_t> m_missingSps, m_missingPps;

@@ -1,6 +1,8 @@
 // CH264HeaderMemory: Annex B unit walk and the ids of SPS and PPS units.
 #include "app/video/h264/h264_header_memory.h"
 
+#include "app/video/h264/h264_syntax.h"
+
 #include <algorithm>
 #include <bitset>
 
@@ -144,6 +146,25 @@ void CH264HeaderMemory::Missing(const uint8_t* data, size_t length, std::vector<
     for (int id = 0; id < kPpsIds; ++id)
         if (!m_pps[id].empty() && !pps.test(size_t(id)))
             ppsOut.insert(ppsOut.end(), m_pps[id].begin(), m_pps[id].end());
+}
+
+int CH264HeaderMemory::FrameNumBitsFor(const uint8_t* slice, size_t length) const
+{
+    IdReader r(slice, std::min<size_t>(length, 16));
+    r.Ue();  // first_mb_in_slice
+    r.Ue();  // slice_type
+    const long ppsId = r.Ue();
+    if (ppsId < 0 || ppsId >= kPpsIds || m_pps[ppsId].size() < 6)
+        return -1;
+    IdReader p(m_pps[ppsId].data() + 5, m_pps[ppsId].size() - 5);
+    p.Ue();  // pic_parameter_set_id
+    const long spsId = p.Ue();
+    if (spsId < 0 || spsId >= kSpsIds || m_sps[spsId].size() < 6)
+        return -1;
+    SPS_FIELDS sps;
+    if (!ParseSps(m_sps[spsId].data() + 5, m_sps[spsId].size() - 5, sps))
+        return -1;
+    return sps.frameNumBits;
 }
 
 void CH264HeaderMemory::Get(STREAM_HEADERS& into) const

@@ -25,6 +25,10 @@ public:
     void Missing(const uint8_t* data, size_t length, std::vector<uint8_t>& spsOut,
                  std::vector<uint8_t>& ppsOut) const;
 
+    // log2_max_frame_num of the kept SPS a slice refers to through its PPS
+    // (slice: from the byte after the NAL header); -1 when not kept.
+    int FrameNumBitsFor(const uint8_t* slice, size_t length) const;
+
     void Get(STREAM_HEADERS& into) const;
     // Replaces what is kept; units that are malformed, too large or under
     // another id than their own are left out.

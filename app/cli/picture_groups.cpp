@@ -22,20 +22,22 @@
 // worker first decodes the frame before the run, and the run is taken only
 // when that picture is the very picture the previous run ended with (so the
 // decoder stands as the sequential one does), else the walk falls back.
-// Pictures carry their frame numbers from the reading: every video record
-// counts.
+// A group whose key frame does not carry the stream headers gets the last
+// key frame before it that may carry them, decoded first for its headers
+// only. Pictures carry their frame numbers from the reading: every video
+// record counts.
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 
-#include <cstring>
-
 #include "app/cli/picture_walk.h"
 #include "app/cli/work_pool.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/clipfiles/integrity.h"
 #include "app/clipfiles/md5.h"
 #include "app/walk/avi_clip_walk.h"
@@ -97,6 +99,7 @@ struct GROUP_PICTURE {
 struct PICTURE_GROUP {
     std::vector<WALK_RECORD> records;
     std::vector<long long> frames;  // each record's frame number
+    std::shared_ptr<const WALK_RECORD> headers;  // decoded first, for its stream headers only
     bool mjpeg = false;             // a run of Motion JPEG frames
     bool hasWarm = false;           // warm holds the frame before the run
     WALK_RECORD warm;
@@ -135,6 +138,8 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     // One loop per thread, made by its thread when first needed and started
     // afresh for each group.
     std::vector<std::unique_ptr<CFrameDecodeLoop>> loops(static_cast<size_t>(threads));
+    // Each thread's last header record and the stream headers it gave.
+    std::vector<std::pair<std::shared_ptr<const WALK_RECORD>, STREAM_HEADERS>> known(static_cast<size_t>(threads));
     CWorkPool<GroupPtr> pool(threads, size_t(threads), [&](GroupPtr& g, int thread) {
         std::unique_ptr<CFrameDecodeLoop>& mine = loops[size_t(thread)];
         if (mine)
@@ -142,6 +147,15 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         else
             mine = std::make_unique<CFrameDecodeLoop>(format);
         CFrameDecodeLoop& loop = *mine;
+        if (g->headers) {
+            auto& [record, headers] = known[size_t(thread)];
+            if (record != g->headers) {
+                record = g->headers;
+                headers = loop.TakeStreamHeaders(record->rec);
+            } else {
+                loop.SetStreamHeaders(headers);
+            }
+        }
         if (g->hasWarm && loop.DecodeRecord(g->warm.rec) == FrameOutcome::Decoded) {
             g->warmDecoded = true;
             g->warmPrint = Fingerprint(loop);
@@ -192,6 +206,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
             walker.Recycle(std::move(r.block));
         g->records.clear();
         g->warm = WALK_RECORD{};
+        g->headers.reset();
         std::lock_guard<std::mutex> lk(lock);
         g->done = true;
         doneChanged.notify_all();
@@ -263,7 +278,12 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     };
 
     GroupPtr current = std::make_shared<PICTURE_GROUP>();
+    std::shared_ptr<const WALK_RECORD> lastHeaders;  // the last key frame that may carry stream headers
     const auto take = [&](WALK_RECORD&& r, long long frame) {
+        if (frame == CClipWalker::kHeadersOnly) {
+            lastHeaders = std::make_shared<const WALK_RECORD>(std::move(r));
+            return;
+        }
         if (sequential || stopped) {
             walker.Recycle(std::move(r.block));
             return;
@@ -281,6 +301,12 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
         if (current->records.empty())
             current->mjpeg = mjpeg;
         current->mjpeg = current->mjpeg && mjpeg;
+        const bool carries = r.rec.header.kind == FRAME_KEY &&
+                             PayloadMayCarryStreamHeaders(r.rec.payload, r.rec.payloadLength, r.rec.family);
+        if (current->records.empty() && !carries)
+            current->headers = lastHeaders;
+        if (carries)
+            lastHeaders = std::make_shared<const WALK_RECORD>(CopyRecord(r.rec));
         current->bytes += r.rec.payloadLength;
         current->records.push_back(std::move(r));
         current->frames.push_back(frame);
@@ -330,10 +356,12 @@ WALK_END CPictureWalker::RunParallel(const std::string& path, int threads, const
     m_from = from;
     m_to = to;
     m_avi = false;
+    m_fellBack = false;
     WALK_END end;
     long long emitted = 0;
     if (RunExportGroups(path, threads, inRangeWork, inRangeEmit, &end, &emitted))
         return end;
+    m_fellBack = true;
     // The sequential decode from the start (of the range), handing on only
     // the pictures not yet handed on.
     return Run(path, [&](const WALK_PICTURE& p, const CFrameDecodeLoop& loop) {

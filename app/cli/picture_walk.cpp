@@ -65,6 +65,10 @@ bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long frame, const CE
                                 const PictureFn& onPicture)
 {
     m_fileSize = reader.FileSize();
+    if (numbered == CClipWalker::kHeadersOnly) {
+        m_loop.TakeStreamHeaders(r);
+        return true;
+    }
     if (!m_counts.Count(m_loop.DecodeRecord(r)))
         return true;
     WALK_PICTURE p;

@@ -74,6 +74,8 @@ public:
                          long long from = 0, long long to = LLONG_MAX);
 
     bool IsAvi() const { return m_avi; }
+    // RunParallel's export groups gave way to the sequential decode.
+    bool FellBack() const { return m_fellBack; }
     const PICTURE_WALK_COUNTS& Counts() const { return m_counts; }
     // File size (export clips; 0 for AVI clips), once the clip is open.
     uint64_t FileSize() const { return m_fileSize; }
@@ -97,5 +99,6 @@ private:
     PICTURE_WALK_COUNTS m_counts;
     long long m_from = 0, m_to = LLONG_MAX;
     bool m_avi = false;
+    bool m_fellBack = false;
     uint64_t m_fileSize = 0;
 };

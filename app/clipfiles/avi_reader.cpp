@@ -212,6 +212,22 @@ uint32_t CAviReader::GetNextFrameIndex()
     return m_next;
 }
 
+bool CAviReader::ReadFramePrefix(uint32_t n, uint8_t* buffer, size_t* size)
+{
+    const size_t capacity = *size;
+    *size = 0;
+    if (!m_lock.IsValid())
+        return Fail(m_lock.GetError());
+    ObjectLockGuard g(m_lock);
+    if (!m_file.IsOpen() || n >= m_frames)
+        return Fail(ERROR_ACCESS);
+    if (m_file.ReadSamplePrefix(m_video, n, buffer, capacity, size) != RIFF_OK) {
+        *size = 0;
+        return Fail(ERROR_ACCESS);
+    }
+    return true;
+}
+
 bool CAviReader::ReadFrame(uint8_t* video, size_t* videoSize, uint8_t* audio, size_t* audioSize,
                            uint32_t* durationMs)
 {

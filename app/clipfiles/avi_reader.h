@@ -73,6 +73,11 @@ public:
     bool ReadFrame(uint8_t* video, size_t* videoSize, uint8_t* audio, size_t* audioSize,
                    uint32_t* durationMs);
 
+    // Up to *size bytes from the start of video frame n's chunk, without
+    // moving the next index; *size gets the bytes copied (0 for an empty
+    // frame). False when the frame is not there or cannot be read.
+    bool ReadFramePrefix(uint32_t n, uint8_t* buffer, size_t* size);
+
     // Test hook: which index of the file to use.
     void SetIndexSourceForTest(CRiffAviFile::IndexSource source) { m_indexSource = source; }
 

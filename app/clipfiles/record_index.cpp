@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/clipfiles/frame_header.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/clipfiles/model_codes.h"
 
 namespace {
@@ -29,6 +30,7 @@ void CRecordIndex::Reset()
     std::vector<RECORD_ENTRY>().swap(m_entries);
     std::vector<uint32_t>().swap(m_video);
     std::vector<uint32_t>().swap(m_keys);
+    std::vector<uint32_t>().swap(m_headerKeys);
     m_end = 0;
     m_complete = false;
     m_damaged = false;
@@ -89,7 +91,7 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
         videos = m_video.size();
     }
     std::vector<RECORD_ENTRY> batch;
-    std::vector<uint32_t> batchVideo, batchKeys;
+    std::vector<uint32_t> batchVideo, batchKeys, batchHeaderKeys;
     batch.reserve(kBatch);
     bool damaged = false;
     auto hand = [&] {
@@ -97,15 +99,19 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
         m_entries.insert(m_entries.end(), batch.begin(), batch.end());
         m_video.insert(m_video.end(), batchVideo.begin(), batchVideo.end());
         m_keys.insert(m_keys.end(), batchKeys.begin(), batchKeys.end());
+        m_headerKeys.insert(m_headerKeys.end(), batchHeaderKeys.begin(), batchHeaderKeys.end());
         m_end = pos;
         batch.clear();
         batchVideo.clear();
         batchKeys.clear();
+        batchHeaderKeys.clear();
     };
     while (!m_cancel.load(std::memory_order_relaxed)) {
-        uint8_t raw[64];
-        const ssize_t got = ::pread(fd, raw, headerSize, off_t(pos));
-        if (got != ssize_t(headerSize)) {
+        // The header, and in the same read the check block and the first
+        // bytes of a key frame's payload, for the stream-header look.
+        uint8_t raw[64 + 16 + kHeaderSniffBytes];
+        const ssize_t got = ::pread(fd, raw, sizeof raw, off_t(pos));
+        if (got < ssize_t(headerSize)) {
             // A short header ends the walk; a read error is damage.
             damaged = got < 0;
             break;
@@ -124,10 +130,18 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
             break;
         }
         RECORD_ENTRY e{pos, Load32(raw, be), raw[8], raw[10], 0};
+        if (e.type == RECORD_VIDEO && e.kind == FRAME_KEY) {
+            const size_t at = headerSize + size_t(extra);
+            const size_t have = size_t(got) > at ? std::min<size_t>(size_t(got) - at, payload) : 0;
+            if (PayloadMayCarryStreamHeaders(raw + at, have, layout.family))
+                e.flags |= RECORD_MAY_CARRY_HEADERS;
+        }
         batch.push_back(e);
         if (e.type == RECORD_VIDEO) {
             if (e.kind == FRAME_KEY)
                 batchKeys.push_back(uint32_t(videos));
+            if (e.flags & RECORD_MAY_CARRY_HEADERS)
+                batchHeaderKeys.push_back(uint32_t(videos));
             batchVideo.push_back(uint32_t(records));
             ++videos;
         }
@@ -145,6 +159,7 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
         m_entries.shrink_to_fit();
         m_video.shrink_to_fit();
         m_keys.shrink_to_fit();
+        m_headerKeys.shrink_to_fit();
     }
     m_damaged = damaged;
     m_complete.store(true, std::memory_order_release);
@@ -216,6 +231,15 @@ int64_t CRecordIndex::KeyFrameAtOrAfter(uint64_t v) const
     return it == m_keys.end() ? -1 : int64_t(*it);
 }
 
+int64_t CRecordIndex::HeaderFrameAtOrBefore(uint64_t v) const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    auto it = std::upper_bound(m_headerKeys.begin(), m_headerKeys.end(), v);
+    if (it == m_headerKeys.begin())
+        return -1;
+    return int64_t(*--it);
+}
+
 int64_t CRecordIndex::VideoFrameOfRecord(uint64_t r) const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
@@ -249,5 +273,5 @@ size_t CRecordIndex::MemoryBytes() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_entries.capacity() * sizeof(RECORD_ENTRY) +
-           (m_video.capacity() + m_keys.capacity()) * sizeof(uint32_t);
+           (m_video.capacity() + m_keys.capacity() + m_headerKeys.capacity()) * sizeof(uint32_t);
 }

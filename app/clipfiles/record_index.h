@@ -21,9 +21,13 @@ struct RECORD_ENTRY {
     uint32_t time;    // recording time, seconds since 1970 UTC (header offset 0)
     uint8_t type;     // RECORD_VIDEO, RECORD_AUDIO or any other type
     uint8_t kind;     // FRAME_KEY or FRAME_DELTA (video)
-    uint16_t unused;
+    uint16_t flags;   // RECORD_MAY_CARRY_HEADERS
 };
 static_assert(sizeof(RECORD_ENTRY) == 16);
+
+// A key frame whose payload's first bytes look like stream headers
+// (header_sniff.h).
+constexpr uint16_t RECORD_MAY_CARRY_HEADERS = 1;
 
 // What the walk needs of the clip: the reader's state after its open.
 struct RECORD_LAYOUT {
@@ -74,6 +78,9 @@ public:
     int64_t KeyFrameAtOrBefore(uint64_t v) const;
     // The first key frame at or after video frame v, or -1 when none.
     int64_t KeyFrameAtOrAfter(uint64_t v) const;
+    // The last key frame at or before video frame v flagged as it may carry
+    // stream headers, or -1 when none.
+    int64_t HeaderFrameAtOrBefore(uint64_t v) const;
     // The video frame of record r (0-based), or -1 when r is no video record.
     int64_t VideoFrameOfRecord(uint64_t r) const;
     // The first video frame recorded at or after time t, else the last one
@@ -94,6 +101,7 @@ private:
     std::vector<RECORD_ENTRY> m_entries;   // every record passed
     std::vector<uint32_t> m_video;         // record number of each video frame
     std::vector<uint32_t> m_keys;          // video frame number of each key frame
+    std::vector<uint32_t> m_headerKeys;    // those of them flagged RECORD_MAY_CARRY_HEADERS
     uint64_t m_end = 0;                    // offset after the last record passed
     std::atomic<bool> m_complete{false}, m_damaged{false}, m_cancel{false}, m_building{false};
     std::thread m_thread;

@@ -364,6 +364,23 @@ int CRiffAviFile::ReadSample(int stream, uint32_t sample, uint8_t* buffer, size_
     return ReadAt(c.offset, buffer, c.size) ? RIFF_OK : RIFF_ERROR;
 }
 
+int CRiffAviFile::ReadSamplePrefix(int stream, uint32_t sample, uint8_t* buffer, size_t capacity,
+                                   size_t* delivered)
+{
+    *delivered = 0;
+    if (stream < 0 || size_t(stream) >= m_streams.size())
+        return RIFF_NO_DATA;
+    const Stream& s = m_streams[size_t(stream)];
+    if (sample >= s.chunks.size())
+        return RIFF_ERROR;
+    const Chunk& c = s.chunks[sample];
+    const size_t n = std::min<size_t>(c.size, capacity);
+    if (!ReadAt(c.offset, buffer, n))
+        return RIFF_ERROR;
+    *delivered = n;
+    return RIFF_OK;
+}
+
 int CRiffAviFile::ReadSamples(int stream, uint64_t start, uint64_t count, uint8_t* buffer,
                               size_t capacity, size_t* delivered)
 {

@@ -68,6 +68,9 @@ public:
     // One sample (chunk) of a stream. RIFF_TOO_SMALL when it is larger than
     // capacity; *size gets the sample's size in either case.
     int ReadSample(int stream, uint32_t sample, uint8_t* buffer, size_t capacity, size_t* size);
+    // The first bytes of a sample, at most capacity of them; *delivered
+    // gets the bytes copied.
+    int ReadSamplePrefix(int stream, uint32_t sample, uint8_t* buffer, size_t capacity, size_t* delivered);
 
     // count samples of sampleSize bytes from sample start, across chunks,
     // at most capacity bytes; *delivered gets the bytes copied (fewer at the

@@ -8,6 +8,7 @@
 
 #include "app/audio/avi_audio.h"
 #include "app/clipfiles/codec_id.h"
+#include "app/clipfiles/header_sniff.h"
 #include "app/export/burn_in.h"
 #include "app/export/export_audio_block.h"
 #include "app/export/export_muxer.h"
@@ -24,6 +25,30 @@ extern "C" {
 }
 
 namespace {
+
+// The last key frame before the range's start that may carry stream
+// headers, kept so that a start that lacks them decodes as in the whole clip.
+struct START_HEADERS {
+    FRAME_RECORD record;
+    std::vector<uint8_t> payload;
+    bool held = false;
+
+    void See(const FRAME_RECORD& r, bool atStart, CFrameDecodeLoop& loop)
+    {
+        const bool carries =
+            r.header.kind == FRAME_KEY && PayloadMayCarryStreamHeaders(r.payload, r.payloadLength, r.family);
+        if (!atStart) {
+            if (carries) {
+                record = r;
+                payload.assign(r.payload, r.payload + r.payloadLength);
+                record.payload = payload.data();
+                held = true;
+            }
+        } else if (held && !carries) {
+            loop.TakeStreamHeaders(record);
+        }
+    }
+};
 
 std::string BaseName(const std::string& path)
 {
@@ -356,11 +381,14 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     } else {
         std::vector<uint8_t> scratch;
         int64_t index = -1;
+        START_HEADERS startHeaders;
         CClipWalker walker;
         complete = walker.Run(
             o.clip,
             [&](const FRAME_RECORD& r) {
                 ++index;
+                if (streams.video == ExportVideo::EncodeH264 && index <= start)
+                    startHeaders.See(r, index == start, loop);
                 FRAME_IN in;
                 in.decode = [&] { return loop.DecodeRecord(r); };
                 in.coded = [&](const uint8_t*& data, size_t& length) {

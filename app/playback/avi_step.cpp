@@ -32,6 +32,7 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     CPlayerWindow& window = *m_ctx.window;
     m_index.Cancel();
     m_cache.Clear();
+    ForgetStreamHeaders();
     window.m_nTotalFrames = 0;
     bool ok;
     uint32_t frames = 0;

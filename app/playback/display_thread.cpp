@@ -142,6 +142,7 @@ void CDisplayThread::OnOpen(const Message& m)
 void CDisplayThread::OnOpenExport(const std::string& path)
 {
     m_cache.Clear();
+    ForgetStreamHeaders();
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;

@@ -170,6 +170,23 @@ private:
     bool ReadAviChunk(FrameCheck* check, AVI_PREPARED_FRAME* frame, AviFramePrep* prep);
     int64_t AviKeyFrameAtOrBefore(int64_t frame);
     QueuedRecordPtr NextVideoRecord();
+    // Stream headers for navigation (stream_header_seek.cpp). Before an
+    // exact seek decodes from key frame `key`, the decoders get the headers
+    // the clip has shown before it, when the key frame may lack its own:
+    // those of the last earlier key frame that carries any, found through
+    // the index, decoded unseen once and kept. The reader is then left to
+    // be set to the key frame. With navigation begun.
+    void PrimeStreamHeaders(int64_t key);
+    bool ReadHeadersAt(int64_t frame, STREAM_HEADERS* headers);
+    void DecodeForHeaders(const FRAME_RECORD& record);
+    // The same for an AVI clip's exact seek, through the AVI frames whose
+    // chunks may carry stream headers (key frames), listed at the first
+    // seek from the first bytes of every chunk.
+    void PrimeAviStreamHeaders(int64_t key);
+    int64_t AviHeaderFrameAtOrBefore(int64_t key);
+    void ListAviHeaderFrames();
+    // A new clip: no headers known.
+    void ForgetStreamHeaders();
     void DropAudioBefore(const TIME_STAMP& stamp);
     void CachePicture(int64_t frame, const PICTURE_SIZE& size, bool fallback,
                       const FRAME_HEADER& header, uint32_t recordIndex, FrameCheck check,
@@ -245,6 +262,12 @@ private:
     std::atomic<uint32_t> m_shownRecord{0};
     std::atomic<int> m_cachedOnScreen{0};
     CPictureCache m_cache;
+    // The headers of video frame m_headersFrame (-1: none known); the
+    // playback thread's own.
+    int64_t m_headersFrame = -1;
+    STREAM_HEADERS m_headersAt;
+    std::vector<uint32_t> m_aviHeaderFrames;
+    bool m_aviHeadersListed = false;
 
     std::mutex m_observerMutex;
     std::function<void(const STEP_TRACE&)> m_observer;

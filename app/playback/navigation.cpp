@@ -222,6 +222,7 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
     const TIME_STAMP none{};
     ResetPlayback();
     BeginNavigation();
+    PrimeStreamHeaders(key);
     bool ok;
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
@@ -416,6 +417,7 @@ bool CDisplayThread::ExactSeekAvi(int64_t frame, bool present)
     ResetPlayback();
     BeginNavigation();
     const int64_t key = AviKeyFrameAtOrBefore(frame);
+    PrimeAviStreamHeaders(key);
     SeekAvi(uint32_t(key));
     m_cache.BeginGroup(key);
     int64_t lastPicture = -1;

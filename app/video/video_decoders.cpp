@@ -77,6 +77,19 @@ void CVideoDecoders::Resync(int mode)
     m_mpeg4.Resync(mode != 0);
 }
 
+void CVideoDecoders::GetStreamHeaders(STREAM_HEADERS& into) const
+{
+    into = STREAM_HEADERS{};
+    m_mpeg4.GetStreamHeaders(into);
+    m_h264.GetStreamHeaders(into);
+}
+
+void CVideoDecoders::SetStreamHeaders(const STREAM_HEADERS& headers)
+{
+    m_mpeg4.SetStreamHeaders(headers);
+    m_h264.SetStreamHeaders(headers);
+}
+
 std::unique_ptr<CVideoFrameDecoder> CreateVideoDecoders()
 {
     return std::make_unique<CVideoDecoders>();

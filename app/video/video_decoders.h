@@ -39,6 +39,8 @@ public:
                               int hintWidth, int hintHeight) override;
     void SetFallbackFormats(bool fallback) override;
     void Resync(int mode) override;
+    void GetStreamHeaders(STREAM_HEADERS& into) const override;
+    void SetStreamHeaders(const STREAM_HEADERS& headers) override;
 
     CH264Decoder& H264() { return m_h264; }
     CMpeg4Decoders& Mpeg4() { return m_mpeg4; }

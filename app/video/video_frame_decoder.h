@@ -8,6 +8,7 @@
 
 #include "app/clipfiles/frame_header.h"
 #include "app/video/decode_dispatch.h"
+#include "common/stream_headers.h"
 
 struct PREPARED_FRAME {
     const uint8_t* data = nullptr;  // inside the payload given to Prepare
@@ -36,4 +37,11 @@ public:
 
     // The first MPEG-4 decoder waits for a key frame (reset, close).
     virtual void Resync(int mode) = 0;
+
+    // The stream headers the decoders were handed (the last VOL of each
+    // sub-stream, the last SPS/PPS of each id), and those to hand to a
+    // decoder that starts at a key frame lacking its own: Set replaces them
+    // (an empty record clears them, as for a new clip).
+    virtual void GetStreamHeaders(STREAM_HEADERS& into) const { into = STREAM_HEADERS{}; }
+    virtual void SetStreamHeaders(const STREAM_HEADERS&) {}
 };

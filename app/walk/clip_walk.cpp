@@ -113,7 +113,7 @@ bool CClipWalker::RunPictures(const std::string& path, long long from, long long
             return Run(path, [&](const FRAME_RECORD& r) { onVideo(r, video++); }, {});
         },
         [&](long long picture) {
-            if (picture >= 0)
+            if (picture >= 0 || picture == kHeadersOnly)
                 onVideo(*m_queue.PeekVideo(), picture);
             m_queue.PopVideo();
         });
@@ -131,7 +131,7 @@ bool CClipWalker::RunPicturesTaking(const std::string& path, long long from, lon
         [&](long long picture) {
             WALK_RECORD r;
             m_queue.TakeVideo(&r);
-            if (picture >= 0)
+            if (picture >= 0 || picture == kHeadersOnly)
                 onVideo(std::move(r), picture);
             else
                 Recycle(std::move(r.block));
@@ -159,6 +159,9 @@ bool CClipWalker::ReadPictures(const std::string& path, long long from, long lon
     }
     // Frames before the first key frame give no picture: start there.
     const int64_t key = std::max<int64_t>(index.KeyFrameAtOrBefore(uint64_t(from)), firstKey);
+    const int64_t headers = index.HeaderFrameAtOrBefore(uint64_t(key));
+    if (headers >= 0 && headers < key && !TakeHeaderRecord(index, uint64_t(headers), take))
+        return false;
     uint64_t record = 0, offset = 0;
     if (!index.VideoRecord(uint64_t(key), &record) || !index.PositionAfter(record, &offset) ||
         !m_reader.SeekToOffset(offset)) {
@@ -184,5 +187,28 @@ bool CClipWalker::ReadPictures(const std::string& path, long long from, long lon
             break;
     }
     m_complete = true;
+    return true;
+}
+
+bool CClipWalker::TakeHeaderRecord(const CRecordIndex& index, uint64_t video,
+                                   const std::function<void(long long picture)>& take)
+{
+    uint64_t record = 0, offset = 0;
+    if (!index.VideoRecord(video, &record) || !index.PositionAfter(record, &offset) ||
+        !m_reader.SeekToOffset(offset)) {
+        m_error = "cannot seek to video frame " + std::to_string(video);
+        return false;
+    }
+    m_reader.SetRecordIndex(uint32_t(record));
+    m_reader.ReadRecords(1, COUNT_VIDEO, LIMIT_RECORDS);
+    if (m_queue.PeekVideo())
+        take(kHeadersOnly);
+    m_queue.Clear();
+    if (!m_reader.ErrorDetail().empty()) {
+        m_error = m_reader.ErrorDetail();
+        return false;
+    }
+    // The key frame is read as straight after the open.
+    m_reader.Reset();
     return true;
 }

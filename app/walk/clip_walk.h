@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/clipfiles/export_reader.h"
+#include "app/clipfiles/record_index.h"
 #include "app/walk/walk_end.h"
 #include "app/walk/walk_queue.h"
 
@@ -43,6 +44,10 @@ public:
     // below `from` are to be decoded, not shown). Without a key frame, or
     // when the index stops early (a damaged clip), it falls back to Run,
     // numbering every video record: the caller drops those out of range.
+    // When the key frame may lack the stream headers that an earlier key
+    // frame carries, that earlier record comes first, as kHeadersOnly: to
+    // be decoded for its headers only.
+    static constexpr long long kHeadersOnly = -2;
     using NumberedFn = std::function<void(const FRAME_RECORD&, long long picture)>;
     bool RunPictures(const std::string& path, long long from, long long to, const NumberedFn& onVideo);
     // As RunPictures, handing each record over with its block as RunTaking
@@ -67,6 +72,9 @@ private:
     // number (-1 past the last), to drop it from the queue.
     bool ReadPictures(const std::string& path, long long from, long long to, const std::function<bool()>& fullWalk,
                       const std::function<void(long long picture)>& take);
+    // Reads video frame `video` alone and passes it to take as kHeadersOnly.
+    bool TakeHeaderRecord(const CRecordIndex& index, uint64_t video,
+                          const std::function<void(long long picture)>& take);
 
     // The walk has no window: clip facts and invalid-file reports are
     // dropped, the callers report from Error() and the reader.

@@ -66,6 +66,23 @@ FrameOutcome CFrameDecodeLoop::DecodeRecord(const FRAME_RECORD& record)
     return FrameOutcome::Decoded;
 }
 
+STREAM_HEADERS CFrameDecodeLoop::TakeStreamHeaders(const FRAME_RECORD& record)
+{
+    Restart();
+    DecodeRecord(record);
+    const STREAM_HEADERS headers = GetStreamHeaders();
+    Restart();
+    SetStreamHeaders(headers);
+    return headers;
+}
+
+STREAM_HEADERS CFrameDecodeLoop::GetStreamHeaders() const
+{
+    STREAM_HEADERS headers;
+    m_decoders->GetStreamHeaders(headers);
+    return headers;
+}
+
 FrameOutcome CFrameDecodeLoop::DecodeAviChunk(uint8_t* chunk, size_t size, int variant,
                                               uint32_t checkBlockSize)
 {

@@ -32,11 +32,20 @@ public:
     CFrameDecodeLoop(const CFrameDecodeLoop&) = delete;
     CFrameDecodeLoop& operator=(const CFrameDecodeLoop&) = delete;
 
-    // Starts afresh, as a new loop would: new decoders, waiting for a key
-    // frame; the buffers are kept.
+    // Starts afresh, as a new loop would: new decoders without stream
+    // headers, waiting for a key frame; the buffers are kept.
     void Restart();
 
     FrameOutcome DecodeRecord(const FRAME_RECORD& record);
+    // Decodes a record in new decoders only for the stream headers it
+    // carries (its picture is dropped), then starts afresh with them: a
+    // range or a group that starts at a later key frame decodes as it does
+    // after that record in the whole clip. Returns the headers.
+    STREAM_HEADERS TakeStreamHeaders(const FRAME_RECORD& record);
+    // The headers the decoders hold; Set replaces them (after a Restart,
+    // for the key frame to come).
+    STREAM_HEADERS GetStreamHeaders() const;
+    void SetStreamHeaders(const STREAM_HEADERS& headers) { m_decoders->SetStreamHeaders(headers); }
     // chunk holds size bytes and 64 zero bytes after them; it is prepared
     // in place. No check values are compared (the check is off by default).
     FrameOutcome DecodeAviChunk(uint8_t* chunk, size_t size, int variant, uint32_t checkBlockSize);

@@ -65,7 +65,7 @@ bool CPictureWalker::TakeRecord(const FRAME_RECORD& r, long long frame, const CE
                                 const PictureFn& onPicture)
 {
     m_fileSize = reader.FileSize();
-    if (numbered == CClipWalker::kHeadersOnly) {
+    if (frame == CClipWalker::kHeadersOnly) {
         m_loop.TakeStreamHeaders(r);
         return true;
     }

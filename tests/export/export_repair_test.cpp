@@ -353,8 +353,9 @@ TEST_F(ExportRepair, ClipBeginningWithDeltaFramesKeepsItsFrameNumbers)
         EXPECT_EQ(r.pictures, 4);
         EXPECT_EQ(Probe(eo.out, "-show_entries format_tags=source_frames -of default=nw=1:nk=1"), "9-12\n");
         EXPECT_EQ(DecodedPictures(eo.out), 4);
-        if (!mkv)
+        if (!mkv) {
             EXPECT_EQ(FirstPictureMd5(eo.out), PlayerPictureMd5(clip, 9));
+        }
     }
 }
 

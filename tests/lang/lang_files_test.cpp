@@ -36,7 +36,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"EXPORT",
      {"MARKS", "PICTURES", "CLEARHINT", "INAFTEROUT", "OUTBEFOREIN", "EXPORTING", "REPORTING", "FILTER_VIDEO",
       "FILTER_MKV", "FILTER_HTML", "FILTER_PDF", "FAILED", "EXPORTED", "REPORTED", "RANGE", "ENCODED", "COPIED",
-      "SOUND", "NOSOUND", "UNDECODABLE", "VERDICT_PASS", "VERDICT_FAIL", "VERDICT_DAMAGED"}},
+      "SOUND", "NOSOUND", "UNDECODABLE", "TIMESREPAIRED", "VERDICT_PASS", "VERDICT_FAIL", "VERDICT_DAMAGED"}},
 };
 
 struct Language {
@@ -207,7 +207,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 94u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 95u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

@@ -145,8 +145,9 @@ void ExpectFreshStartsMatch(const STREAM& s, size_t after, const std::string& wh
     int keys = 0;
     STREAM_HEADERS scanned;
     for (size_t k = 0; k < s.frames.size(); ++k) {
-        if (IsKey(s, s.frames[k]))
+        if (IsKey(s, s.frames[k])) {
             EXPECT_TRUE(SameVols(scanned, all.headersAt.at(k))) << what << ": read ahead to key frame " << k;
+        }
         CMpeg4Decoders::NoteStreamHeaders(s.multi ? 2 : 7, s.frames[k].data(), s.frames[k].size(), scanned);
     }
     for (size_t k = after; k < s.frames.size(); ++k) {

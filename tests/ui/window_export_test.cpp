@@ -147,7 +147,7 @@ TEST_F(WindowExport, MenuItemsFollowTheClipKindAndTheLanguage)
     EXPECT_EQ(m_proposed, m_dir / "clip.mp4");
     EXPECT_EQ(ProbeFrames(m_answer), 10);
     ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
-    EXPECT_NE(LastNotice().find("Pictures 0 to 9, 10 in the file"), std::string::npos) << LastNotice();
+    EXPECT_NE(LastNotice().find("Frames 0 to 9, 10 pictures in the file"), std::string::npos) << LastNotice();
 
     // A clip whose clock leaps at frame 5 (one byte of its stamp): every
     // picture is written and the closing message says what was repaired.

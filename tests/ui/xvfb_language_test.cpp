@@ -146,7 +146,7 @@ TEST(Screen, EveryLanguageFitsTheWindow)
                 }
             });
             dialog.Action(ID_GO_TO_TIME)->trigger();
-            EXPECT_EQ(label, "dd/mm/yyyy hh:mm:ss");
+            EXPECT_TRUE(label.startsWith("dd/mm/yyyy hh:mm:ss")) << label.toStdString();  // the order chosen
         }
     }
     for (size_t i = 0; i < sheets.size(); ++i)

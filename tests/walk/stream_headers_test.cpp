@@ -210,7 +210,7 @@ TEST_P(StreamHeaders, ExactSeekAndStepsBackShowTheFullRunsPictures)
         return it == m_full.end() ? std::string("not in the full decode") : it->second;
     };
     // Latest first, so that no earlier decode has shown the decoders the headers.
-    for (int64_t v : {47, 33, 40, 21, 12}) {
+    for (int64_t v : {42, 33, 40, 21, 12}) {
         v += m_lead;
         core.ExactSeek(int(v));
         ASSERT_TRUE(WaitFor([&] { return core.Thread().Idle(); }));
@@ -275,10 +275,10 @@ TEST(StreamHeaderSniff, FindsHeadersByTheirStartCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StreamHeaders, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(0, 5)),
-                         [](const ::testing::TestParamInfo<std::tuple<SHAPE, int>>& info) {
-                             std::string name = std::get<0>(info.param).name;
+                         [](const ::testing::TestParamInfo<std::tuple<SHAPE, int>>& param) {
+                             std::string name = std::get<0>(param.param).name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
-                             return name + (std::get<1>(info.param) ? "_lead_deltas" : "");
+                             return name + (std::get<1>(param.param) ? "_lead_deltas" : "");
                          });

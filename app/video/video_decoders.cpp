@@ -75,6 +75,9 @@ uint32_t CVideoDecoders::DecodeVideoFrame(uint8_t* fallbackBuffer, uint8_t* rend
 void CVideoDecoders::Resync(int mode)
 {
     m_mpeg4.Resync(mode != 0);
+    // A flushed libavcodec H.264 decoder is not provably a new one: the next
+    // key frame starts a new bridge (the stream headers are kept).
+    m_h264.Restart();
 }
 
 void CVideoDecoders::GetStreamHeaders(STREAM_HEADERS& into) const

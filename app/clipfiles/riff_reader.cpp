@@ -348,32 +348,43 @@ int CRiffAviFile::ReadData(uint32_t id, uint8_t* buffer, size_t capacity, size_t
     return RIFF_NO_DATA;
 }
 
+const CRiffAviFile::Chunk* CRiffAviFile::FindChunk(int stream, uint32_t sample, int* status) const
+{
+    if (stream < 0 || size_t(stream) >= m_streams.size()) {
+        *status = RIFF_NO_DATA;
+        return nullptr;
+    }
+    const Stream& s = m_streams[size_t(stream)];
+    if (sample >= s.chunks.size()) {
+        *status = RIFF_ERROR;
+        return nullptr;
+    }
+    return &s.chunks[sample];
+}
+
 int CRiffAviFile::ReadSample(int stream, uint32_t sample, uint8_t* buffer, size_t capacity,
                              size_t* size)
 {
     *size = 0;
-    if (stream < 0 || size_t(stream) >= m_streams.size())
-        return RIFF_NO_DATA;
-    const Stream& s = m_streams[size_t(stream)];
-    if (sample >= s.chunks.size())
-        return RIFF_ERROR;
-    const Chunk& c = s.chunks[sample];
-    *size = c.size;
-    if (c.size > capacity)
+    int status = RIFF_OK;
+    const Chunk* c = FindChunk(stream, sample, &status);
+    if (!c)
+        return status;
+    *size = c->size;
+    if (c->size > capacity)
         return RIFF_TOO_SMALL;
-    return ReadAt(c.offset, buffer, c.size) ? RIFF_OK : RIFF_ERROR;
+    return ReadAt(c->offset, buffer, c->size) ? RIFF_OK : RIFF_ERROR;
 }
 
 int CRiffAviFile::ReadSamplePrefix(int stream, uint32_t sample, uint8_t* buffer, size_t capacity,
                                    size_t* delivered)
 {
     *delivered = 0;
-    if (stream < 0 || size_t(stream) >= m_streams.size())
-        return RIFF_NO_DATA;
-    const Stream& s = m_streams[size_t(stream)];
-    if (sample >= s.chunks.size())
-        return RIFF_ERROR;
-    const Chunk& c = s.chunks[sample];
+    int status = RIFF_OK;
+    const Chunk* found = FindChunk(stream, sample, &status);
+    if (!found)
+        return status;
+    const Chunk& c = *found;
     const size_t n = std::min<size_t>(c.size, capacity);
     if (!ReadAt(c.offset, buffer, n))
         return RIFF_ERROR;

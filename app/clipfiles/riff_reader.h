@@ -94,6 +94,8 @@ private:
         std::vector<Chunk> chunks;
         uint64_t totalBytes = 0;
     };
+    // The chunk of a sample, or nullptr with the status to return.
+    const Chunk* FindChunk(int stream, uint32_t sample, int* status) const;
     struct DataChunk {
         uint32_t id;
         uint64_t offset;

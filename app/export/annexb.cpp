@@ -1,19 +1,7 @@
 // Annex B splitting for the H.264 remux.
 #include "app/export/annexb.h"
 
-namespace {
-
-// Offset of the next 00 00 01 at or after from, or length.
-size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
-{
-    for (size_t i = from; i + 3 <= length; ++i) {
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
-            return i;
-    }
-    return length;
-}
-
-}  // namespace
+#include "common/start_code.h"
 
 std::vector<NAL_SPAN> SplitAnnexB(const uint8_t* data, size_t length)
 {

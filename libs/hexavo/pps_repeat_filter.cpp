@@ -5,21 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "common/start_code.h"
 
-// Offset of the next 00 00 01 at or after from, or length.
-size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
-{
-    for (size_t i = from; i + 2 < length; ++i) {
-        if (data[i + 2] > 1) {
-            i += 2;
-            continue;
-        }
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
-            return i;
-    }
-    return length;
-}
+namespace {
 
 bool Same(const std::vector<uint8_t>& a, const uint8_t* b, size_t n)
 {

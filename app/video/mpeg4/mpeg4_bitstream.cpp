@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/start_code.h"
+
 namespace {
 
 // Reads bits most significant first; reading past the end sets failed.
@@ -59,17 +61,12 @@ namespace {
 
 // Offset of the first 00 00 01 at or after from whose code byte is in the
 // data, or length.
-size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
+size_t NextCodedStartCode(const uint8_t* data, size_t length, size_t from)
 {
-    for (size_t i = from; i + 3 < length; ++i) {
-        if (data[i + 2] > 1) {
-            i += 2;
-            continue;
-        }
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
-            return i;
-    }
-    return length;
+    if (length == 0)
+        return 0;
+    const size_t at = NextStartCode(data, length - 1, from);
+    return at == length - 1 ? length : at;
 }
 
 // Headers that may lead up to a VOL: visual object sequence, user data,
@@ -89,7 +86,7 @@ bool FindVolHeaders(const uint8_t* data, size_t length, size_t maxLength, size_t
     const size_t at = static_cast<size_t>(vol);
     size_t first = at;
     bool leading = false;
-    for (size_t p = NextStartCode(data, length, 0); p < at; p = NextStartCode(data, length, p + 3)) {
+    for (size_t p = NextCodedStartCode(data, length, 0); p < at; p = NextCodedStartCode(data, length, p + 3)) {
         if (!LeadsToVol(data[p + 3]))
             leading = false;
         else if (!leading)
@@ -97,10 +94,10 @@ bool FindVolHeaders(const uint8_t* data, size_t length, size_t maxLength, size_t
     }
     if (!leading)
         first = at;
-    size_t last = NextStartCode(data, length, at + 3);
+    size_t last = NextCodedStartCode(data, length, at + 3);
     const size_t next = last;
     while (last < length && data[last + 3] != 0xB3 && data[last + 3] != 0xB6)
-        last = NextStartCode(data, length, last + 3);
+        last = NextCodedStartCode(data, length, last + 3);
     if (last - first > maxLength)
         first = at;
     if (last - first > maxLength)

@@ -105,10 +105,19 @@ void CDisplayThread::Run()
 
 void CDisplayThread::ReportInvalid() { m_ctx.window->ReportInvalidFile(); }
 
+void CDisplayThread::ReportEmptyClip()
+{
+    m_playing = 0;
+    m_ctx.window->ShowFileName();
+    m_ctx.window->ShowPlaybackNotice(
+        m_ctx.window->GetString("MESSAGE", "EMPTYCLIP", "This clip holds no pictures."), NOTICE_STOP);
+}
+
 void CDisplayThread::OnOpenExport()
 {
     const std::string path = m_ctx.window->OpenPath();
     m_cache.Clear();
+    m_uncheckedReported = 0;
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;
@@ -116,10 +125,26 @@ void CDisplayThread::OnOpenExport()
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         ok = m_reader->Open(path);  // reports an invalid file itself
     }
+    if (!ok) {
+        // Nothing of the clip before stays usable: no path, a blank panel.
+        m_clipMode = CLIP_NONE;
+        m_playing = 0;
+        m_ctx.window->SetClipPath("");
+        m_ctx.window->ShowFileName();
+        return;
+    }
     m_clipMode = CLIP_EXPORT;
     m_playing = 1;
-    if (!ok)
+    bool empty;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        // Nothing after the file header, whatever count the header announces.
+        empty = m_reader->Position() >= m_reader->FileSize();
+    }
+    if (empty) {
+        ReportEmptyClip();
         return;
+    }
     RestartIndex();
     m_ctx.clock->Stop();
     m_ctx.clock->Restart(1);
@@ -171,18 +196,31 @@ void CDisplayThread::OnControl(int code, int argument)
     case CONTROL_FIRST:
         ResetPlayback();
         Rewind();
+        // The first picture and its time on screen; play goes on after it.
+        if (m_clipMode.load() == CLIP_EXPORT)
+            ExactSeekExport(0, true);
+        else if (m_clipMode.load() == CLIP_AVI)
+            ExactSeekAvi(0, true);
         m_transportHandled = uint32_t(argument);
         break;
-    case CONTROL_LAST:
+    case CONTROL_LAST: {
         ResetPlayback();
-        if (m_clipMode.load() == CLIP_AVI && m_ctx.window->m_nTotalFrames.load() > 0)
-            SeekAvi(uint32_t(m_ctx.window->m_nTotalFrames.load() - 1));
-        if (m_clipMode.load() == CLIP_EXPORT) {
+        // The last picture and its time on screen; the slider stays at the end.
+        const int total = m_ctx.window->m_nTotalFrames.load();
+        bool shown = false;
+        if (m_clipMode.load() == CLIP_AVI && total > 0)
+            shown = ExactSeekAvi(total - 1, true);
+        else if (m_clipMode.load() == CLIP_EXPORT)
+            shown = ExactSeekExport(INT64_MAX - 1, true);
+        if (shown)
+            m_ctx.window->SetPlaybackPosition(total);
+        else if (m_clipMode.load() == CLIP_EXPORT) {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
         }
         m_transportHandled = uint32_t(argument);
         break;
+    }
     case CONTROL_SEEK: {
         ResetPlayback();
         if (m_clipMode.load() == CLIP_AVI) {

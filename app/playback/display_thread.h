@@ -112,6 +112,9 @@ public:
     int64_t VideoFrameCount() const;
     // The video frame on screen (0-based), -1 when none or not known yet.
     int64_t ShownVideoFrame();
+    // The export clip's video frame of a 1-based record index, waiting a
+    // while for the index; -1 when none or not known.
+    int64_t VideoFrameOfRecord(uint32_t record);
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
@@ -133,6 +136,16 @@ private:
     void Rewind();
     void ExitInstance();
     void ReportInvalid();
+    // What a failed export frame names: its frame, time and the frames
+    // decoding passes over until the next key frame.
+    FAILED_CHECK ExportCheckFailure(const FRAME_RECORD& record);
+    // The same of AVI chunk index (no frames are passed over).
+    static FAILED_CHECK AviCheckFailure(uint32_t index, const AVI_PREPARED_FRAME& frame);
+    // With the check on, a clip whose frames carry no check values says so
+    // once (after its index is built).
+    void ReportUncheckedOnce();
+    // A clip that opened but holds nothing: its name, and a notice saying so.
+    void ReportEmptyClip();
 
     int FeedAudio(int n);
     int PlayAudioBlock(const FRAME_RECORD& record);
@@ -162,6 +175,8 @@ private:
     bool PresentCached(int64_t frame);
     void SetSpeed(int quarters);
     void RestartIndex();
+    // Recording times of the first and last video frame the index knows.
+    bool VideoTimeRange(uint32_t* first, uint32_t* last) const;
     // A decoded picture to the pane: letterboxing of wide pictures, the idle
     // picture before a smaller one, then the render path with keeping on.
     // Called with the file lock held.
@@ -199,6 +214,7 @@ private:
     std::atomic<uint32_t> m_transportHandled{0};
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};
+    std::atomic<int> m_uncheckedReported{0};
     std::atomic<int> m_audioPaused{0};
     std::atomic<int> m_hasAudio{0};
     std::atomic<int> m_decodingStarted{0};

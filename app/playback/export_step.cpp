@@ -165,6 +165,14 @@ int CDisplayThread::ExportStep()
     return FinishStep(result);
 }
 
+void CDisplayThread::ReportUncheckedOnce()
+{
+    if (m_uncheckedReported.exchange(1))
+        return;
+    WaitForIndex(UINT64_MAX);
+    m_ctx.window->ReportUncheckedClip(m_index.Complete() ? int64_t(m_index.VideoCount()) : -1);
+}
+
 int CDisplayThread::FeedAudio(int n)
 {
     CFrameQueue& queue = *m_ctx.queue;
@@ -241,12 +249,18 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int
         m_ctx.window->UpdateClipInfoFromRecord(header);
 
     const READER_STATE reader = ReaderState();
-    if (present && m_integrityCheck.load() &&
-        CheckExportFrame(header, record.payload, length, record.checkBlock, record.checkValue,
-                         reader.keyCheckBlockSize, reader.formatVersion) == FrameCheck::Fail) {
-        m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
-                                         NOTICE_PAUSE);
-        return 0;
+    if (present && m_integrityCheck.load()) {
+        const FrameCheck check = CheckExportFrame(header, record.payload, length, record.checkBlock,
+                                                  record.checkValue, reader.keyCheckBlockSize,
+                                                  reader.formatVersion);
+        if (check == FrameCheck::Fail) {
+            // The frame is not decoded, so neither are the frames that refer to it.
+            m_decodingStarted = 0;
+            m_ctx.window->ReportFailedCheck(ExportCheckFailure(record), int(record.recordIndex));
+            return 0;
+        }
+        if (check == FrameCheck::Unchecked && reader.keyCheckBlockSize != 16 && reader.formatVersion < 2)
+            ReportUncheckedOnce();
     }
 
     const int codec = PayloadCodec(header.codecName, record.family);

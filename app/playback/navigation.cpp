@@ -30,6 +30,19 @@ int64_t CDisplayThread::VideoFrameCount() const
     return int64_t(m_index.VideoCount());
 }
 
+bool CDisplayThread::VideoTimeRange(uint32_t* first, uint32_t* last) const
+{
+    const uint64_t count = m_index.VideoCount();
+    uint64_t r0 = 0, r1 = 0;
+    RECORD_ENTRY e0{}, e1{};
+    if (count == 0 || !m_index.VideoRecord(0, &r0) || !m_index.VideoRecord(count - 1, &r1) ||
+        !m_index.Entry(r0, &e0) || !m_index.Entry(r1, &e1))
+        return false;
+    *first = std::min(e0.time, e1.time);
+    *last = std::max(e0.time, e1.time);
+    return true;
+}
+
 void CDisplayThread::RestartIndex()
 {
     RECORD_LAYOUT layout;
@@ -62,7 +75,34 @@ int64_t CDisplayThread::ShownVideoFrame()
         return -1;
     if (m_clipMode.load() == CLIP_AVI)
         return int64_t(record) - 1;
-    // The index may still be on its way to the record on screen.
+    return VideoFrameOfRecord(record);
+}
+
+FAILED_CHECK CDisplayThread::ExportCheckFailure(const FRAME_RECORD& record)
+{
+    FAILED_CHECK failed;
+    failed.frame = VideoFrameOfRecord(record.recordIndex);
+    failed.time = int64_t(record.header.time);
+    failed.hasTime = true;
+    if (failed.frame < 0)
+        return failed;
+    // Decoding waits for the next key frame: the frames before it are not shown.
+    int64_t key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
+    if (key < 0) {
+        WaitForIndex(UINT64_MAX);
+        key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
+    }
+    if (key < 0 && m_index.Complete())
+        key = int64_t(m_index.VideoCount());
+    failed.hiddenUntil = key > failed.frame ? key - 1 : -1;
+    return failed;
+}
+
+int64_t CDisplayThread::VideoFrameOfRecord(uint32_t record)
+{
+    if (record == 0)
+        return -1;
+    // The index may still be on its way to the record.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
     while (m_index.RecordCount() < record && m_index.Building()) {
         if (std::chrono::steady_clock::now() > end)
@@ -346,8 +386,7 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
     if (!ReadAviChunk(present && m_integrityCheck.load() != 0, &frame, &prep))
         return -1;
     if (prep == AviFramePrep::CheckFailed) {
-        m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
-                                         NOTICE_PAUSE);
+        m_ctx.window->ReportFailedCheck(AviCheckFailure(idx, frame), int(std::min<uint32_t>(idx, INT32_MAX)));
         return 0;
     }
     if (prep != AviFramePrep::Ready)
@@ -432,6 +471,14 @@ void CDisplayThread::OnNavigation(int code, int argument)
             if (mode != CLIP_EXPORT)
                 break;
             WaitForIndex(UINT64_MAX);
+            // A time outside the clip is said, not taken as its nearest end.
+            uint32_t first = 0, last = 0;
+            if (!VideoTimeRange(&first, &last))
+                break;
+            if (uint32_t(argument) < first || uint32_t(argument) > last) {
+                m_ctx.window->ReportTimeOutside(first, last);
+                break;
+            }
             frame = m_index.VideoFrameAtTime(uint32_t(argument));
             if (frame < 0)
                 break;

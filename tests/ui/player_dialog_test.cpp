@@ -111,7 +111,8 @@ TEST_F(Window, TransportTableAndMenuEnabling)
         // (End while a step runs may see that step move the slider after it.)
         {"pause again", &CPlayerDialog::PauseCommand, "PA", -1, true},
         {"end", &CPlayerDialog::EndCommand, "PA", 100, true},
-        {"play at 100", &CPlayerDialog::PlayCommand, "--", 100, false},
+        {"play at 100", &CPlayerDialog::PlayCommand, "PL", -1, false},  // from the first frame again
+        {"pause after", &CPlayerDialog::PauseCommand, "PA", -1, true},
         {"first", &CPlayerDialog::FirstCommand, "PA", 0, true},
         {"play", &CPlayerDialog::PlayCommand, "PL", -1, false},
         {"stop", &CPlayerDialog::StopCommand, "--", 0, false},

@@ -197,24 +197,28 @@ void CDisplayThread::OnControl(int code, int argument)
         ResetPlayback();
         Rewind();
         // The first picture and its time on screen; play goes on after it.
+        // The window has set the slider and the buttons itself.
+        m_commandSetsSlider = 1;
         if (m_clipMode.load() == CLIP_EXPORT)
             ExactSeekExport(0, true);
         else if (m_clipMode.load() == CLIP_AVI)
             ExactSeekAvi(0, true);
+        m_commandSetsSlider = 0;
         m_transportHandled = uint32_t(argument);
         break;
     case CONTROL_LAST: {
         ResetPlayback();
-        // The last picture and its time on screen; the slider stays at the end.
+        // The last picture and its time on screen; the slider stays at the
+        // end, where the window has put it.
         const int total = m_ctx.window->m_nTotalFrames.load();
         bool shown = false;
+        m_commandSetsSlider = 1;
         if (m_clipMode.load() == CLIP_AVI && total > 0)
             shown = ExactSeekAvi(total - 1, true);
         else if (m_clipMode.load() == CLIP_EXPORT)
             shown = ExactSeekExport(INT64_MAX - 1, true);
-        if (shown)
-            m_ctx.window->SetPlaybackPosition(total);
-        else if (m_clipMode.load() == CLIP_EXPORT) {
+        m_commandSetsSlider = 0;
+        if (!shown && m_clipMode.load() == CLIP_EXPORT) {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
         }

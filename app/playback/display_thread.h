@@ -215,6 +215,9 @@ private:
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};
     std::atomic<int> m_uncheckedReported{0};
+    // Set while First or End shows its picture: the window has moved the
+    // slider itself, the picture's position is not reported.
+    std::atomic<int> m_commandSetsSlider{0};
     std::atomic<int> m_audioPaused{0};
     std::atomic<int> m_hasAudio{0};
     std::atomic<int> m_decodingStarted{0};

@@ -216,8 +216,9 @@ bool CDisplayThread::PresentCached(int64_t frame)
     }
     m_shownRecord = p->recordIndex;
     m_cachedOnScreen = 1;
-    m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
-                                                                        : p->recordIndex));
+    if (!m_commandSetsSlider.load())
+        m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
+                                                                            : p->recordIndex));
     return true;
 }
 
@@ -276,7 +277,7 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
         m_lastStamp = stamp;
         m_shownRecord = recordIndex;
         m_cachedOnScreen = 0;
-        if (present)
+        if (present && !m_commandSetsSlider.load())
             m_ctx.window->SetPlaybackPosition(int(recordIndex));
     }
     EndNavigation();

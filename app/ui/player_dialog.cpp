@@ -348,8 +348,12 @@ void CPlayerDialog::LoadPictures()
         const std::string path = Resource(name);
         return !path.empty() && image.LoadFile(path);
     };
-    if (load(channel, "SliderChannel.bmp"))
+    if (load(channel, "SliderChannel.bmp")) {
         m_slider->SetChannelPictures(channel, load(played, "SliderPlayed.bmp") ? &played : nullptr);
+        // The slider's rectangle is the pane's width: 0 % and 100 % line
+        // up with the pane's edges and the scale's labels.
+        m_slider->StretchTo(DluToPixels({15, 287, 410, 10}).w);
+    }
     if (load(thumb, "SliderThumb.bmp"))
         m_slider->SetThumbPictures(thumb, load(dragged, "SliderThumbDrag.bmp") ? &dragged : nullptr, -1);
     m_slider->SetMarginLeft(0);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,35 @@ protected:
         const bool play = m_dialog->Button(IDC_PLAY)->GetChecked(), pause = m_dialog->Button(IDC_PAUSE)->GetChecked();
         return play ? (pause ? "??" : "PL") : (pause ? "PA" : "--");
     }
+    // With QUORVEX_SHOTS set (a folder), the window as the screen shows it
+    // is kept there as name.png (runs under Xvfb, to be looked at).
+    void Shot(const char* name)
+    {
+        const char* dir = std::getenv("QUORVEX_SHOTS");
+        if (!dir)
+            return;
+        RunEvents(100);
+        QPixmap shot = m_dialog->screen()->grabWindow(m_dialog->winId());
+        if (shot.isNull() || QGuiApplication::platformName() == "offscreen")
+            shot = m_dialog->grab();
+        shot.save(QString("%1/%2.png").arg(dir, name));
+    }
+    // The same of the next message box, before the answerer closes it.
+    void ShotNotice(const char* name)
+    {
+        const char* dir = std::getenv("QUORVEX_SHOTS");
+        if (!dir)
+            return;
+        auto* timer = new QTimer(m_dialog.get());
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, [timer, name, path = QString(dir)] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(QString("%1/%2.png").arg(path, name));
+                timer->stop();
+            }
+        });
+        timer->start();
+    }
     // The notices so far that contain part.
     int Notices(const std::string& part)
     {
@@ -146,6 +176,7 @@ TEST_F(WindowFaults, FailedCheckNamesTheFrameMarksTheSliderAndSaysWhatIsNotShown
     QTest::mouseClick(box, Qt::LeftButton);
     ASSERT_TRUE(box->isChecked());
     EXPECT_EQ(RedPixels(m_dialog->Slider()), 0);
+    ShotNotice("failed-check-notice");
     m_dialog->OpenCurrentPath(QString::fromStdString(bad));
     ASSERT_TRUE(WaitEvents([&] { return Notices("watermark check") == 1; }));
     const QString notice = QString::fromStdString(m_notices.Last());
@@ -155,6 +186,7 @@ TEST_F(WindowFaults, FailedCheckNamesTheFrameMarksTheSliderAndSaysWhatIsNotShown
     RunEvents(100);
     EXPECT_GT(RedPixels(m_dialog->Slider()), 0);
     EXPECT_EQ(Status(), "Frames 10 to 19 are not shown: frame 10 failed the watermark check.");
+    Shot("failed-check");
 
     // Another clip clears the marks and the line.
     OpenPaused(kSample);
@@ -169,6 +201,7 @@ TEST_F(WindowFaults, FailedCheckNamesTheFrameMarksTheSliderAndSaysWhatIsNotShown
     EXPECT_TRUE(WaitEvents([&] { return Status() == "Frames not checked: 20 (the clip carries no watermark values)."; }))
         << Status().toStdString();
     EXPECT_EQ(m_notices.Total(), notices);
+    Shot("unchecked");
 }
 
 TEST_F(WindowFaults, FirstAndEndShowTheirPictureAndTime)
@@ -186,7 +219,7 @@ TEST_F(WindowFaults, FirstAndEndShowTheirPictureAndTime)
     const size_t lastPicture = PaneHash();
     ASSERT_NE(firstTime, lastTime);
     m_dialog->Core().ExactSeek(int(last / 2));
-    ASSERT_TRUE(WaitEvents([&] { return Shown() == last / 2; }));
+    ASSERT_TRUE(WaitEvents([&] { return Thread().Idle() && Shown() == last / 2; }));
 
     // End and Home, paused: the picture, the time and the slider; then the
     // frame keys step from there.
@@ -196,6 +229,7 @@ TEST_F(WindowFaults, FirstAndEndShowTheirPictureAndTime)
     EXPECT_EQ(PaneHash(), lastPicture);
     EXPECT_EQ(m_dialog->Slider()->GetPos(), 100);
     EXPECT_EQ(Toggles(), "PA");
+    Shot("end");
     QTest::keyClick(m_dialog.get(), Qt::Key_Comma);
     EXPECT_TRUE(WaitEvents([&] { return Shown() == last - 1; })) << Shown();
 
@@ -203,6 +237,7 @@ TEST_F(WindowFaults, FirstAndEndShowTheirPictureAndTime)
     EXPECT_TRUE(WaitEvents([&] { return Thread().Idle() && Shown() == 0; })) << Shown();
     EXPECT_EQ(Time(), firstTime);
     EXPECT_EQ(PaneHash(), firstPicture);
+    Shot("home");
     QTest::keyClick(m_dialog.get(), Qt::Key_Period);
     EXPECT_TRUE(WaitEvents([&] { return Shown() == 1; })) << Shown();
 
@@ -273,6 +308,7 @@ TEST_F(WindowFaults, DateOrderAtOnceAndGoToTimeOutsideTheClip)
     QTest::keyClick(order, Qt::Key_Down);
     ASSERT_EQ(order->currentIndex(), 1);
     EXPECT_EQ(Time(), mdy);
+    Shot("date-order");
 
     // "Go to time" in that order: its own time stays on that frame.
     QString asked;
@@ -281,6 +317,9 @@ TEST_F(WindowFaults, DateOrderAtOnceAndGoToTimeOutsideTheClip)
         asked = format;
         return answer;
     });
+    // (A shortcut needs the active window; under Xvfb nothing else makes it so.)
+    m_dialog->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_dialog.get());
     QTest::keyClick(m_dialog.get(), Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(asked, "mm/dd/yyyy hh:mm:ss");
     ASSERT_TRUE(WaitEvents([&] { return Thread().Idle(); }));
@@ -290,6 +329,7 @@ TEST_F(WindowFaults, DateOrderAtOnceAndGoToTimeOutsideTheClip)
     // A day later is outside the clip: said, and the picture stays.
     const int next = m.captured(1).toInt() % 28 + 1;
     answer = QString("%1/%2/%3 %4").arg(m.captured(2)).arg(next, 2, 10, QChar('0')).arg(m.captured(3), m.captured(4));
+    ShotNotice("outside-notice");
     m_dialog->GoToTimeCommand();
     EXPECT_TRUE(WaitEvents([&] { return Notices("outside the clip") == 1; })) << answer.toStdString();
     EXPECT_EQ(Shown(), 0);
@@ -298,6 +338,20 @@ TEST_F(WindowFaults, DateOrderAtOnceAndGoToTimeOutsideTheClip)
 
 TEST_F(WindowFaults, GoToTimeNeedsAClipAndStopLeavesNoTime)
 {
+    // The slider spans the pane; its 0, 50 and 100 % stand over their labels.
+    CPictureSlider* slider = m_dialog->Slider();
+    const QWidget* pane = m_dialog->Pane();
+    EXPECT_LE(std::abs(slider->geometry().right() - pane->geometry().right()), 3);
+    for (const auto& [text, pos] : {std::pair{"0%", 0}, {"50%", 50}, {"100%", 100}}) {
+        QLabel* label = nullptr;
+        for (QLabel* l : m_dialog->findChildren<QLabel*>())
+            if (l->text() == text)
+                label = l;
+        ASSERT_NE(label, nullptr) << text;
+        const int centre = label->x() + label->fontMetrics().horizontalAdvance(label->text()) / 2;
+        EXPECT_LE(std::abs(centre - (slider->x() + slider->PosToPixel(pos))), 8) << text;
+    }
+
     EXPECT_FALSE(MenuEnabled(ID_GO_TO_TIME));
     OpenPaused(kSample);
     EXPECT_TRUE(MenuEnabled(ID_GO_TO_TIME));

@@ -145,7 +145,7 @@ void CPlayerCore::ReportUncheckedClip(int64_t frames)
 void CPlayerCore::ReportTimeOutside(uint32_t first, uint32_t last)
 {
     const int order = m_panel.DateFormat();
-    const std::string text = GetString("MESSAGE", "TIMEOUTSIDE", "The clip holds no picture at this time.") +
+    const std::string text = GetString("MESSAGE", "TIMEOUTSIDE", "This time is outside the clip, which covers:") +
                              "\n" + FormatRecordingTime(first, order).substr(1) + " - " +
                              FormatRecordingTime(last, order).substr(1);
     m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));

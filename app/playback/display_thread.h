@@ -114,7 +114,7 @@ public:
     int64_t ShownVideoFrame();
     // The export clip's video frame of a 1-based record index, waiting a
     // while for the index; -1 when none or not known.
-    int64_t VideoFrameOfRecord(uint32_t record);
+    int64_t VideoFrameOfRecord(uint32_t record, int waitMs);
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
@@ -142,7 +142,7 @@ private:
     // The same of AVI chunk index (no frames are passed over).
     static FAILED_CHECK AviCheckFailure(uint32_t index, const AVI_PREPARED_FRAME& frame);
     // With the check on, a clip whose frames carry no check values says so
-    // once (after its index is built).
+    // once, from the first such frame after its index is built.
     void ReportUncheckedOnce();
     // A clip that opened but holds nothing: its name, and a notice saying so.
     void ReportEmptyClip();

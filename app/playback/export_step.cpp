@@ -167,10 +167,11 @@ int CDisplayThread::ExportStep()
 
 void CDisplayThread::ReportUncheckedOnce()
 {
-    if (m_uncheckedReported.exchange(1))
+    // Never waits: a step is in progress. Until the index knows every
+    // frame, a later frame says it.
+    if (m_uncheckedReported.load() || m_index.Building() || m_uncheckedReported.exchange(1))
         return;
-    WaitForIndex(UINT64_MAX);
-    m_ctx.window->ReportUncheckedClip(m_index.Complete() ? int64_t(m_index.VideoCount()) : -1);
+    m_ctx.window->ReportUncheckedClip(int64_t(m_index.VideoCount()));
 }
 
 int CDisplayThread::FeedAudio(int n)

@@ -15,6 +15,8 @@ namespace {
 
 // How long navigation waits for the background index to reach a frame.
 constexpr int kIndexWaitMs = 10000;
+// The same for naming a frame that failed its check.
+constexpr int kFailureIndexWaitMs = 1000;
 // Records an exact seek or a step reads at most to find one video record.
 constexpr int kReadAttempts = 64;
 // AVI frames read back at most to find a key frame (a minute at 25/s);
@@ -75,21 +77,24 @@ int64_t CDisplayThread::ShownVideoFrame()
         return -1;
     if (m_clipMode.load() == CLIP_AVI)
         return int64_t(record) - 1;
-    return VideoFrameOfRecord(record);
+    return VideoFrameOfRecord(record, kIndexWaitMs);
 }
 
 FAILED_CHECK CDisplayThread::ExportCheckFailure(const FRAME_RECORD& record)
 {
     FAILED_CHECK failed;
-    failed.frame = VideoFrameOfRecord(record.recordIndex);
+    // A step or a navigation is in progress here, which a command of the
+    // window's may be waiting for: the index gets a short while only.
+    failed.frame = VideoFrameOfRecord(record.recordIndex, kFailureIndexWaitMs);
     failed.time = int64_t(record.header.time);
     failed.hasTime = true;
     if (failed.frame < 0)
         return failed;
     // Decoding waits for the next key frame: the frames before it are not shown.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFailureIndexWaitMs);
     int64_t key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
-    if (key < 0) {
-        WaitForIndex(UINT64_MAX);
+    while (key < 0 && m_index.Building() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
     }
     if (key < 0 && m_index.Complete())
@@ -98,12 +103,12 @@ FAILED_CHECK CDisplayThread::ExportCheckFailure(const FRAME_RECORD& record)
     return failed;
 }
 
-int64_t CDisplayThread::VideoFrameOfRecord(uint32_t record)
+int64_t CDisplayThread::VideoFrameOfRecord(uint32_t record, int waitMs)
 {
     if (record == 0)
         return -1;
     // The index may still be on its way to the record.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (m_index.RecordCount() < record && m_index.Building()) {
         if (std::chrono::steady_clock::now() > end)
             return -1;

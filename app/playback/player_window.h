@@ -47,8 +47,8 @@ public:
     {
         ShowPlaybackNotice(GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
     }
-    // With the check on: the clip's frames carry no check values (frames of
-    // them, -1: not known). Said once per clip.
+    // With the check on: the clip's frames carry no check values (frames:
+    // how many the clip has). Said once per clip.
     virtual void ReportUncheckedClip(int64_t frames) {}
     // "Go to time" asked for a time outside the clip's first..last (seconds
     // since 1970 UTC): nothing was done, the user is told.

@@ -47,6 +47,7 @@ void CClipInfoPanel::OnOpen(const std::string& openPath)
     m_strCameraText.clear();
     m_strModeText.clear();
     m_strFormatText.clear();
+    m_bHasTime = false;
 }
 
 void CClipInfoPanel::SetClip(const std::string& clipPath, int ipCamera)
@@ -56,10 +57,17 @@ void CClipInfoPanel::SetClip(const std::string& clipPath, int ipCamera)
     m_nIpCamera = ipCamera;
 }
 
-void CClipInfoPanel::SetDateFormat(int dateFormat)
+PANEL_UPDATE CClipInfoPanel::SetDateFormat(int dateFormat)
 {
+    PANEL_UPDATE u;
     std::lock_guard<std::mutex> lk(m_mutex);
     m_nDateFormat = dateFormat;
+    if (m_bHasTime && !m_strTimeText.empty()) {
+        m_strTimeText = FormatRecordingTime(m_nShownTime, dateFormat);
+        u.texts.time = m_strTimeText;
+        u.changed = PANEL_TIME;
+    }
+    return u;
 }
 
 int CClipInfoPanel::DateFormat() const
@@ -85,15 +93,14 @@ PANEL_UPDATE CClipInfoPanel::Refresh(const FRAME_FACTS& facts)
     PANEL_UPDATE u;
     u.texts.mode = RecordingModeText(facts.mode);
     u.texts.standard = facts.standard;
-    int dateFormat;
-    {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        dateFormat = m_nDateFormat;
-        u.texts.fileName = " " + m_strClipPath;
-        u.texts.camera = CameraText(m_nIpCamera, facts.camera);
-    }
-    u.texts.time = FormatRecordingTime(facts.time, dateFormat);
+    // The time is formatted under the lock, so that a change of the date
+    // order is never overtaken by a text in the old order.
     std::lock_guard<std::mutex> lk(m_mutex);
+    u.texts.fileName = " " + m_strClipPath;
+    u.texts.camera = CameraText(m_nIpCamera, facts.camera);
+    u.texts.time = FormatRecordingTime(facts.time, m_nDateFormat);
+    m_nShownTime = facts.time;
+    m_bHasTime = true;
     m_nRecordingMode = facts.mode;
     Apply(&u, false);
     return u;
@@ -105,6 +112,18 @@ PANEL_UPDATE CClipInfoPanel::ShowFileName()
     std::lock_guard<std::mutex> lk(m_mutex);
     u.texts.fileName = " " + m_strClipPath;
     Apply(&u, true);
+    return u;
+}
+
+PANEL_UPDATE CClipInfoPanel::ClearTime()
+{
+    PANEL_UPDATE u;
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_bHasTime = false;
+    if (!m_strTimeText.empty()) {
+        m_strTimeText.clear();
+        u.changed = PANEL_TIME;
+    }
     return u;
 }
 

@@ -54,9 +54,10 @@ public:
     // The clip's path and IP camera (0 or outside 1..8: none), as the open
     // found them; used by the refreshes that follow.
     void SetClip(const std::string& clipPath, int ipCamera);
-    // Date order of the time text (DATE_ORDER_DMY or DATE_ORDER_MDY); takes
-    // effect with the next refresh.
-    void SetDateFormat(int dateFormat);
+    // Date order of the time text (DATE_ORDER_DMY or DATE_ORDER_MDY): the
+    // time field of the frame on screen is rewritten at once (the update
+    // says so), later refreshes follow.
+    PANEL_UPDATE SetDateFormat(int dateFormat);
     int DateFormat() const;
 
     // Refresh from an export video record's header. The header's standard
@@ -68,6 +69,9 @@ public:
     // written. The caches follow, so the next frame with information writes
     // its texts again.
     PANEL_UPDATE ShowFileName();
+    // No picture on screen (stopped): the time field is emptied; the next
+    // frame writes its time again.
+    PANEL_UPDATE ClearTime();
     // After a language change: the mode field in the new language, when a
     // frame has shown a mode (nothing otherwise).
     PANEL_UPDATE RelabelMode();
@@ -105,6 +109,8 @@ private:
     uint32_t m_nRecordingMode = 0;
     int m_nDateFormat = DATE_ORDER_DMY;
     int m_nIpCamera = 0;
+    int64_t m_nShownTime = 0;  // the recording time behind m_strTimeText
+    bool m_bHasTime = false;
 };
 
 // The language key of a recording mode in section "MODE".

@@ -64,8 +64,8 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     }
     window.m_nTotalFrames = int(std::min<uint32_t>(frames, INT32_MAX));
     if (frames == 0) {
-        window.ShowFileName();
-        ReportInvalid();
+        window.SetClipPath(path);
+        ReportEmptyClip();
         return;
     }
     window.SetClipPath(path);
@@ -74,6 +74,15 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     SeekAvi(0);
     window.EnableWatermarkCheck(true);
     m_ctx.clock->Restart(1);
+}
+
+FAILED_CHECK CDisplayThread::AviCheckFailure(uint32_t index, const AVI_PREPARED_FRAME& frame)
+{
+    FAILED_CHECK failed;
+    failed.frame = int64_t(index);
+    failed.hasTime = frame.parsed.hasInfo;
+    failed.time = frame.parsed.hasInfo ? int64_t(frame.parsed.info.time) : 0;
+    return failed;
 }
 
 void CDisplayThread::FlushAviAudio()
@@ -141,7 +150,7 @@ int CDisplayThread::AviStep()
         window.EnableWatermarkCheck(false);
     }
     if (prep == AviFramePrep::CheckFailed) {
-        window.ShowPlaybackNotice(window.GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
+        window.ReportFailedCheck(AviCheckFailure(idx, frame), int(std::min<uint32_t>(idx, INT32_MAX)));
         return FinishStep(0);
     }
     if (prep == AviFramePrep::Ready) {

@@ -139,10 +139,19 @@ void CDisplayThread::OnOpen(const Message& m)
         OnOpenExport(m.path);
 }
 
+void CDisplayThread::ReportEmptyClip()
+{
+    m_playing = 0;
+    m_ctx.window->ShowFileName();
+    m_ctx.window->ShowPlaybackNotice(
+        m_ctx.window->GetString("MESSAGE", "EMPTYCLIP", "This clip holds no pictures."), NOTICE_STOP);
+}
+
 void CDisplayThread::OnOpenExport(const std::string& path)
 {
     m_cache.Clear();
     ForgetStreamHeaders();
+    m_uncheckedReported = 0;
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;
@@ -150,10 +159,26 @@ void CDisplayThread::OnOpenExport(const std::string& path)
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         ok = m_reader->Open(path);  // reports an invalid file itself
     }
+    if (!ok) {
+        // Nothing of the clip before stays usable: no path, a blank panel.
+        m_clipMode = CLIP_NONE;
+        m_playing = 0;
+        m_ctx.window->SetClipPath("");
+        m_ctx.window->ShowFileName();
+        return;
+    }
     m_clipMode = CLIP_EXPORT;
     m_playing = 1;
-    if (!ok)
+    bool empty;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        // Nothing after the file header, whatever count the header announces.
+        empty = m_reader->Position() >= m_reader->FileSize();
+    }
+    if (empty) {
+        ReportEmptyClip();
         return;
+    }
     RestartIndex();
     m_ctx.clock->Stop();
     m_ctx.clock->Restart(1);
@@ -205,18 +230,35 @@ void CDisplayThread::OnControl(int code, int argument)
     case CONTROL_FIRST:
         ResetPlayback();
         Rewind();
+        // The first picture and its time on screen; play goes on after it.
+        // The window has set the slider and the buttons itself.
+        m_commandSetsSlider = 1;
+        if (m_clipMode.load() == CLIP_EXPORT)
+            ExactSeekExport(0, true);
+        else if (m_clipMode.load() == CLIP_AVI)
+            ExactSeekAvi(0, true);
+        m_commandSetsSlider = 0;
         m_transportHandled = uint32_t(argument);
         break;
-    case CONTROL_LAST:
+    case CONTROL_LAST: {
         ResetPlayback();
-        if (m_clipMode.load() == CLIP_AVI && m_ctx.window->m_nTotalFrames.load() > 0)
-            SeekAvi(uint32_t(m_ctx.window->m_nTotalFrames.load() - 1));
-        if (m_clipMode.load() == CLIP_EXPORT) {
+        // The last picture and its time on screen; the slider stays at the
+        // end, where the window has put it.
+        const int total = m_ctx.window->m_nTotalFrames.load();
+        bool shown = false;
+        m_commandSetsSlider = 1;
+        if (m_clipMode.load() == CLIP_AVI && total > 0)
+            shown = ExactSeekAvi(total - 1, true);
+        else if (m_clipMode.load() == CLIP_EXPORT)
+            shown = ExactSeekExport(INT64_MAX - 1, true);
+        m_commandSetsSlider = 0;
+        if (!shown && m_clipMode.load() == CLIP_EXPORT) {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();
         }
         m_transportHandled = uint32_t(argument);
         break;
+    }
     case CONTROL_SEEK: {
         ResetPlayback();
         if (m_clipMode.load() == CLIP_AVI) {

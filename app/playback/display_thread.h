@@ -121,6 +121,9 @@ public:
     // The video frame on screen (0-based), -1 when none or not known yet.
     // Waits up to 10 s for the index to reach it, unless wait is false.
     int64_t ShownVideoFrame(bool wait = true);
+    // The export clip's video frame of a 1-based record index, waiting a
+    // while for the index; -1 when none or not known.
+    int64_t VideoFrameOfRecord(uint32_t record, int waitMs);
 
     // Told about every step, after it ran (headless tracing).
     void SetStepObserver(std::function<void(const STEP_TRACE&)> observer);
@@ -146,6 +149,16 @@ private:
     void Rewind();
     void ExitInstance();
     void ReportInvalid();
+    // What a failed export frame names: its frame, time and the frames
+    // decoding passes over until the next key frame.
+    FAILED_CHECK ExportCheckFailure(const FRAME_RECORD& record);
+    // The same of AVI chunk index (no frames are passed over).
+    static FAILED_CHECK AviCheckFailure(uint32_t index, const AVI_PREPARED_FRAME& frame);
+    // With the check on, a clip whose frames carry no check values says so
+    // once, from the first such frame after its index is built.
+    void ReportUncheckedOnce();
+    // A clip that opened but holds nothing: its name, and a notice saying so.
+    void ReportEmptyClip();
 
     int FeedAudio(int n);
     int PlayAudioBlock(const FRAME_RECORD& record);
@@ -198,10 +211,10 @@ private:
     // After an exact seek that showed nothing: record (as m_shownRecord)
     // is still on screen.
     void KeepPictureOnScreen(uint32_t record);
-    // The watermark notice; it pauses playback.
-    void ShowWatermarkNotice();
     void SetSpeed(int quarters);
     void RestartIndex();
+    // Recording times of the first and last video frame the index knows.
+    bool VideoTimeRange(uint32_t* first, uint32_t* last) const;
     // A decoded picture to the pane: letterboxing of wide pictures, the idle
     // picture before a smaller one, then the render path with keeping on.
     // Called with the file lock held.
@@ -243,6 +256,10 @@ private:
     std::atomic<uint32_t> m_transportHandled{0};
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};
+    std::atomic<int> m_uncheckedReported{0};
+    // Set while First or End shows its picture: the window has moved the
+    // slider itself, the picture's position is not reported.
+    std::atomic<int> m_commandSetsSlider{0};
     std::atomic<int> m_audioPaused{0};
     std::atomic<int> m_hasAudio{0};
     std::atomic<int> m_decodingStarted{0};

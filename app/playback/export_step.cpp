@@ -165,6 +165,15 @@ int CDisplayThread::ExportStep()
     return FinishStep(result);
 }
 
+void CDisplayThread::ReportUncheckedOnce()
+{
+    // Never waits: a step is in progress. Until the index knows every
+    // frame, a later frame says it.
+    if (m_uncheckedReported.load() || m_index.Building() || m_uncheckedReported.exchange(1))
+        return;
+    m_ctx.window->ReportUncheckedClip(int64_t(m_index.VideoCount()));
+}
+
 int CDisplayThread::FeedAudio(int n)
 {
     CFrameQueue& queue = *m_ctx.queue;
@@ -226,12 +235,6 @@ void CDisplayThread::PresentPicture(const PICTURE_SIZE& size, bool fallback)
     m_ctx.render->RenderPicture(w, h, m_fallbackBuffer.get(), m_renderBuffer.get(), true);
 }
 
-void CDisplayThread::ShowWatermarkNotice()
-{
-    m_ctx.window->ShowPlaybackNotice(m_ctx.window->GetString("MESSAGE", "WATERMARK", ""),
-                                     NOTICE_PAUSE);
-}
-
 int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int64_t cacheAs)
 {
     FRAME_HEADER header = record.header;
@@ -249,15 +252,21 @@ int CDisplayThread::ShowVideoFrame(const FRAME_RECORD& record, bool present, int
     // Checked when shown with the check on, and whenever the picture is
     // kept: shown again from the cache, it is judged by this result.
     const bool checkOn = m_integrityCheck.load() != 0;
+    const READER_STATE reader = ReaderState();
     FrameCheck check = FrameCheck::Unchecked;
     if ((present && checkOn) || cacheAs >= 0) {
-        const READER_STATE reader = ReaderState();
         check = CheckExportFrame(header, record.payload, length, record.checkBlock,
                                  record.checkValue, reader.keyCheckBlockSize, reader.formatVersion);
     }
-    if (present && checkOn && check == FrameCheck::Fail) {
-        ShowWatermarkNotice();
-        return 0;
+    if (present && checkOn) {
+        if (check == FrameCheck::Fail) {
+            // The frame is not decoded, so neither are the frames that refer to it.
+            m_decodingStarted = 0;
+            m_ctx.window->ReportFailedCheck(ExportCheckFailure(record), int(record.recordIndex));
+            return 0;
+        }
+        if (check == FrameCheck::Unchecked && reader.keyCheckBlockSize != 16 && reader.formatVersion < 2)
+            ReportUncheckedOnce();
     }
 
     const int codec = PayloadCodec(header.codecName, record.family);

@@ -15,6 +15,8 @@ namespace {
 
 // How long navigation waits for the background index to reach a frame.
 constexpr int kIndexWaitMs = 10000;
+// The same for naming a frame that failed its check.
+constexpr int kFailureIndexWaitMs = 1000;
 // Records an exact seek or a step reads at most to find one video record.
 constexpr int kReadAttempts = 64;
 // AVI frames read back at most to find a key frame (a minute at 25/s);
@@ -28,6 +30,19 @@ int64_t CDisplayThread::VideoFrameCount() const
     if (m_clipMode.load() == CLIP_AVI)
         return m_ctx.window ? m_ctx.window->m_nTotalFrames.load() : 0;
     return int64_t(m_index.VideoCount());
+}
+
+bool CDisplayThread::VideoTimeRange(uint32_t* first, uint32_t* last) const
+{
+    const uint64_t count = m_index.VideoCount();
+    uint64_t r0 = 0, r1 = 0;
+    RECORD_ENTRY e0{}, e1{};
+    if (count == 0 || !m_index.VideoRecord(0, &r0) || !m_index.VideoRecord(count - 1, &r1) ||
+        !m_index.Entry(r0, &e0) || !m_index.Entry(r1, &e1))
+        return false;
+    *first = std::min(e0.time, e1.time);
+    *last = std::max(e0.time, e1.time);
+    return true;
 }
 
 void CDisplayThread::RestartIndex()
@@ -62,10 +77,40 @@ int64_t CDisplayThread::ShownVideoFrame(bool wait)
         return -1;
     if (m_clipMode.load() == CLIP_AVI)
         return int64_t(record) - 1;
-    // The index may still be on its way to the record on screen.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIndexWaitMs);
+    return VideoFrameOfRecord(record, wait ? kIndexWaitMs : 0);
+}
+
+FAILED_CHECK CDisplayThread::ExportCheckFailure(const FRAME_RECORD& record)
+{
+    FAILED_CHECK failed;
+    // A step or a navigation is in progress here, which a command of the
+    // window's may be waiting for: the index gets a short while only.
+    failed.frame = VideoFrameOfRecord(record.recordIndex, kFailureIndexWaitMs);
+    failed.time = int64_t(record.header.time);
+    failed.hasTime = true;
+    if (failed.frame < 0)
+        return failed;
+    // Decoding waits for the next key frame: the frames before it are not shown.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFailureIndexWaitMs);
+    int64_t key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
+    while (key < 0 && m_index.Building() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        key = m_index.KeyFrameAtOrAfter(uint64_t(failed.frame) + 1);
+    }
+    if (key < 0 && m_index.Complete())
+        key = int64_t(m_index.VideoCount());
+    failed.hiddenUntil = key > failed.frame ? key - 1 : -1;
+    return failed;
+}
+
+int64_t CDisplayThread::VideoFrameOfRecord(uint32_t record, int waitMs)
+{
+    if (record == 0)
+        return -1;
+    // The index may still be on its way to the record.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (m_index.RecordCount() < record && m_index.Building()) {
-        if (!wait || std::chrono::steady_clock::now() > end)
+        if (waitMs <= 0 || std::chrono::steady_clock::now() > end)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -166,7 +211,14 @@ int CDisplayThread::PresentCached(int64_t frame)
         return -1;
     // As when it was first read: a picture whose check fails is not shown.
     if (m_integrityCheck.load() && p->check == FrameCheck::Fail) {
-        ShowWatermarkNotice();
+        FAILED_CHECK failed;
+        failed.frame = p->frame;
+        failed.hasTime = m_clipMode.load() == CLIP_EXPORT || p->hasAviInfo;
+        failed.time = m_clipMode.load() == CLIP_EXPORT ? int64_t(p->header.time)
+                      : p->hasAviInfo                 ? int64_t(p->aviInfo.time)
+                                                      : 0;
+        m_ctx.window->ReportFailedCheck(failed, int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
+                                                                                   : p->recordIndex));
         return 0;
     }
     FRAME_HEADER header = p->header;
@@ -182,8 +234,9 @@ int CDisplayThread::PresentCached(int64_t frame)
     }
     m_shownRecord = p->recordIndex;
     m_cachedOnScreen = 1;
-    m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
-                                                                        : p->recordIndex));
+    if (!m_commandSetsSlider.load())
+        m_ctx.window->SetPlaybackPosition(int(m_clipMode.load() == CLIP_AVI ? p->recordIndex - 1
+                                                                            : p->recordIndex));
     return 1;
 }
 
@@ -254,7 +307,7 @@ bool CDisplayThread::ExactSeekExport(int64_t frame, bool present, bool cache)
     if (shown == 1 || (shown >= 0 && !present)) {
         m_shownRecord = recordIndex;
         m_cachedOnScreen = 0;
-        if (present)
+        if (present && !m_commandSetsSlider.load())
             m_ctx.window->SetPlaybackPosition(int(recordIndex));
     } else if (present) {
         KeepPictureOnScreen(onScreen);
@@ -377,7 +430,7 @@ int CDisplayThread::ShowAviFrame(bool present, int64_t cacheAs)
     if (!ReadAviChunk((present && checkOn) || cacheAs >= 0 ? &check : nullptr, &frame, &prep))
         return -1;
     if (present && checkOn && check == FrameCheck::Fail) {
-        ShowWatermarkNotice();
+        m_ctx.window->ReportFailedCheck(AviCheckFailure(idx, frame), int(std::min<uint32_t>(idx, INT32_MAX)));
         return 0;
     }
     if (prep != AviFramePrep::Ready)
@@ -470,6 +523,14 @@ void CDisplayThread::OnNavigation(int code, int argument)
             if (mode != CLIP_EXPORT)
                 break;
             WaitForIndex(UINT64_MAX);
+            // A time outside the clip is said, not taken as its nearest end.
+            uint32_t first = 0, last = 0;
+            if (!VideoTimeRange(&first, &last))
+                break;
+            if (uint32_t(argument) < first || uint32_t(argument) > last) {
+                m_ctx.window->ReportTimeOutside(first, last);
+                break;
+            }
             frame = m_index.VideoFrameAtTime(uint32_t(argument));
             if (frame < 0)
                 break;

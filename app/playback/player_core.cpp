@@ -123,6 +123,34 @@ void CPlayerCore::SetPlaybackPosition(int index)
 
 void CPlayerCore::EnableWatermarkCheck(bool enable) { m_view.EnableWatermarkCheck(enable); }
 
+void CPlayerCore::ReportFailedCheck(const FAILED_CHECK& failed, int position)
+{
+    const TextLookupFn lookup = [this](const std::string& s, const std::string& k, const std::string& d) {
+        return GetString(s, k, d);
+    };
+    const int total = m_nTotalFrames.load();
+    const double at = total > 0 ? std::clamp(double(position) / total, 0.0, 1.0) : -1.0;
+    m_view.ShowFailedCheck(at, HiddenFramesStatus(lookup, failed));
+    ShowPlaybackNotice(FailedCheckNotice(lookup, failed, m_panel.DateFormat()), NOTICE_PAUSE);
+}
+
+void CPlayerCore::ReportUncheckedClip(int64_t frames)
+{
+    const TextLookupFn lookup = [this](const std::string& s, const std::string& k, const std::string& d) {
+        return GetString(s, k, d);
+    };
+    m_view.ShowStatus(UncheckedFramesStatus(lookup, frames));
+}
+
+void CPlayerCore::ReportTimeOutside(uint32_t first, uint32_t last)
+{
+    const int order = m_panel.DateFormat();
+    const std::string text = GetString("MESSAGE", "TIMEOUTSIDE", "This time is outside the clip, which covers:") +
+                             "\n" + FormatRecordingTime(first, order).substr(1) + " - " +
+                             FormatRecordingTime(last, order).substr(1);
+    m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));
+}
+
 void CPlayerCore::ShowSearching(bool show) { m_view.ShowSearching(show); }
 
 void CPlayerCore::ShowPanel(const PANEL_UPDATE& update)
@@ -210,6 +238,7 @@ void CPlayerCore::OpenCurrentPath(const std::string& path)
     // Blanked before the open is posted, so the clip's first frame writes
     // every field.
     m_panel.OnOpen(path);
+    m_view.ClearCheckMarks();
     if (m_bClipOpened.load()) {
         m_thread.CloseClip();
     } else {
@@ -252,8 +281,11 @@ void CPlayerCore::Play()
     if (!TransportReady())
         return;
     if (m_sliderPercent.load() == 100) {
-        ShowTransport(TransportState::Stopped);
-        return;
+        // At the end, play starts again from the first picture.
+        const uint32_t generation = ++m_transportGeneration;
+        m_sliderPercent = 0;
+        m_view.ShowSliderPosition(0);
+        PostControl(CONTROL_FIRST, int(generation));
     }
     ShowTransport(TransportState::Playing);
     PostControl(CONTROL_PLAY);
@@ -277,6 +309,8 @@ void CPlayerCore::Stop()
     m_view.ShowSliderPosition(0);
     PostControl(CONTROL_STOP, int(generation));
     PaintIdlePicture();
+    // No picture, no time: the old frame's time does not stay behind.
+    ShowPanel(m_panel.ClearTime());
 }
 
 void CPlayerCore::First()

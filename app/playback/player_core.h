@@ -93,10 +93,13 @@ public:
     void UpdateClipInfo(const AVI_FRAME_INFO& info) override;
     void PaintIdlePicture() override;
     void PaneChanged() override { m_view.PaneChanged(); }
+    void ReportFailedCheck(const FAILED_CHECK& failed, int position) override;
+    void ReportUncheckedClip(int64_t frames) override;
+    void ReportTimeOutside(uint32_t first, uint32_t last) override;
 
-    // The information panel. Date order of its time text (DATE_ORDER_DMY or _MDY); shown
-    // from the next frame on.
-    void SetDateFormat(int dateFormat) { m_panel.SetDateFormat(dateFormat); }
+    // The information panel. Date order of its time text (DATE_ORDER_DMY or
+    // _MDY); the time on screen is rewritten at once.
+    void SetDateFormat(int dateFormat) { ShowPanel(m_panel.SetDateFormat(dateFormat)); }
     // After a language change: rewrites the recording-mode field in the new
     // language once a frame has shown a mode.
     void RelabelRecordingMode();

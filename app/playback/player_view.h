@@ -47,6 +47,14 @@ public:
     // Forget the information panel's shown texts, so that the next update
     // writes every field (a new clip is being opened).
     virtual void BlankClipInfo() {}
+    // A frame failed the watermark check: a mark on the slider at position
+    // (0..1 of its range; negative: none) and the status line's text ("":
+    // left as it is).
+    virtual void ShowFailedCheck(double position, const std::string& status) {}
+    // The status line under the panel ("": cleared).
+    virtual void ShowStatus(const std::string& text) {}
+    // A new clip: no failed marks, no status line.
+    virtual void ClearCheckMarks() {}
     // The pane image changed. Must not block: the playback step calls it
     // after every frame, and may hold the file lock.
     virtual void PaneChanged() {}

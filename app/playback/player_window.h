@@ -10,6 +10,7 @@
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/frame_header.h"
 #include "app/clipfiles/record_sink.h"
+#include "app/playback/check_notice.h"
 
 // ShowPlaybackNotice codes.
 enum : int {
@@ -39,6 +40,19 @@ public:
     virtual void UpdateClipInfoFromRecord(FRAME_HEADER& header) {}
     // The same from an AVI frame's information block.
     virtual void UpdateClipInfo(const AVI_FRAME_INFO& info) {}
+    // A frame failed the watermark check: pauses and tells the user which
+    // (the notice of code 3). position: where the slider stands at it (the
+    // index SetPlaybackPosition takes).
+    virtual void ReportFailedCheck(const FAILED_CHECK& failed, int position)
+    {
+        ShowPlaybackNotice(GetString("MESSAGE", "WATERMARK", ""), NOTICE_PAUSE);
+    }
+    // With the check on: the clip's frames carry no check values (frames:
+    // how many the clip has). Said once per clip.
+    virtual void ReportUncheckedClip(int64_t frames) {}
+    // "Go to time" asked for a time outside the clip's first..last (seconds
+    // since 1970 UTC): nothing was done, the user is told.
+    virtual void ReportTimeOutside(uint32_t first, uint32_t last) {}
     // Paints the idle picture into the video pane.
     virtual void PaintIdlePicture() {}
     // The pane image changed outside the end of a clock step: the first

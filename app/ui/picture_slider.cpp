@@ -31,6 +31,18 @@ bool CPictureSlider::SetChannelPictures(const CDibImage& channel, const CDibImag
     return true;
 }
 
+void CPictureSlider::StretchTo(int width)
+{
+    if (m_channel.isNull() || width <= 0 || width == m_width)
+        return;
+    m_channel = m_channel.scaled(width, m_height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!m_played.isNull())
+        m_played = m_played.scaled(width, m_height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_width = width;
+    setFixedSize(m_width, m_height);
+    update();
+}
+
 bool CPictureSlider::SetThumbPictures(const CDibImage& thumb, const CDibImage* dragged, int key)
 {
     m_thumb = DibToMaskedQImage(thumb, key);

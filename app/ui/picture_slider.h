@@ -18,6 +18,9 @@ public:
     // The control takes the channel picture's size. False when a picture
     // is missing.
     bool SetChannelPictures(const CDibImage& channel, const CDibImage* played);
+    // Stretches the channel pictures (and the control) to width pixels:
+    // the window's slider spans the video pane.
+    void StretchTo(int width);
     // Transparent colour key 0xRRGGBB, or -1 for the top-left pixel's.
     bool SetThumbPictures(const CDibImage& thumb, const CDibImage* dragged, int key);
     void SetRange(int min, int max, bool redraw);

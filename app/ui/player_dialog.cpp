@@ -38,6 +38,8 @@
 #include "app/ui/picture_slider.h"
 #include "app/ui/program_paths.h"
 #include "app/ui/searching_dialog.h"
+#include "app/ui/slider_marks.h"
+#include "app/ui/status_line.h"
 #include "app/ui/static_view.h"
 #include "app/video/video_decoders.h"
 
@@ -172,7 +174,7 @@ void CPlayerDialog::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_client = new QWidget(this);
-    const DLG_RECT size = DluToPixels({0, 0, 439, 412});
+    const DLG_RECT size = DluToPixels({0, 0, 439, 422});
     m_client->setFixedSize(size.w, size.h);
     layout->addWidget(m_client);
 
@@ -249,6 +251,8 @@ void CPlayerDialog::BuildControls()
     m_watermark = new QCheckBox("Set watermark", m_client);
     m_watermark->setObjectName(Id(IDC_WATERMARK));
     Place(m_watermark, {15, 370, 99, 23});
+    // A click does not take the keyboard's focus; Tab does, with its mark.
+    m_watermark->setFocusPolicy(Qt::TabFocus);
     m_watermark->installEventFilter(this);
     connect(m_watermark, &QCheckBox::clicked, this,
             [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
@@ -267,6 +271,7 @@ void CPlayerDialog::BuildControls()
     plain.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
     m_dateOrder->setPalette(plain);
     m_dateOrder->setCurrentIndex(0);
+    m_dateOrder->installEventFilter(this);
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_nDateFormat = i;
         m_core->SetDateFormat(i);
@@ -278,6 +283,11 @@ void CPlayerDialog::BuildControls()
     m_marks->setTextFormat(Qt::PlainText);
     m_marks->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Place(m_marks, {8, 399, 417, 10});
+    // What the pane does not show and why, under the marks.
+    m_status = new CStatusLine(m_client);
+    m_status->setObjectName("status");
+    Place(m_status, {8, 409, 417, 10});
+    m_failedMarks = new CSliderMarks(m_slider);
 
     m_searching = new CSearchingDialog(this);
 }
@@ -340,8 +350,12 @@ void CPlayerDialog::LoadPictures()
         const std::string path = Resource(name);
         return !path.empty() && image.LoadFile(path);
     };
-    if (load(channel, "SliderChannel.bmp"))
+    if (load(channel, "SliderChannel.bmp")) {
         m_slider->SetChannelPictures(channel, load(played, "SliderPlayed.bmp") ? &played : nullptr);
+        // The slider's rectangle is the pane's width: 0 % and 100 % line
+        // up with the pane's edges and the scale's labels.
+        m_slider->StretchTo(DluToPixels({15, 287, 410, 10}).w);
+    }
     if (load(thumb, "SliderThumb.bmp"))
         m_slider->SetThumbPictures(thumb, load(dragged, "SliderThumbDrag.bmp") ? &dragged : nullptr, -1);
     m_slider->SetMarginLeft(0);
@@ -504,6 +518,9 @@ void CPlayerDialog::UpdateMenuEnabling()
     const bool on = StillCommandsAllowed();
     m_actions[ID_FILE_PRINT]->setEnabled(on);
     m_actions[ID_JPEG_SAVING]->setEnabled(on);
+    // Go to time needs an export clip's recording times.
+    m_actions[ID_GO_TO_TIME]->setEnabled(m_core->m_bClipOpened.load() != 0 &&
+                                         m_core->Thread().ClipMode() == CLIP_EXPORT);
     const bool exportOn = ExportCommandsAllowed();
     m_actions[ID_EXPORT_CLIP]->setEnabled(exportOn);
     m_actions[ID_VERIFY_REPORT]->setEnabled(exportOn);
@@ -611,7 +628,7 @@ void CPlayerDialog::SetSpeedCommand(int quarters)
 void CPlayerDialog::GoToTimeCommand()
 {
     RunCommand([this] {
-        if (!m_core->m_bClipOpened.load())
+        if (!m_core->m_bClipOpened.load() || m_core->Thread().ClipMode() != CLIP_EXPORT)
             return;
         const QString format = m_nDateFormat == DATE_ORDER_MDY ? "mm/dd/yyyy hh:mm:ss" : "dd/mm/yyyy hh:mm:ss";
         QString text;
@@ -706,10 +723,26 @@ bool CPlayerDialog::NavigationKey(QKeyEvent* event)
 
 bool CPlayerDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Space is play/pause wherever the focus is: it never presses a button,
+    // ticks the check box or opens the date order's list.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            PlayPauseKey();
+        return true;
+    }
     // The slider and the buttons pass the frame and speed keys on to the window.
     if (event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+void CPlayerDialog::PlayPauseKey()
+{
+    if (m_core->Transport() == TransportState::Playing)
+        PauseCommand();
+    else
+        PlayCommand();
 }
 
 void CPlayerDialog::keyPressEvent(QKeyEvent* event)
@@ -726,10 +759,8 @@ void CPlayerDialog::keyPressEvent(QKeyEvent* event)
         event->accept();  // does not close the window
         return;
     case Qt::Key_Space:
-        if (m_core->Transport() == TransportState::Playing)
-            PauseCommand();
-        else
-            PlayCommand();
+        if (!event->isAutoRepeat())
+            PlayPauseKey();
         return;
     case Qt::Key_Home:
         FirstCommand();
@@ -757,6 +788,8 @@ void CPlayerDialog::reject()
 void CPlayerDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The focused control always shows its focus mark, not only after Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     Repaint();
 }
 
@@ -815,6 +848,8 @@ void CPlayerDialog::ShowTransport(TransportState state)
         m_buttons[IDC_PLAY]->SetChecked(state == TransportState::Playing);
         m_buttons[IDC_PAUSE]->SetChecked(state == TransportState::Paused);
         ShowFrameNumber();
+        // The menu's keys (Ctrl+G) follow the clip without the menu opening.
+        UpdateMenuEnabling();
     });
 }
 
@@ -844,12 +879,15 @@ void CPlayerDialog::ShowSearching(bool show)
 void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
 {
     OnGui([&] {
+        // The panel's texts as they are now: an update that waited here
+        // behind a newer one (another thread's) never writes older texts.
+        const PANEL_TEXTS now = m_core->InfoPanel().Texts();
         const std::pair<unsigned, std::pair<int, const std::string*>> fields[] = {
-            {PANEL_CAMERA, {IDC_CAMERA, &update.texts.camera}},
-            {PANEL_MODE, {IDC_MODE, &update.texts.mode}},
-            {PANEL_STANDARD, {IDC_STANDARD, &update.texts.standard}},
-            {PANEL_FILE_NAME, {IDC_FILE_NAME, &update.texts.fileName}},
-            {PANEL_TIME, {IDC_TIME, &update.texts.time}},
+            {PANEL_CAMERA, {IDC_CAMERA, &now.camera}},
+            {PANEL_MODE, {IDC_MODE, &now.mode}},
+            {PANEL_STANDARD, {IDC_STANDARD, &now.standard}},
+            {PANEL_FILE_NAME, {IDC_FILE_NAME, &now.fileName}},
+            {PANEL_TIME, {IDC_TIME, &now.time}},
         };
         for (const auto& [bit, field] : fields) {
             if (update.Changed(bit))
@@ -858,11 +896,11 @@ void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
         // The texts as shown, for printing and snapshots.
         PANEL_TEXTS& t = m_panelTexts;
         if (update.Changed(PANEL_CAMERA))
-            t.camera = update.texts.camera;
+            t.camera = now.camera;
         if (update.Changed(PANEL_MODE))
-            t.mode = update.texts.mode;
+            t.mode = now.mode;
         if (update.Changed(PANEL_TIME))
-            t.time = update.texts.time;
+            t.time = now.time;
     });
 }
 

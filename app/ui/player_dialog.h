@@ -30,6 +30,8 @@ class CPictureButton;
 class CPictureSlider;
 class CStaticView;
 class CSearchingDialog;
+class CSliderMarks;
+class CStatusLine;
 class CGuiCallQueue;
 class CBackgroundJob;
 struct CLIP_EXPORT_RESULT;
@@ -156,6 +158,12 @@ public:
     void ShowSearching(bool show) override;
     void ShowPanelFields(const PANEL_UPDATE& update) override;
     void PaneChanged() override;
+    void ShowFailedCheck(double position, const std::string& status) override;
+    void ShowStatus(const std::string& text) override;
+    void ClearCheckMarks() override;
+    // The failed frames' marks on the slider and the status line (tests).
+    CSliderMarks* FailedMarks() const { return m_failedMarks; }
+    CStatusLine* StatusLine() const { return m_status; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -171,6 +179,8 @@ private:
     void BuildControls();
     // The frame and speed keys; true when event was one of them.
     bool NavigationKey(QKeyEvent* event);
+    // Space: pause while playing, else play.
+    void PlayPauseKey();
     void ShowTitle();
     // The frame number in the title while paused on a picture.
     void ShowFrameNumber();
@@ -237,6 +247,8 @@ private:
     std::function<QString(const QString&, const QString&)> m_chooseSave;
     std::unique_ptr<CBackgroundJob> m_job;
     QLabel* m_marks = nullptr;
+    CSliderMarks* m_failedMarks = nullptr;
+    CStatusLine* m_status = nullptr;
     int64_t m_markIn = -1, m_markOut = -1;
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;

@@ -221,12 +221,14 @@ TEST_F(AviEngine, SeekAndLastMoveTheReader)
     EXPECT_EQ(traces.front().recordIndex, 7u);
     EXPECT_EQ(traces.size(), 4u);  // frames 7, 8, 9, then the end
 
+    // End shows the last frame; play from there reaches the end at once.
     ClearTraces();
     m_core->Last();
-    m_core->Thread().Post(MSG_CONTROL, CONTROL_PLAY);  // the slider stands at 100 %
+    ASSERT_TRUE(WaitFor([&] { return m_core->Thread().Idle() && m_core->Thread().ShownVideoFrame() == 9; }));
+    m_core->Thread().Post(MSG_CONTROL, CONTROL_PLAY);
     ASSERT_TRUE(WaitForEnd());
     traces = Traces();
-    EXPECT_EQ(traces.front().recordIndex, 9u);
+    EXPECT_EQ(traces.front().recordIndex, 10u);
     EXPECT_EQ(m_view.Count("MESSAGE/INVALIDE"), 0);
 }
 

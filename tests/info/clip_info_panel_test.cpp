@@ -62,12 +62,16 @@ TEST_F(ClipInfoPanelTest, WritesOnlyFieldsWhoseTextChanged)
     EXPECT_EQ(m_panel.FromAviInfo(Avi(kTime + 1, 2, 3)).changed, unsigned(PANEL_TIME));
     EXPECT_EQ(m_panel.FromAviInfo(Avi(kTime + 1, 2, 3, 0)).changed, unsigned(PANEL_STANDARD));
 
-    // The date order waits for the next refresh.
-    m_panel.SetDateFormat(DATE_ORDER_MDY);
-    EXPECT_EQ(m_panel.Texts().time, " 05/03/2010 14:07:10");
-    u = m_panel.FromAviInfo(Avi(kTime + 1, 2, 3, 0));
+    // The date order rewrites the time on screen at once; the next frame
+    // of the same second changes nothing.
+    u = m_panel.SetDateFormat(DATE_ORDER_MDY);
     EXPECT_EQ(u.changed, unsigned(PANEL_TIME));
     EXPECT_EQ(u.texts.time, " 03/05/2010 14:07:10");
+    EXPECT_EQ(m_panel.Texts().time, " 03/05/2010 14:07:10");
+    EXPECT_EQ(m_panel.FromAviInfo(Avi(kTime + 1, 2, 3, 0)).changed, 0u);
+    // Before any frame of a clip there is no time to rewrite.
+    m_panel.OnOpen("/clips/b.exp");
+    EXPECT_EQ(m_panel.SetDateFormat(DATE_ORDER_DMY).changed, 0u);
 }
 
 TEST_F(ClipInfoPanelTest, CameraText)

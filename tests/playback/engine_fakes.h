@@ -34,18 +34,39 @@ public:
     void ShowSearching(bool show) override { searching += show ? 1 : 0; }
     void ShowFrameInfo(const FRAME_HEADER& h) override { frames++; }
     void ShowPanelFields(const PANEL_UPDATE& u) override { fullPanels += u.changed == PANEL_ALL; }
+    void ShowFailedCheck(double position, const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        failedAt.push_back(position);
+        if (!text.empty())
+            status = text;
+    }
+    void ShowStatus(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lk(m);
+        status = text;
+    }
 
+    // Messages that are text, or begin with text and a line break (a
+    // notice followed by its details).
     int Count(const std::string& text)
     {
         std::lock_guard<std::mutex> lk(m);
         int n = 0;
         for (const auto& s : messages)
-            n += s == text;
+            n += s == text || s.rfind(text + "\n", 0) == 0;
         return n;
+    }
+    std::string Last()
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return messages.empty() ? std::string() : messages.back();
     }
     std::mutex m;
     std::vector<std::string> messages;
     std::vector<TransportState> transport;
+    std::vector<double> failedAt;  // the failed frames' slider positions
+    std::string status;            // the status line
     std::atomic<int> slider{-1};
     std::atomic<int> frames{0};
     std::atomic<int> searching{0};

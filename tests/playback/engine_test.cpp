@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "app/playback/player_core.h"
+#include "app/playback/check_notice.h"
 #include "tests/clipfiles/small_clips.h"
+#include "tests/info/scoped_tz.h"
 #include "tests/playback/engine_fakes.h"
 #include "tests/support/wait_for.h"
 #include "tools/clipwriter/avi_clip.h"
@@ -298,15 +300,48 @@ TEST_F(Engine, IntegrityFailurePausesAndPlaysPastWithTheCheckOff)
     for (const auto& s : t)
         shown += s.shown == 1;
     EXPECT_EQ(shown, 10);
+    // The notice names the frame; the slider is marked at its record (11 of
+    // 30); the status line says which frames the failure keeps off screen.
+    EXPECT_NE(m_view.Last().find("MESSAGE/FAILEDFRAME"), std::string::npos) << m_view.Last();
+    {
+        std::lock_guard<std::mutex> lk(m_view.m);
+        ASSERT_EQ(m_view.failedAt.size(), 1u);
+        EXPECT_NEAR(m_view.failedAt[0], 11.0 / 30.0, 1e-9);
+        EXPECT_EQ(m_view.status, "MESSAGE/HIDDENFRAMES");
+    }
 
+    // Decoding waits for the next key frame: the frames that refer to the
+    // damaged one are not shown, frames 20 to 29 are.
     m_core->SetIntegrityCheck(false);
     ClearTraces();
     m_core->Play();
     ASSERT_TRUE(WaitForEnd());
     for (const auto& s : Traces())
         shown += s.shown == 1;
-    EXPECT_EQ(shown, 29);  // every frame but the damaged one
+    EXPECT_EQ(shown, 20);
     EXPECT_EQ(m_view.Count("MESSAGE/WATERMARK"), 1);
+}
+
+TEST(CheckNotice, TextsNameTheFrameTimeAndHiddenFrames)
+{
+    const TextLookupFn english = [](const std::string&, const std::string& key, const std::string& def) {
+        return key == "WATERMARK" ? std::string("A frame failed.") : def;
+    };
+    ScopedTz tz("UTC");
+    FAILED_CHECK f;
+    EXPECT_EQ(FailedCheckNotice(english, f, DATE_ORDER_DMY), "A frame failed.");  // frame not known
+    EXPECT_EQ(HiddenFramesStatus(english, f), "");
+    f.frame = 10;
+    f.time = 1767323045;  // 2026-01-02 03:04:05 UTC
+    f.hasTime = true;
+    EXPECT_EQ(FailedCheckNotice(english, f, DATE_ORDER_DMY), "A frame failed.\n\nFrame 10, recorded 02/01/2026 03:04:05");
+    EXPECT_EQ(FailedCheckNotice(english, f, DATE_ORDER_MDY), "A frame failed.\n\nFrame 10, recorded 01/02/2026 03:04:05");
+    f.hasTime = false;
+    EXPECT_EQ(FailedCheckNotice(english, f, DATE_ORDER_DMY), "A frame failed.\n\nFrame 10, recorded ?");
+    EXPECT_EQ(HiddenFramesStatus(english, f), "");  // nothing hidden
+    f.hiddenUntil = 19;
+    EXPECT_EQ(HiddenFramesStatus(english, f), "Frames 10 to 19 are not shown: frame 10 failed the watermark check.");
+    EXPECT_EQ(UncheckedFramesStatus(english, 20), "Frames not checked: 20 (the clip carries no watermark values).");
 }
 
 TEST_F(Engine, WidePicturesAreLetterboxed)

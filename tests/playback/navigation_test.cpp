@@ -182,14 +182,22 @@ TEST_F(Navigation, IndexedSlideSeekLandsWhereTheWalkDoesWithoutTheNotice)
 TEST_F(Navigation, GoToTimeFindsTheFirstFrameOfThatSecond)
 {
     // 25 frames a second from 2026-01-02 03:04:05 UTC: the clip's 14 frames
-    // lie in its first second, so any later time gives the last frame.
+    // lie in its first second. A time before or after it is said, and the
+    // picture stays.
+    m_core->ExactSeek(13);
+    Settle();
+    EXPECT_EQ(Held(), m_reference[13]);
     m_core->GoToTime(1767323045);
     Settle();
     EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 0);
-    m_core->GoToTime(1767323046);
-    Settle();
-    EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 13);
-    EXPECT_EQ(Held(), m_reference[13]);
+    EXPECT_EQ(m_view.Count("MESSAGE/TIMEOUTSIDE"), 0);
+    for (const time_t outside : {time_t(1767323046), time_t(1767323044)}) {
+        m_core->GoToTime(outside);
+        Settle();
+        EXPECT_EQ(m_core->Thread().ShownVideoFrame(), 0) << outside;
+    }
+    EXPECT_EQ(m_view.Count("MESSAGE/TIMEOUTSIDE"), 2);
+    EXPECT_EQ(Held(), m_reference[0]);
     // The entry's local text, day first, in the zone of the test.
     ScopedTz tz("UTC");
     EXPECT_FALSE(m_core->GoToLocalTime("32/01/2026", DATE_ORDER_DMY));

@@ -66,9 +66,9 @@ TEST_F(Window, ControlsMenusTextsAndKeys)
         ASSERT_NE(m_dialog->Action(id), nullptr) << id;
     EXPECT_EQ(m_dialog->Action(32792), nullptr);
     EXPECT_EQ(m_dialog->Pane()->size(), QSize(765, 530));
-    EXPECT_EQ(m_dialog->Slider()->size(), QSize(717, 17));
+    EXPECT_EQ(m_dialog->Slider()->size(), QSize(765, 17));  // the pane's width
     EXPECT_EQ(m_dialog->Slider()->PosToPixel(0), 11);
-    EXPECT_EQ(m_dialog->Slider()->PosToPixel(100), 699);
+    EXPECT_EQ(m_dialog->Slider()->PosToPixel(100), 747);
     EXPECT_TRUE(m_dialog->Button(IDC_PLAY)->ImagesLoaded());
     EXPECT_EQ(m_dialog->windowTitle(), "QM Series Quorvex");
     EXPECT_EQ(m_dialog->Button(IDC_PLAY)->toolTip(), "Play");
@@ -111,7 +111,8 @@ TEST_F(Window, TransportTableAndMenuEnabling)
         // (End while a step runs may see that step move the slider after it.)
         {"pause again", &CPlayerDialog::PauseCommand, "PA", -1, true},
         {"end", &CPlayerDialog::EndCommand, "PA", 100, true},
-        {"play at 100", &CPlayerDialog::PlayCommand, "--", 100, false},
+        {"play at 100", &CPlayerDialog::PlayCommand, "PL", -1, false},  // from the first frame again
+        {"pause after", &CPlayerDialog::PauseCommand, "PA", -1, true},
         {"first", &CPlayerDialog::FirstCommand, "PA", 0, true},
         {"play", &CPlayerDialog::PlayCommand, "PL", -1, false},
         {"stop", &CPlayerDialog::StopCommand, "--", 0, false},
@@ -177,10 +178,10 @@ TEST_F(Window, SliderProtocol)
     EXPECT_EQ(changing.at(0).at(1).toInt(), 0);
     EXPECT_EQ(Toggles(), "PA");
     // Dragged to the right end and released at 100: no seek, still paused.
-    QTest::mouseMove(slider, QPoint(710, 5));
+    QTest::mouseMove(slider, QPoint(slider->width() - 5, 5));
     EXPECT_EQ(slider->GetPos(), 100);
     EXPECT_EQ(Toggles(), "PA");
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(710, 5));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 5, 5));
     ASSERT_EQ(released.count(), 1);
     EXPECT_EQ(released.at(0).at(1).toInt(), 100);
     RunEvents(200);

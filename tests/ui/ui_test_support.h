@@ -59,6 +59,7 @@ public:
     }
     size_t Total() const { return m_texts.size(); }
     const std::string& Last() const { return m_texts.back(); }
+    const std::string& Text(size_t i) const { return m_texts[i]; }
 
 private:
     QTimer m_timer;

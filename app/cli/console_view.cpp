@@ -52,7 +52,9 @@ void CConsoleView::ShowMessage(const std::string& text, const std::string&)
 {
     if (text == GetString("MESSAGE", "INVALIDE", ""))
         m_invalid = true;
-    if (text == GetString("MESSAGE", "WATERMARK", ""))
+    // The notice names the frame on the lines after the text.
+    const std::string watermark = GetString("MESSAGE", "WATERMARK", "");
+    if (text == watermark || text.rfind(watermark + "\n", 0) == 0)
         m_watermark = true;
     std::lock_guard<std::mutex> lk(m_mutex);
     if (m_drawn) {

@@ -227,20 +227,26 @@ void CDisplayThread::OnControl(int code, int argument)
         DropHeldPicture();
         m_transportHandled = uint32_t(argument);
         break;
-    case CONTROL_FIRST:
+    case CONTROL_FIRST: {
+        const uint32_t onScreen = m_shownRecord.load();
         ResetPlayback();
         Rewind();
         // The first picture and its time on screen; play goes on after it.
         // The window has set the slider and the buttons itself.
         m_commandSetsSlider = 1;
+        bool shown = false;
         if (m_clipMode.load() == CLIP_EXPORT)
-            ExactSeekExport(0, true);
+            shown = ExactSeekExport(0, true);
         else if (m_clipMode.load() == CLIP_AVI)
-            ExactSeekAvi(0, true);
+            shown = ExactSeekAvi(0, true);
         m_commandSetsSlider = 0;
+        if (!shown)
+            KeepPictureOnScreen(onScreen);  // a failed check leaves the pane as it was
         m_transportHandled = uint32_t(argument);
         break;
+    }
     case CONTROL_LAST: {
+        const uint32_t onScreen = m_shownRecord.load();
         ResetPlayback();
         // The last picture and its time on screen; the slider stays at the
         // end, where the window has put it.
@@ -252,6 +258,8 @@ void CDisplayThread::OnControl(int code, int argument)
         else if (m_clipMode.load() == CLIP_EXPORT)
             shown = ExactSeekExport(INT64_MAX - 1, true);
         m_commandSetsSlider = 0;
+        if (!shown)
+            KeepPictureOnScreen(onScreen);
         if (!shown && m_clipMode.load() == CLIP_EXPORT) {
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             m_reader->SeekToEnd();

@@ -60,7 +60,7 @@ void CPlayerDialog::Notice(bool error, const QString& text)
 bool CPlayerDialog::ExportCommandsAllowed() const
 {
     // Export clips and AVI clips alike (frame numbers: the video frame index).
-    return !m_job && m_core->m_bClipOpened.load() != 0;
+    return !m_job && m_core->m_bClipOpened.load() != 0 && m_core->Thread().ClipMode() != CLIP_NONE;
 }
 
 // ---- marks -----------------------------------------------------------------

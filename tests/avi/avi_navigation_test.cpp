@@ -196,7 +196,7 @@ TEST(AviNavigation, EveryWayToADamagedPictureRaisesTheNotice)
          [&] { step(1); }, 7, true},
         {"step back to a cached intact picture", [&] { seek(6); }, [&] { step(-1); }, 5, false},
         {"step forward by decoding", [&] { seek(6); }, [&] { step(1); }, 7, true},
-        {"last frame, then a step", [&] { core.Last(); }, [&] { step(1); }, 11, true},
+        {"last frame", [&] { seek(6); }, [&] { core.Last(); }, 11, true},
         {"first frame, then play", [&] { core.First(); }, [&] { core.Play(); }, 7, true, 6},
     };
     ExpectEveryWayChecked(core, view, ways);

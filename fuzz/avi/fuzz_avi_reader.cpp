@@ -1,6 +1,7 @@
 // Fuzzes the RIFF AVI reader and CAviReader on top of it: the input is
 // written to a memory file, opened, and every frame read; each chunk is
-// parsed, checked and prepared as the AVI step does.
+// parsed, checked and prepared as the AVI step does; then the frames'
+// first bytes are read as the exact seek reads them.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         AVI_PREPARED_FRAME p;
         PrepareAviFrame(video.data(), vs, reader.GetVariant(), block, n % 2 == 0, &p);
+    }
+    // The short reads the exact seek makes to find stream headers.
+    for (uint32_t n = 0; n < 64; ++n) {
+        uint8_t prefix[256];
+        size_t got = sizeof prefix;
+        if (!reader.ReadFramePrefix(n, prefix, &got))
+            break;
     }
     return 0;
 }

@@ -15,8 +15,12 @@ QUORVEX_BENCH=OFF bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 
 bash scripts/build.sh asan
+# The tool's thread-count tables start it as a process hundreds of times;
+# they run in the release suite, and their in-process twin (PicturePool)
+# runs here.
+asan_skip='^(CliThreads|Framemd5Threads)\.'
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:external_symbolizer_path=$symbolizer UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:external_symbolizer_path=$symbolizer \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 -E "$asan_skip"
 
 # The engine's threaded tests, the window's command storm and the MPEG-4
 # deblocking worker under ThreadSanitizer.

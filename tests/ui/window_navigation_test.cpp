@@ -93,7 +93,6 @@ TEST_F(Navigation, FrameKeysStepPictureSliderAndPanel)
 
 TEST_F(Navigation, SpeedKeysAndTitle)
 {
-    const QString title = m_dialog->windowTitle();
     const struct {
         Qt::Key key;
         int quarters;
@@ -105,11 +104,17 @@ TEST_F(Navigation, SpeedKeysAndTitle)
         {Qt::Key_BracketLeft, 1, " [1/4x]"},    {Qt::Key_BracketLeft, 1, " [1/4x]"},
         {Qt::Key_Backspace, 4, ""},
     };
+    // The speed suffix follows the frame number, which a late step may still change.
+    const auto speedSuffix = [&] {
+        const QString now = m_dialog->windowTitle();
+        const int at = now.lastIndexOf(" [");
+        return at >= 0 && now.endsWith("]") ? now.mid(at).toStdString() : std::string();
+    };
     for (const auto& s : steps) {
         QTest::keyClick(m_dialog->Slider(), s.key);
         EXPECT_EQ(m_dialog->SpeedQuarters(), s.quarters);
         EXPECT_TRUE(WaitEvents([&] { return Thread().SpeedQuarters() == s.quarters; })) << s.quarters;
-        EXPECT_EQ(m_dialog->windowTitle(), title + s.suffix);
+        EXPECT_EQ(speedSuffix(), s.suffix);
     }
 }
 

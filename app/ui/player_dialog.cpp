@@ -574,19 +574,6 @@ void CPlayerDialog::ApplyLanguage()
     ShowMarks();
 }
 
-void CPlayerDialog::ShowTitle()
-{
-    QString title = Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex"));
-    if (m_titleFrame >= 0)
-        title += QStringLiteral(" – ") + Text("MAIN", "FRAME", "Frame %1").arg(m_titleFrame);
-    if (m_speedQuarters != SPEED_NORMAL) {
-        const QString speed = m_speedQuarters < SPEED_NORMAL ? QString("1/%1").arg(SPEED_NORMAL / m_speedQuarters)
-                                                             : QString::number(m_speedQuarters / SPEED_NORMAL);
-        title += QString(" [%1x]").arg(speed);
-    }
-    setWindowTitle(title);
-}
-
 void CPlayerDialog::ShowFrameNumber()
 {
     // Never waits for the index: while it is on its way, asks again a
@@ -890,7 +877,11 @@ void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
             {PANEL_TIME, {IDC_TIME, &now.time}},
         };
         for (const auto& [bit, field] : fields) {
-            if (update.Changed(bit))
+            if (!update.Changed(bit))
+                continue;
+            if (bit == PANEL_FILE_NAME)
+                ShowClipName(Qs(*field.second));
+            else
                 Label(field.first)->setText(Qs(*field.second));
         }
         // The texts as shown, for printing and snapshots.

@@ -182,6 +182,9 @@ private:
     // Space: pause while playing, else play.
     void PlayPauseKey();
     void ShowTitle();
+    // The file name field: the path's end (the clip's name) when it is too
+    // long, the whole path as its tooltip; the name goes into the title.
+    void ShowClipName(const QString& text);
     // The frame number in the title while paused on a picture.
     void ShowFrameNumber();
     void BuildMenus();
@@ -253,6 +256,7 @@ private:
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
     int64_t m_titleFrame = -1;  // the frame number in the title, -1 for none
+    QString m_clipName;          // the clip's file name in the title, "" for none
     bool m_frameRetryPending = false;
     int m_frameRetries = 0;
     int m_nDateFormat = 0;

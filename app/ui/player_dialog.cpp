@@ -409,37 +409,6 @@ void CPlayerDialog::RunCommand(std::function<void()> fn)
 
 // ---- commands ------------------------------------------------------------
 
-void CPlayerDialog::OpenCommand()
-{
-    RunCommand([this] {
-        m_core->PrepareOpen();
-        QString path;
-        if (m_chooseFile) {
-            path = m_chooseFile();
-        } else {
-            path = QFileDialog::getOpenFileName(
-                this, QString(), QDir::currentPath(),
-                "QM2010/2050/2060/2070/2080 exp Files (*.exp *.EXP);;"
-                "QM2010/2050/2060/2070/2080 avi Files (*.avi *.AVI);;All Files (*)");
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (path.isEmpty()) {
-            m_core->CancelOpen();
-            return;
-        }
-        ClearMarksCommand();
-        m_core->OpenCurrentPath(QFileInfo(path).absoluteFilePath().toStdString());
-    });
-}
-
-void CPlayerDialog::OpenCurrentPath(const QString& path)
-{
-    RunCommand([this, path] {
-        ClearMarksCommand();
-        m_core->OpenCurrentPath(path.toStdString());
-    });
-}
-
 void CPlayerDialog::PlayCommand() { RunCommand([this] { m_core->Play(); }); }
 void CPlayerDialog::PauseCommand() { RunCommand([this] { m_core->Pause(); }); }
 void CPlayerDialog::StopCommand() { RunCommand([this] { m_core->Stop(); }); }

@@ -151,6 +151,7 @@ public:
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    void ShowRefusal(const std::string& text, const std::string& detail, const std::string& caption) override;
     void ShowTransport(TransportState state) override;
     void ShowSliderPosition(int percent) override;
     void ShowStepSliderPosition(int percent, const std::function<bool()>& take) override;
@@ -177,6 +178,10 @@ protected:
 
 private:
     void BuildControls();
+    // A path that is not there: says so and returns true (nothing is opened).
+    bool RefuseMissing(const QString& path);
+    // The Open dialog: both kinds of clip first, then each, then all files.
+    QString ChooseClip();
     // The frame and speed keys; true when event was one of them.
     bool NavigationKey(QKeyEvent* event);
     // Space: pause while playing, else play.

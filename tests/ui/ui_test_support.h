@@ -57,6 +57,14 @@ public:
             n += t == text;
         return n;
     }
+    // Notices that begin with text (a refusal carries its reason after it).
+    int Starting(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& t : m_texts)
+            n += t.rfind(text, 0) == 0;
+        return n;
+    }
     size_t Total() const { return m_texts.size(); }
     const std::string& Last() const { return m_texts.back(); }
     const std::string& Text(size_t i) const { return m_texts[i]; }

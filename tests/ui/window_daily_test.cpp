@@ -82,3 +82,50 @@ TEST_F(WindowDaily, LongPathShowsTheClipsNameAndTheTitleNamesIt)
     EXPECT_TRUE(title.contains(" – evidence_cam3.exp – ")) << title.toStdString();
     EXPECT_TRUE(title.endsWith(QString(" – Frame %1").arg(m_dialog->TitleFrame()))) << title.toStdString();
 }
+
+TEST_F(WindowDaily, MissingRefusedAndCutClipsSayWhy)
+{
+    const std::string invalid = m_dialog->GetString("MESSAGE", "INVALIDE", "");
+    const std::string missing = m_dir + "/gone/clip.exp";
+    // From the command line (the program opens it by path) and from Open (Ctrl+O).
+    m_dialog->OpenCurrentPath(QString::fromStdString(missing));
+    ASSERT_TRUE(WaitEvents([&] { return Notices(missing) == 1; }));
+    EXPECT_NE(m_notices.Last().find("does not exist"), std::string::npos) << m_notices.Last();
+    m_dialog->SetFileChooser([&] { return QString::fromStdString(missing); });
+    m_dialog->activateWindow();  // a shortcut needs the active window
+    (void)QTest::qWaitForWindowActive(m_dialog.get());
+    QTest::keyClick(m_dialog.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitEvents([&] { return Notices(missing) == 2; }));
+    EXPECT_NE(m_notices.Last().find("does not exist"), std::string::npos) << m_notices.Last();
+    EXPECT_EQ(Notices(invalid), 0);
+
+    // Refused: the reader's reason under the refusal.
+    const std::string broken = m_dir + "/broken.exp", avi = m_dir + "/broken.avi";
+    std::ofstream(broken) << std::string(4096, 'x');
+    std::ofstream(avi) << "RIFF" << std::string("\x10\x00\x00\x00", 4) << "AVI LIST" << std::string(64, '\0');
+    const struct {
+        std::string path, reason;
+    } refused[] = {{broken, "unknown model code"}, {avi, "cannot be read"}};
+    for (const auto& r : refused) {
+        const size_t before = m_notices.Total();
+        m_dialog->OpenCurrentPath(QString::fromStdString(r.path));
+        ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() > before; })) << r.path;
+        const std::string& text = m_notices.Last();
+        EXPECT_EQ(text.rfind(invalid + "\n", 0), 0u) << text;
+        EXPECT_NE(text.find(r.reason, invalid.size()), std::string::npos) << "[" << text << "]";
+    }
+
+    // A clip that ends inside a frame header: said once, when play gets there.
+    const std::string cut = Clip("cut.exp", "--model QM2070 --frames 6 --no-audio");
+    std::ofstream(cut, std::ios::app) << std::string(7, '\x01');
+    const std::string cutText = m_dialog->GetString("MESSAGE", "CUTHEADER", "");
+    ASSERT_FALSE(cutText.empty());
+    m_dialog->OpenCurrentPath(QString::fromStdString(cut));
+    ASSERT_TRUE(WaitEvents([&] { return m_notices.Count(cutText) == 1; }, 10000));
+    ASSERT_TRUE(WaitEvents([&] { return !Thread().Playing(); }));
+    QTest::keyClick(m_dialog.get(), Qt::Key_Space);  // plays again from the start to the end
+    ASSERT_TRUE(WaitEvents([&] { return Thread().Playing(); }));
+    ASSERT_TRUE(WaitEvents([&] { return !Thread().Playing(); }, 10000));
+    RunEvents(200);
+    EXPECT_EQ(m_notices.Count(cutText), 1);
+}

@@ -36,6 +36,7 @@
 #include "app/ui/language_table.h"
 #include "app/ui/picture_button.h"
 #include "app/ui/picture_slider.h"
+#include "app/ui/player_settings.h"
 #include "app/ui/program_paths.h"
 #include "app/ui/searching_dialog.h"
 #include "app/ui/slider_marks.h"
@@ -142,6 +143,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
     LoadPictures();
     m_core->PaintIdlePicture();
     ApplyLanguage();
+    RestoreChoices();
 }
 
 CPlayerDialog::~CPlayerDialog()
@@ -255,7 +257,10 @@ void CPlayerDialog::BuildControls()
     m_watermark->setFocusPolicy(Qt::TabFocus);
     m_watermark->installEventFilter(this);
     connect(m_watermark, &QCheckBox::clicked, this,
-            [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
+            [this](bool on) {
+                CPlayerSettings().SetVerify(on);
+                RunCommand([this, on] { m_core->SetIntegrityCheck(on); });
+            });
 
     m_dateOrder = new QComboBox(m_client);
     m_dateOrder->setObjectName(Id(IDC_DATE_ORDER));
@@ -275,6 +280,7 @@ void CPlayerDialog::BuildControls()
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_nDateFormat = i;
         m_core->SetDateFormat(i);
+        CPlayerSettings().SetDateOrder(i);
     });
 
     // The export range's marks, under the panel.
@@ -314,6 +320,10 @@ void CPlayerDialog::BuildMenus()
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_EXPORT_CLIP, "Export clip...", [this] { ExportClipCommand(); });
     add(m_fileMenu, ID_VERIFY_REPORT, "Verification report...", [this] { VerifyReportCommand(); });
+    m_fileMenu->addSeparator();
+    m_recentMenu = m_fileMenu->addMenu("Recent clips");
+    m_recentMenu->setObjectName("recent");
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CPlayerDialog::ShowRecent);
     m_fileMenu->addSeparator();
     add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
@@ -499,8 +509,11 @@ void CPlayerDialog::SwitchLanguage(int id)
 {
     const std::string path = FindLanguageFile(m_programFolder, LanguageFile(id), QDir::currentPath().toStdString());
     if (!path.empty()) {
-        std::lock_guard<std::mutex> lk(m_iniMutex);
-        m_ini.SetPath(path);
+        {
+            std::lock_guard<std::mutex> lk(m_iniMutex);
+            m_ini.SetPath(path);
+        }
+        CPlayerSettings().SetLanguage(id);
     }
     ApplyLanguage();
     if (QAction* a = Action(id))
@@ -524,6 +537,7 @@ void CPlayerDialog::ApplyLanguage()
     for (const LANGUAGE_ENTRY& l : kLanguages)
         m_actions[l.id]->setText(Qs(GetString("MENU", l.key, "")));
     m_helpMenu->setTitle(Qs(GetString("MENU", "HELP", "")));
+    m_recentMenu->setTitle(Qs(GetString("MENU", "RECENT", "Recent clips")));
     m_actions[ID_ABOUT]->setText(Qs(GetString("MENU", "ABOUT2", "")));
     for (const auto& [id, key] : kControlTexts) {
         const QString text = Qs(GetString("MAIN", key, ""));

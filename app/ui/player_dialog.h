@@ -178,6 +178,9 @@ protected:
 
 private:
     void BuildControls();
+    // The remembered language, date order and Verify box; File > Recent.
+    void RestoreChoices();
+    void ShowRecent();
     // A path that is not there: says so and returns true (nothing is opened).
     bool RefuseMissing(const QString& path);
     // The Open dialog: both kinds of clip first, then each, then all files.
@@ -248,6 +251,7 @@ private:
     QComboBox* m_dateOrder = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_langMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     CSearchingDialog* m_searching = nullptr;
 

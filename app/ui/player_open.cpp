@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/ui/player_dialog.h"
+#include "app/ui/player_settings.h"
 
 void CPlayerDialog::OpenCommand()
 {
@@ -33,9 +34,31 @@ void CPlayerDialog::OpenCurrentPath(const QString& path)
 
 QString CPlayerDialog::ChooseClip()
 {
-    return QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(),
-                                        "QM2010/2050/2060/2070/2080 exp Files (*.exp *.EXP);;"
-                                        "QM2010/2050/2060/2070/2080 avi Files (*.avi *.AVI);;All Files (*)");
+    // Both kinds first; the patterns match the extension in any case.
+    const QString exp = QStringLiteral("*.[eE][xX][pP]"), avi = QStringLiteral("*.[aA][vV][iI]");
+    const QStringList filters = {
+        Text("MENU", "FILTER_CLIPS", "All clips") + QStringLiteral(" (%1 %2)").arg(exp, avi),
+        QStringLiteral("QM2010/2050/2060/2070/2080 exp (%1)").arg(exp),
+        QStringLiteral("QM2010/2050/2060/2070/2080 avi (%1)").arg(avi),
+        Text("MENU", "FILTER_ALL", "All files") + QStringLiteral(" (*)"),
+    };
+    CPlayerSettings settings;
+    const QString last = settings.OpenFolder();
+    QFileDialog dialog(this, MenuCaption("OPEN", "Open"),
+                       !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::currentPath());
+    dialog.setObjectName("openClip");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    // The dialog shows "All clips", not its bracketed patterns.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QString path;
+    ++m_noticeDepth;
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        path = dialog.selectedFiles().first();
+    --m_noticeDepth;
+    if (!path.isEmpty())
+        settings.SetOpenFolder(QFileInfo(path).absolutePath());
+    return path;
 }
 
 bool CPlayerDialog::RefuseMissing(const QString& path)

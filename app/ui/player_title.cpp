@@ -4,6 +4,7 @@
 
 #include "app/playback/thread_messages.h"
 #include "app/ui/player_dialog.h"
+#include "app/ui/player_settings.h"
 
 void CPlayerDialog::ShowTitle()
 {
@@ -29,5 +30,9 @@ void CPlayerDialog::ShowClipName(const QString& text)
     field->setText(field->fontMetrics().elidedText(text, Qt::ElideLeft, std::max(room, 1)));
     field->setToolTip(path);
     m_clipName = path.isEmpty() ? QString() : QFileInfo(path).fileName();
+    if (!path.isEmpty()) {
+        CPlayerSettings().AddRecent(path);
+        ShowRecent();
+    }
     ShowTitle();
 }

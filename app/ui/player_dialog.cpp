@@ -325,7 +325,10 @@ void CPlayerDialog::BuildMenus()
     m_recentMenu->setObjectName("recent");
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CPlayerDialog::ShowRecent);
     m_fileMenu->addSeparator();
-    add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    add(m_fileMenu, ID_EXIT, "Exit", [this] {
+            if (ConfirmStopJob())
+                RequestShutdown(QDialog::Accepted);
+        }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
     UpdateMenuEnabling();
 
@@ -741,18 +744,6 @@ void CPlayerDialog::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
-}
-
-void CPlayerDialog::closeEvent(QCloseEvent* event)
-{
-    if (!m_shutDown)
-        RequestShutdown(QDialog::Rejected);
-    event->ignore();  // done() hides the window once the engine has stopped
-}
-
-void CPlayerDialog::reject()
-{
-    // Escape and the dialog's cancel do not close the window.
 }
 
 void CPlayerDialog::showEvent(QShowEvent* event)

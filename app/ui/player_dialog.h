@@ -178,6 +178,9 @@ protected:
 
 private:
     void BuildControls();
+    // While a file is being written: asks whether to stop it and close;
+    // true when nothing is being written or the user agreed.
+    bool ConfirmStopJob();
     // The remembered language, date order and Verify box; File > Recent.
     void RestoreChoices();
     void ShowRecent();

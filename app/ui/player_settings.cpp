@@ -108,10 +108,12 @@ void CPlayerDialog::ShowRecent()
     const QStringList recent = CPlayerSettings().Recent();
     int n = 0;
     for (const QString& path : recent) {
-        QString caption = path;
+        // A long path keeps its start and the clip's name.
+        QString caption = m_recentMenu->fontMetrics().elidedText(path, Qt::ElideMiddle, 520);
         caption.replace('&', QStringLiteral("&&"));
         QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
         a->setData(path);
+        a->setToolTip(path);
         // A clip moved or deleted since stays in the list, greyed.
         a->setEnabled(QFileInfo::exists(path));
         connect(a, &QAction::triggered, this, [this, path] { OpenCurrentPath(path); });

@@ -86,7 +86,7 @@ bool CExportReader::Fail(const std::string& detail)
     m_errorDetail = detail;
     SetLastError(ERROR_INVALID_DATA);
     if (m_window)
-        m_window->ReportInvalidFile();
+        m_window->ReportInvalidFile(detail);
     return false;
 }
 
@@ -94,6 +94,7 @@ bool CExportReader::Open(const std::string& path)
 {
     Close();
     m_errorDetail.clear();
+    m_cutHeader = 0;
     m_stats = Stats{};
     if (m_window)
         m_window->ClearClipTotal();
@@ -301,6 +302,8 @@ int CExportReader::ReadRecords(int count, int countMode, int limitMode)
         }
         if (r == Got::Short) {
             m_trailingBytes = got;
+            if (got)
+                m_cutHeader = got;
             SetLastError(got ? ERROR_INVALID_DATA : ERROR_END_OF_FILE);
             return counted;
         }

@@ -93,6 +93,8 @@ public:
     // Bytes of an incomplete frame header met at the end of the file by the
     // last ReadRecords (0 when the file ended on a record boundary).
     size_t TrailingBytes() const { return m_trailingBytes; }
+    // The same, kept from any read since the open (rewinds and seeks keep it).
+    size_t CutHeaderBytes() const { return m_cutHeader; }
     // Why the last open, read or skip failed, for the headless tool.
     const std::string& ErrorDetail() const { return m_errorDetail; }
 
@@ -132,6 +134,7 @@ private:
 
     std::unique_ptr<uint8_t[]> m_payload;  // PAYLOAD_BUFFER_SIZE
     size_t m_trailingBytes = 0;
+    size_t m_cutHeader = 0;
     Stats m_stats;
     std::string m_errorDetail;
 };

@@ -26,8 +26,9 @@ public:
 class CClipReport {
 public:
     virtual ~CClipReport() = default;
-    // The file cannot be used (shown as "INVALIDE" with the stop action).
-    virtual void ReportInvalidFile() = 0;
+    // The file cannot be used (shown as "INVALIDE" with the stop action);
+    // detail: the reader's reason, in English ("" when none).
+    virtual void ReportInvalidFile(const std::string& detail) = 0;
     // An open starts: no total yet.
     virtual void ClearClipTotal() = 0;
     // An open succeeded: the clip's total, IP camera, bank name and path.

@@ -7,11 +7,27 @@
 #include "app/clipfiles/avi_frame.h"
 #include "app/playback/display_thread.h"
 #include "app/playback/pacing.h"
+#include "platform/last_error.h"
 
 namespace {
 
 // The decoders may read a little past a picture: these bytes stay zero.
 constexpr size_t kVideoPadding = 64;
+
+// The AVI reader's last error as the reason shown under the refusal.
+std::string AviErrorDetail(int error)
+{
+    switch (error) {
+    case ERROR_ACCESS:
+        return "the file cannot be read";
+    case ERROR_INVALID_DATA:
+        return "not a recorder's AVI clip";
+    case ERROR_OUT_OF_MEMORY:
+        return "out of memory";
+    default:
+        return "";
+    }
+}
 
 }  // namespace
 
@@ -39,9 +55,12 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     EXT1_RECORD ext;
     uint32_t extLength = 0;
     int variant = 0;
+    int error = 0;
     {
         std::lock_guard<std::recursive_mutex> lk(m_fileLock);
         ok = m_avi.Open(path);
+        if (!ok)
+            error = GetLastError();
         if (ok) {
             variant = m_avi.GetVariant();
             extLength = m_avi.GetExtension(&ext);
@@ -51,7 +70,7 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     if (!ok) {
         window.SetClipPath("");
         window.ShowFileName();
-        ReportInvalid();
+        ReportInvalid(AviErrorDetail(error));
         return;
     }
     m_aviVariant = variant;
@@ -135,7 +154,7 @@ int CDisplayThread::AviStep()
     if (!read) {
         audio.ResetOutput(8000, 16, true);
         if (int64_t(idx) < int64_t(window.m_nTotalFrames.load()))
-            ReportInvalid();
+            ReportInvalid("frame " + std::to_string(idx) + " cannot be read");
         return FinishStep(0);
     }
     uint8_t* chunk = m_aviVideo.get();

@@ -123,7 +123,18 @@ void CDisplayThread::Run()
     }
 }
 
-void CDisplayThread::ReportInvalid() { m_ctx.window->ReportInvalidFile(); }
+void CDisplayThread::ReportInvalid(const std::string& detail) { m_ctx.window->ReportInvalidFile(detail); }
+
+void CDisplayThread::ReportCutHeaderOnce()
+{
+    size_t cut;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+        cut = m_reader->CutHeaderBytes();
+    }
+    if (cut && !m_cutHeaderReported.exchange(1))
+        m_ctx.window->ReportCutHeader(cut);
+}
 
 void CDisplayThread::OnOpen(const Message& m)
 {
@@ -152,6 +163,7 @@ void CDisplayThread::OnOpenExport(const std::string& path)
     m_cache.Clear();
     ForgetStreamHeaders();
     m_uncheckedReported = 0;
+    m_cutHeaderReported = 0;
     m_ctx.window->EnableWatermarkCheck(true);
     m_ctx.window->m_nTotalFrames = 0;
     bool ok;
@@ -302,7 +314,12 @@ void CDisplayThread::OnControl(int code, int argument)
             m_ctx.window->ShowSearching(false);
         }
         if (!ok) {
-            ReportInvalid();
+            std::string detail;
+            {
+                std::lock_guard<std::recursive_mutex> lk(m_fileLock);
+                detail = m_reader->ErrorDetail();
+            }
+            ReportInvalid(detail);
             break;
         }
         m_playing = 1;

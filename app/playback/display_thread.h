@@ -148,7 +148,10 @@ private:
     void OnControl(int code, int argument);
     void Rewind();
     void ExitInstance();
-    void ReportInvalid();
+    // The file cannot be used; detail: the reader's reason ("" for none).
+    void ReportInvalid(const std::string& detail);
+    // The clip ends inside a frame header: said once per clip.
+    void ReportCutHeaderOnce();
     // What a failed export frame names: its frame, time and the frames
     // decoding passes over until the next key frame.
     FAILED_CHECK ExportCheckFailure(const FRAME_RECORD& record);
@@ -257,6 +260,7 @@ private:
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};
     std::atomic<int> m_uncheckedReported{0};
+    std::atomic<int> m_cutHeaderReported{0};
     // Set while First or End shows its picture: the window has moved the
     // slider itself, the picture's position is not reported.
     std::atomic<int> m_commandSetsSlider{0};

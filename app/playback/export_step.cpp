@@ -59,8 +59,10 @@ int CDisplayThread::ExportStep()
             std::lock_guard<std::recursive_mutex> lk(m_fileLock);
             n = m_reader->ReadRecords(2, COUNT_ALL, LIMIT_SECONDS);
         }
-        if (n == 0)
+        if (n == 0) {
+            ReportCutHeaderOnce();
             return FinishStep(0);
+        }
         if (queue.AudioCount() > 0) {
             if ((early = queue.TakeVideo()) && (earlyShown = ShowVideoFrame(early->rec)) == 1)
                 m_ctx.window->PaneChanged();
@@ -111,6 +113,7 @@ int CDisplayThread::ExportStep()
             const int total = m_ctx.window->m_nTotalFrames.load();
             if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
+            ReportCutHeaderOnce();
             return FinishStep(0);
         }
     }

@@ -78,6 +78,26 @@ std::string CPlayerCore::GetString(const std::string& section, const std::string
 
 void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
 {
+    NoticeActions(code);
+    m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));
+}
+
+void CPlayerCore::ReportInvalidFile(const std::string& detail)
+{
+    NoticeActions(NOTICE_STOP);
+    m_view.ShowRefusal(GetString("MESSAGE", "INVALIDE", ""), detail, GetString("MESSAGE", "INFO", ""));
+}
+
+void CPlayerCore::ReportCutHeader(size_t bytes)
+{
+    (void)bytes;
+    m_view.ShowMessage(GetString("MESSAGE", "CUTHEADER", "The clip ends inside a frame header; its cut-off end "
+                                                         "was not played."),
+                       GetString("MESSAGE", "INFO", ""));
+}
+
+void CPlayerCore::NoticeActions(int code)
+{
     if (code == NOTICE_PAUSE) {
         PostControl(CONTROL_PAUSE);
         ShowTransport(TransportState::Paused);
@@ -89,7 +109,6 @@ void CPlayerCore::ShowPlaybackNotice(const std::string& text, int code)
         m_sliderPercent = 0;
         m_view.ShowSliderPosition(0);
     }
-    m_view.ShowMessage(text, GetString("MESSAGE", "INFO", ""));
 }
 
 namespace {
@@ -267,7 +286,7 @@ bool CPlayerCore::OpenByExtension(const std::string& path, uint32_t open)
     case ClipKind::None:
         break;
     }
-    m_view.ShowMessage(GetString("MESSAGE", "INVALIDE", ""), "");
+    m_view.ShowRefusal(GetString("MESSAGE", "INVALIDE", ""), "neither an export clip nor an AVI clip", "");
     SetClipPath("");
     ShowFileName();
     ShowTransport(TransportState::Stopped);

@@ -85,6 +85,8 @@ public:
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def) override;
     void ShowPlaybackNotice(const std::string& text, int code) override;
+    void ReportInvalidFile(const std::string& detail) override;
+    void ReportCutHeader(size_t bytes) override;
     void SetPlaybackPosition(int index) override;
     void EnableWatermarkCheck(bool enable) override;
     void ShowSearching(bool show) override;
@@ -117,6 +119,8 @@ public:
     int SliderPercent() const { return m_sliderPercent.load(); }
 
 private:
+    // The transport side of a notice: code 3 pauses, code 4 stops.
+    void NoticeActions(int code);
     void PostControl(int code, int argument = 0) { m_thread.Post(MSG_CONTROL, code, argument); }
     void ShowTransport(TransportState state);
     // A transport command may act: a clip was opened and has frames.

@@ -21,6 +21,13 @@ public:
                                   const std::string& def) = 0;
     // A message box with an OK button; returns when the user closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    // A refused file: text, and the reader's reason (English, "" for none)
+    // where the view has room for it.
+    virtual void ShowRefusal(const std::string& text, const std::string& detail, const std::string& caption)
+    {
+        (void)detail;
+        ShowMessage(text, caption);
+    }
     virtual void ShowTransport(TransportState state) {}
     virtual void ShowSliderPosition(int percent) {}
     // A playback step's position: shown only if take() agrees, called

@@ -50,6 +50,9 @@ public:
     // With the check on: the clip's frames carry no check values (frames:
     // how many the clip has). Said once per clip.
     virtual void ReportUncheckedClip(int64_t frames) {}
+    // The clip ends inside a frame header (bytes: the cut header's part).
+    // Said once per clip, when playback reaches it.
+    virtual void ReportCutHeader(size_t bytes) {}
     // "Go to time" asked for a time outside the clip's first..last (seconds
     // since 1970 UTC): nothing was done, the user is told.
     virtual void ReportTimeOutside(uint32_t first, uint32_t last) {}
@@ -78,9 +81,11 @@ public:
     void SetBankName(const std::string& name) { Set(m_strBankName, name); }
     std::string BankName() const { return Get(m_strBankName); }
 
-    // Reports an unreadable clip: "INVALIDE" with the stop action.
-    void ReportInvalidFile() override
+    // Reports an unreadable clip: "INVALIDE" with the stop action; a window
+    // that can show the reader's reason under it overrides this.
+    void ReportInvalidFile(const std::string& detail) override
     {
+        (void)detail;
         ShowPlaybackNotice(GetString("MESSAGE", "INVALIDE", ""), NOTICE_STOP);
     }
     void ClearClipTotal() override { m_nTotalFrames = 0; }

@@ -108,12 +108,17 @@ int ValidateOrCreateFolder(const std::string& path, const FOLDER_PROMPTS& prompt
     return r == FOLDER_OK ? r : reject(r);
 }
 
-std::string DefaultSnapshotFolder(bool* created, const std::string& home)
+std::string DefaultSnapshotFolderPath(const std::string& home)
 {
     std::string path = home.empty() ? HomeFolder() : home;
-    if (path.back() != '/')
+    if (path.empty() || path.back() != '/')
         path += '/';
-    path += "QM Series Exported files";
+    return path + "QM Series Exported files";
+}
+
+std::string DefaultSnapshotFolder(bool* created, const std::string& home)
+{
+    const std::string path = DefaultSnapshotFolderPath(home);
     if (!FolderExists(path))
         ::mkdir(path.c_str(), 0777);
     if (created)

@@ -48,3 +48,5 @@ int ValidateOrCreateFolder(const std::string& path, const FOLDER_PROMPTS& prompt
 // (or the password entry's folder) when empty. created is false when the
 // folder is missing and could not be made; the path is returned anyway.
 std::string DefaultSnapshotFolder(bool* created, const std::string& home = std::string());
+// The same path, nothing created.
+std::string DefaultSnapshotFolderPath(const std::string& home = std::string());

@@ -140,11 +140,9 @@ CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* p
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (folder.empty()) {
-        bool created = false;
-        SetFolder(DefaultSnapshotFolder(&created));
-        if (!created)
-            m_prompts.warn(
-                LookupText(m_lookup, "MESSAGE", "CANNOT_CREATE_DIR", "Can't Create a Quorvex directory."));
+        // Made when a snapshot is saved there, not when the dialog opens.
+        SetFolder(DefaultSnapshotFolderPath());
+        m_defaultFolder = true;
     } else {
         SetFolder(folder);
     }
@@ -164,13 +162,24 @@ void CJpegExport::OnChooseFolder()
                          TextOrKey(m_lookup, "OK"), TextOrKey(m_lookup, "CANCEL"), this);
     if (m_ownPrompts)
         picker.SetPrompts(m_prompts);
-    if (picker.Run() == 1)
+    if (picker.Run() == 1) {
         SetFolder(picker.GetPath());
+        m_defaultFolder = false;
+    }
 }
 
 void CJpegExport::OnExport()
 {
     const std::string name = m_name->text().toStdString();
+    if (m_defaultFolder && !FolderExists(m_folder)) {
+        bool created = false;
+        SetFolder(DefaultSnapshotFolder(&created));
+        if (!created) {
+            m_prompts.warn(
+                LookupText(m_lookup, "MESSAGE", "CANNOT_CREATE_DIR", "Can't Create a Quorvex directory."));
+            return;
+        }
+    }
     SnapshotResult r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::KeepExisting);
     if (r == SnapshotResult::Exists) {
         const std::string question =

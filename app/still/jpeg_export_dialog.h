@@ -40,6 +40,7 @@ public slots:
 private:
     TextLookup m_lookup;
     std::string m_folder;
+    bool m_defaultFolder = false;  // the home folder's default, made on the first save
     std::unique_ptr<CSnapshotPicture> m_picture;
     FOLDER_PROMPTS m_prompts;
     bool m_ownPrompts = false;  // given by the caller: the folder picker uses them too

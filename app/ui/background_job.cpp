@@ -14,7 +14,9 @@ CBackgroundJob::CBackgroundJob(QWidget* parent, CGuiCallQueue& calls, const QStr
     m_dialog = new QProgressDialog(label, cancelText, 0, 1000, parent);
     m_dialog->setObjectName("progress");
     m_dialog->setWindowTitle(title);
-    m_dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: the window's close box must reach the window (it asks
+    // before it stops the work); the window refuses a second job itself.
+    m_dialog->setWindowModality(Qt::NonModal);
     m_dialog->setMinimumDuration(0);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);

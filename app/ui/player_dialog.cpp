@@ -36,6 +36,7 @@
 #include "app/ui/language_table.h"
 #include "app/ui/picture_button.h"
 #include "app/ui/picture_slider.h"
+#include "app/ui/player_settings.h"
 #include "app/ui/program_paths.h"
 #include "app/ui/searching_dialog.h"
 #include "app/ui/slider_marks.h"
@@ -142,6 +143,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
     LoadPictures();
     m_core->PaintIdlePicture();
     ApplyLanguage();
+    RestoreChoices();
 }
 
 CPlayerDialog::~CPlayerDialog()
@@ -255,7 +257,10 @@ void CPlayerDialog::BuildControls()
     m_watermark->setFocusPolicy(Qt::TabFocus);
     m_watermark->installEventFilter(this);
     connect(m_watermark, &QCheckBox::clicked, this,
-            [this](bool on) { RunCommand([this, on] { m_core->SetIntegrityCheck(on); }); });
+            [this](bool on) {
+                CPlayerSettings().SetVerify(on);
+                RunCommand([this, on] { m_core->SetIntegrityCheck(on); });
+            });
 
     m_dateOrder = new QComboBox(m_client);
     m_dateOrder->setObjectName(Id(IDC_DATE_ORDER));
@@ -275,6 +280,7 @@ void CPlayerDialog::BuildControls()
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_nDateFormat = i;
         m_core->SetDateFormat(i);
+        CPlayerSettings().SetDateOrder(i);
     });
 
     // The export range's marks, under the panel.
@@ -315,7 +321,14 @@ void CPlayerDialog::BuildMenus()
     add(m_fileMenu, ID_EXPORT_CLIP, "Export clip...", [this] { ExportClipCommand(); });
     add(m_fileMenu, ID_VERIFY_REPORT, "Verification report...", [this] { VerifyReportCommand(); });
     m_fileMenu->addSeparator();
-    add(m_fileMenu, ID_EXIT, "Exit", [this] { RequestShutdown(QDialog::Accepted); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_recentMenu = m_fileMenu->addMenu("Recent clips");
+    m_recentMenu->setObjectName("recent");
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CPlayerDialog::ShowRecent);
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, ID_EXIT, "Exit", [this] {
+            if (ConfirmStopJob())
+                RequestShutdown(QDialog::Accepted);
+        }, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_fileMenu, &QMenu::aboutToShow, this, &CPlayerDialog::UpdateMenuEnabling);
     UpdateMenuEnabling();
 
@@ -409,37 +422,6 @@ void CPlayerDialog::RunCommand(std::function<void()> fn)
 
 // ---- commands ------------------------------------------------------------
 
-void CPlayerDialog::OpenCommand()
-{
-    RunCommand([this] {
-        m_core->PrepareOpen();
-        QString path;
-        if (m_chooseFile) {
-            path = m_chooseFile();
-        } else {
-            path = QFileDialog::getOpenFileName(
-                this, QString(), QDir::currentPath(),
-                "QM2010/2050/2060/2070/2080 exp Files (*.exp *.EXP);;"
-                "QM2010/2050/2060/2070/2080 avi Files (*.avi *.AVI);;All Files (*)");
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (path.isEmpty()) {
-            m_core->CancelOpen();
-            return;
-        }
-        ClearMarksCommand();
-        m_core->OpenCurrentPath(QFileInfo(path).absoluteFilePath().toStdString());
-    });
-}
-
-void CPlayerDialog::OpenCurrentPath(const QString& path)
-{
-    RunCommand([this, path] {
-        ClearMarksCommand();
-        m_core->OpenCurrentPath(path.toStdString());
-    });
-}
-
 void CPlayerDialog::PlayCommand() { RunCommand([this] { m_core->Play(); }); }
 void CPlayerDialog::PauseCommand() { RunCommand([this] { m_core->Pause(); }); }
 void CPlayerDialog::StopCommand() { RunCommand([this] { m_core->Stop(); }); }
@@ -530,8 +512,11 @@ void CPlayerDialog::SwitchLanguage(int id)
 {
     const std::string path = FindLanguageFile(m_programFolder, LanguageFile(id), QDir::currentPath().toStdString());
     if (!path.empty()) {
-        std::lock_guard<std::mutex> lk(m_iniMutex);
-        m_ini.SetPath(path);
+        {
+            std::lock_guard<std::mutex> lk(m_iniMutex);
+            m_ini.SetPath(path);
+        }
+        CPlayerSettings().SetLanguage(id);
     }
     ApplyLanguage();
     if (QAction* a = Action(id))
@@ -555,6 +540,7 @@ void CPlayerDialog::ApplyLanguage()
     for (const LANGUAGE_ENTRY& l : kLanguages)
         m_actions[l.id]->setText(Qs(GetString("MENU", l.key, "")));
     m_helpMenu->setTitle(Qs(GetString("MENU", "HELP", "")));
+    m_recentMenu->setTitle(Qs(GetString("MENU", "RECENT", "Recent clips")));
     m_actions[ID_ABOUT]->setText(Qs(GetString("MENU", "ABOUT2", "")));
     for (const auto& [id, key] : kControlTexts) {
         const QString text = Qs(GetString("MAIN", key, ""));
@@ -572,19 +558,6 @@ void CPlayerDialog::ApplyLanguage()
     for (const auto& [button, key] : kTooltips)
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
     ShowMarks();
-}
-
-void CPlayerDialog::ShowTitle()
-{
-    QString title = Qs(GetString("MAIN", "TITLE2", "QM Series Quorvex"));
-    if (m_titleFrame >= 0)
-        title += QStringLiteral(" – ") + Text("MAIN", "FRAME", "Frame %1").arg(m_titleFrame);
-    if (m_speedQuarters != SPEED_NORMAL) {
-        const QString speed = m_speedQuarters < SPEED_NORMAL ? QString("1/%1").arg(SPEED_NORMAL / m_speedQuarters)
-                                                             : QString::number(m_speedQuarters / SPEED_NORMAL);
-        title += QString(" [%1x]").arg(speed);
-    }
-    setWindowTitle(title);
 }
 
 void CPlayerDialog::ShowFrameNumber()
@@ -681,109 +654,6 @@ void CPlayerDialog::GoToTimeCommand()
 }
 
 // ---- events --------------------------------------------------------------
-
-bool CPlayerDialog::NavigationKey(QKeyEvent* event)
-{
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Period:
-        StepFrameCommand(1);
-        return true;
-    case Qt::Key_Comma:
-        StepFrameCommand(-1);
-        return true;
-    case Qt::Key_Right:
-    case Qt::Key_Left:
-        if (!ctrl)
-            return false;
-        StepFrameCommand(event->key() == Qt::Key_Right ? 1 : -1);
-        return true;
-    case Qt::Key_BracketRight:
-        SetSpeedCommand(std::min(m_speedQuarters * 2, int(SPEED_EIGHT)));
-        return true;
-    case Qt::Key_BracketLeft:
-        SetSpeedCommand(std::max(m_speedQuarters / 2, int(SPEED_QUARTER)));
-        return true;
-    case Qt::Key_Backspace:
-        SetSpeedCommand(SPEED_NORMAL);
-        return true;
-    case Qt::Key_I:
-    case Qt::Key_O:
-        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        if (event->key() == Qt::Key_I)
-            MarkInCommand();
-        else
-            MarkOutCommand();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CPlayerDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Space is play/pause wherever the focus is: it never presses a button,
-    // ticks the check box or opens the date order's list.
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            PlayPauseKey();
-        return true;
-    }
-    // The slider and the buttons pass the frame and speed keys on to the window.
-    if (event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void CPlayerDialog::PlayPauseKey()
-{
-    if (m_core->Transport() == TransportState::Playing)
-        PauseCommand();
-    else
-        PlayCommand();
-}
-
-void CPlayerDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (NavigationKey(event))
-        return;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        ClearMarksCommand();
-        event->accept();  // does not close the window
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();  // does not close the window
-        return;
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            PlayPauseKey();
-        return;
-    case Qt::Key_Home:
-        FirstCommand();
-        return;
-    case Qt::Key_End:
-        EndCommand();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
-
-void CPlayerDialog::closeEvent(QCloseEvent* event)
-{
-    if (!m_shutDown)
-        RequestShutdown(QDialog::Rejected);
-    event->ignore();  // done() hides the window once the engine has stopped
-}
-
-void CPlayerDialog::reject()
-{
-    // Escape and the dialog's cancel do not close the window.
-}
 
 void CPlayerDialog::showEvent(QShowEvent* event)
 {
@@ -890,7 +760,11 @@ void CPlayerDialog::ShowPanelFields(const PANEL_UPDATE& update)
             {PANEL_TIME, {IDC_TIME, &now.time}},
         };
         for (const auto& [bit, field] : fields) {
-            if (update.Changed(bit))
+            if (!update.Changed(bit))
+                continue;
+            if (bit == PANEL_FILE_NAME)
+                ShowClipName(Qs(*field.second));
+            else
                 Label(field.first)->setText(Qs(*field.second));
         }
         // The texts as shown, for printing and snapshots.

@@ -151,6 +151,7 @@ public:
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    void ShowRefusal(const std::string& text, const std::string& detail, const std::string& caption) override;
     void ShowTransport(TransportState state) override;
     void ShowSliderPosition(int percent) override;
     void ShowStepSliderPosition(int percent, const std::function<bool()>& take) override;
@@ -177,11 +178,24 @@ protected:
 
 private:
     void BuildControls();
+    // While a file is being written: asks whether to stop it and close;
+    // true when nothing is being written or the user agreed.
+    bool ConfirmStopJob();
+    // The remembered language, date order and Verify box; File > Recent.
+    void RestoreChoices();
+    void ShowRecent();
+    // A path that is not there: says so and returns true (nothing is opened).
+    bool RefuseMissing(const QString& path);
+    // The Open dialog: both kinds of clip first, then each, then all files.
+    QString ChooseClip();
     // The frame and speed keys; true when event was one of them.
     bool NavigationKey(QKeyEvent* event);
     // Space: pause while playing, else play.
     void PlayPauseKey();
     void ShowTitle();
+    // The file name field: the path's end (the clip's name) when it is too
+    // long, the whole path as its tooltip; the name goes into the title.
+    void ShowClipName(const QString& text);
     // The frame number in the title while paused on a picture.
     void ShowFrameNumber();
     void BuildMenus();
@@ -240,6 +254,7 @@ private:
     QComboBox* m_dateOrder = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_langMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     CSearchingDialog* m_searching = nullptr;
 
@@ -253,6 +268,7 @@ private:
     std::function<QString(const QString&)> m_askTime;
     int m_speedQuarters = 4;
     int64_t m_titleFrame = -1;  // the frame number in the title, -1 for none
+    QString m_clipName;          // the clip's file name in the title, "" for none
     bool m_frameRetryPending = false;
     int m_frameRetries = 0;
     int m_nDateFormat = 0;

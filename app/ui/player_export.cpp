@@ -14,6 +14,7 @@
 #include "app/ui/background_job.h"
 #include "app/ui/gui_call_queue.h"
 #include "app/ui/player_dialog.h"
+#include "app/ui/player_settings.h"
 
 namespace {
 
@@ -145,7 +146,15 @@ bool CPlayerDialog::ChooseOutput(const char* menuKey, const char* menuDef, const
         return false;
     *clip = m_core->ClipPath();
     *caption = MenuCaption(menuKey, menuDef);
-    *path = ChooseSavePath(*caption, BesideClip(*clip, tail), filter, extensions);
+    // Proposed in the folder saved to last, else beside the clip.
+    CPlayerSettings settings;
+    QString proposed = BesideClip(*clip, tail);
+    const QString last = settings.SaveFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        proposed = QDir(last).filePath(QFileInfo(proposed).fileName());
+    *path = ChooseSavePath(*caption, proposed, filter, extensions);
+    if (!path->isEmpty())
+        settings.SetSaveFolder(QFileInfo(*path).absolutePath());
     return !path->isEmpty();
 }
 

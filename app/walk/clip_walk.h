@@ -80,7 +80,7 @@ private:
     // dropped, the callers report from Error() and the reader.
     class CQuietReport : public CClipReport {
     public:
-        void ReportInvalidFile() override {}
+        void ReportInvalidFile(const std::string&) override {}
         void ClearClipTotal() override {}
         void SetClipFacts(int, int, const std::string&, const std::string&) override {}
     };

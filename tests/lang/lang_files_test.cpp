@@ -24,14 +24,14 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"TITLE2", "CONTROL", "OPTION", "WATERMARK", "VIDEOINFO", "FILENAME", "TIME", "VIDEOFORMAT",
       "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT", "FRAME"}},
     {"MENU",
-     {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
+     {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "FILTER_CLIPS", "FILTER_ALL", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
       "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
     {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
     {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME", "GOTOHINT", "NOFRAME",
-                 "FAILEDFRAME", "HIDDENFRAMES", "UNCHECKED", "EMPTYCLIP", "TIMEOUTSIDE"}},
+                 "FAILEDFRAME", "HIDDENFRAMES", "UNCHECKED", "EMPTYCLIP", "TIMEOUTSIDE", "NOFILE", "CUTHEADER", "CLOSEJOB"}},
     {"ABOUT", {"INFO2", "QUORVEX_VERSION2", "ID_INFO_LGPL_LICENSE"}},
     {"JPEGPREVIEW", {"TITLE", "CHANNEL", "TIME", "SAVEPATH", "FILENAME", "SAVE", "CANCEL", "OK"}},
     {"EXPORT",
@@ -208,7 +208,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 100u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 106u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }
@@ -333,7 +333,7 @@ char32_t Mnemonic(const std::string& text, int* markers) {
 TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     const std::vector<std::vector<std::string>> menus = {
         {"FILE", "LANG", "HELP"},            // the menu bar
-        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "EXIT"},   // the File menu
+        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "EXIT"},   // the File menu
     };
     for (const auto& menu : menus) {
         std::set<char32_t> seen;

@@ -130,7 +130,7 @@ TEST(JpegExportDialog, AsksBeforeReplacingAFile)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST(JpegExportDialog, DefaultFolderAndItsFailure)
+TEST(JpegExportDialog, DefaultFolderMadeOnlyBySavingAndItsFailure)
 {
     TempFolder tmp;
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -139,9 +139,17 @@ TEST(JpegExportDialog, DefaultFolderAndItsFailure)
         setenv("HOME", tmp.str().c_str(), 1);
         RecordingPrompts prompts;
         const FOLDER_PROMPTS p = prompts.Get();
+        {
+            // Opened and cancelled: nothing is made in the home folder.
+            CJpegExport dialog(Input(bgr, 352, 240), English, nullptr, std::string(), &p);
+            EXPECT_EQ(dialog.Folder(), tmp / "QM Series Exported files");
+            dialog.reject();
+        }
+        EXPECT_FALSE(fs::exists(tmp / "QM Series Exported files"));
         CJpegExport dialog(Input(bgr, 352, 240), English, nullptr, std::string(), &p);
-        EXPECT_EQ(dialog.Folder(), tmp / "QM Series Exported files");
+        dialog.OnExport();
         EXPECT_TRUE(fs::is_directory(dialog.Folder()));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(prompts.warned.empty());
     }
     {
@@ -150,12 +158,11 @@ TEST(JpegExportDialog, DefaultFolderAndItsFailure)
         RecordingPrompts prompts;
         const FOLDER_PROMPTS p = prompts.Get();
         CJpegExport dialog(Input(bgr, 352, 240), English, nullptr, std::string(), &p);
-        EXPECT_EQ(prompts.warned, std::vector<std::string>{"Cannot create the folder."});
-        // Saving into the missing folder then fails and says so.
+        EXPECT_TRUE(prompts.warned.empty());
+        // Saving there says the folder cannot be made; the dialog stays for another folder.
         dialog.OnExport();
-        ASSERT_EQ(prompts.warned.size(), 2u);
-        EXPECT_EQ(prompts.warned[1].rfind("Error: Unable to open output file", 0), 0u);
-        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(prompts.warned, std::vector<std::string>{"Cannot create the folder."});
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     setenv("HOME", oldHome.c_str(), 1);
 }

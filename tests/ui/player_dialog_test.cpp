@@ -207,19 +207,22 @@ TEST_F(Window, RefusedAndUnreadableFiles)
 
     ASSERT_TRUE(OpenAndPlay(kSample));
     m_dialog->OpenCurrentPath(QString::fromStdString(text));  // refused by the window
-    EXPECT_TRUE(WaitEvents([&] { return m_notices.Count(invalid) == 1; }));
+    EXPECT_TRUE(WaitEvents([&] { return m_notices.Starting(invalid) == 1; }));
     EXPECT_EQ(Toggles(), "--");
     EXPECT_EQ(InfoText(IDC_FILE_NAME).find("sample"), std::string::npos);
     EXPECT_EQ(m_dialog->Core().m_nTotalFrames.load(), 0);
 
     m_dialog->OpenCurrentPath(QString::fromStdString(broken));  // refused by the reader
-    EXPECT_TRUE(WaitEvents([&] { return m_notices.Count(invalid) == 2; }));
+    EXPECT_TRUE(WaitEvents([&] { return m_notices.Starting(invalid) == 2; }));
     RunEvents(100);
     EXPECT_EQ(Toggles(), "--");
     EXPECT_FALSE(m_dialog->Core().Thread().Playing());
 
+    // A missing file says so, not that it is no clip.
+    const std::string missing = m_dialog->GetString("MESSAGE", "NOFILE", "");
     m_dialog->OpenCurrentPath(QString::fromStdString(dir + "/missing.exp"));
-    EXPECT_TRUE(WaitEvents([&] { return m_notices.Count(invalid) == 3; }));
+    EXPECT_TRUE(WaitEvents([&] { return m_notices.Starting(missing + "\n" + dir + "/missing.exp") == 1; }));
+    EXPECT_EQ(m_notices.Starting(invalid), 2);
 
     // The window still plays a good clip afterwards.
     EXPECT_TRUE(OpenAndPlay(kSample));
@@ -230,7 +233,7 @@ TEST_F(Window, RefusedAndUnreadableFiles)
     // it takes the message, so the second open may overtake the first.)
     m_dialog->OpenCurrentPath(QString::fromStdString(broken));
     EXPECT_TRUE(OpenAndPlay(kSample));
-    EXPECT_LE(m_notices.Count(invalid), 4);
+    EXPECT_LE(m_notices.Starting(invalid), 3);
 }
 
 TEST_F(Window, OpenWhilePlayingAndDragAndDrop)

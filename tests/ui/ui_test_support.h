@@ -44,6 +44,8 @@ public:
         m_timer.setInterval(delayMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (!m_skip.empty() && box->text().toStdString().rfind(m_skip, 0) == 0)
+                    return;
                 m_texts.push_back(box->text().toStdString());
                 box->done(QMessageBox::Ok);
             }
@@ -57,11 +59,22 @@ public:
             n += t == text;
         return n;
     }
+    // Notices that begin with text (a refusal carries its reason after it).
+    int Starting(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& t : m_texts)
+            n += t.rfind(text, 0) == 0;
+        return n;
+    }
     size_t Total() const { return m_texts.size(); }
+    // Leaves the boxes whose text begins with text to the test ("": none).
+    void Skip(const std::string& text) { m_skip = text; }
     const std::string& Last() const { return m_texts.back(); }
     const std::string& Text(size_t i) const { return m_texts[i]; }
 
 private:
     QTimer m_timer;
     std::vector<std::string> m_texts;
+    std::string m_skip;
 };

@@ -257,7 +257,7 @@ TEST_F(WindowExport, CancelAndClosingTheWindowLeaveNoFile)
     ASSERT_TRUE(JobEnds());
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{});
 
-    // Closing the window mid-way stops the work and waits for it.
+    // Closing the window mid-way asks, then stops the work and waits for it.
     m_answer = m_dir / "closed.mp4";
     m_dialog->ExportClipCommand();
     ASSERT_NE(m_dialog->Job(), nullptr);
@@ -265,7 +265,41 @@ TEST_F(WindowExport, CancelAndClosingTheWindowLeaveNoFile)
     ASSERT_TRUE(WaitEvents([&] { return !m_dialog->isVisible(); }));
     EXPECT_EQ(m_dialog->Job(), nullptr);
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{});
-    EXPECT_EQ(m_notices.Total(), 0u);
+    EXPECT_EQ(m_notices.Total(), 1u);
+    EXPECT_EQ(LastNotice(), m_dialog->GetString("MESSAGE", "CLOSEJOB", ""));
+}
+
+TEST_F(WindowExport, CloseBoxDuringAnExportReachesTheWindowAndAsks)
+{
+    OpenSample();
+    m_answer = m_dir / "kept.mp4";
+    m_dialog->ExportClipCommand();
+    ASSERT_NE(m_dialog->Job(), nullptr);
+    // The progress dialog does not block the window: its close box gets through.
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    // "Cancel": the window stays and the export goes on to its end.
+    const std::string question = m_dialog->GetString("MESSAGE", "CLOSEJOB", "");
+    ASSERT_FALSE(question.empty());
+    m_notices.Skip(question);
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->text().toStdString() == question) {
+            asked = true;
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    answer.start();
+    const bool busy = m_dialog->Job() && !m_dialog->Job()->Done();
+    m_dialog->close();
+    answer.stop();
+    m_notices.Skip("");
+    EXPECT_TRUE(asked || !busy);
+    EXPECT_TRUE(m_dialog->isVisible());
+    ASSERT_TRUE(JobEnds());
+    EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.mp4"});
 }
 
 TEST_F(WindowExport, ReportEqualsTheHeadlessToolsAndPdfWorks)

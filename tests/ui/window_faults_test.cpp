@@ -270,7 +270,7 @@ TEST_F(WindowFaults, RefusedOrEmptyFilesLeaveNothingOfTheClipBefore)
         OpenPaused(kSample);
         ASSERT_TRUE(MenuEnabled(ID_EXPORT_CLIP));
         m_dialog->OpenCurrentPath(QString::fromStdString(refused));
-        ASSERT_TRUE(WaitEvents([&] { return m_notices.Count(invalid) == refusals + 1; })) << refused;
+        ASSERT_TRUE(WaitEvents([&] { return m_notices.Starting(invalid) == refusals + 1; })) << refused;
         ++refusals;
         RunEvents(100);
         for (int id : {IDC_FILE_NAME, IDC_TIME, IDC_CAMERA, IDC_MODE, IDC_STANDARD})

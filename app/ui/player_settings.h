@@ -1,0 +1,30 @@
+// CPlayerSettings: the choices the window keeps from one start to the next
+// (QSettings, organisation "Quorvex", application "quorvex").
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CPlayerSettings {
+public:
+    static constexpr int kMaxRecent = 8;
+
+    // The Lang command id chosen last; 0 before the first choice.
+    int Language() const;
+    void SetLanguage(int id);
+    // The Lang command id of the desktop's language, English's when it is
+    // none of the program's.
+    static int DesktopLanguage();
+    int DateOrder() const;
+    void SetDateOrder(int order);
+    bool Verify() const;
+    void SetVerify(bool on);
+    // Folders of the last Open and the last save dialog ("" for none).
+    QString OpenFolder() const;
+    void SetOpenFolder(const QString& folder);
+    QString SaveFolder() const;
+    void SetSaveFolder(const QString& folder);
+    // Clips opened, the newest first, at most kMaxRecent.
+    QStringList Recent() const;
+    void AddRecent(const QString& path);
+};

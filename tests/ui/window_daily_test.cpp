@@ -125,7 +125,8 @@ TEST_F(WindowDaily, MissingRefusedAndCutClipsSayWhy)
     }
 
     // A clip that ends inside a frame header: said once, when play gets there.
-    const std::string cut = Clip("cut.exp", "--model QM2070 --frames 6 --no-audio");
+    // A second of pictures, so that the second play is seen under way.
+    const std::string cut = Clip("cut.exp", "--model QM2070 --frames 25 --no-audio");
     std::ofstream(cut, std::ios::app) << std::string(7, '\x01');
     const std::string cutText = m_dialog->GetString("MESSAGE", "CUTHEADER", "");
     ASSERT_FALSE(cutText.empty());

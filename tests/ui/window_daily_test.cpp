@@ -20,55 +20,16 @@
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/ui/window_fixture.h"
 
 namespace {
 
 const std::string kBuild = QUORVEX_BUILD_DIR;
 const std::string kSample = kBuild + "/sample/sample.exp";
 
-class WindowDaily : public ::testing::Test {
+class WindowDaily : public CWindowFixture {
 protected:
-    void SetUp() override
-    {
-        m_dir = kBuild + "/tests/ui/daily";
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        m_dialog = std::make_unique<CPlayerDialog>(kBuild);
-        ShowStarted(*m_dialog);
-    }
-    void TearDown() override
-    {
-        m_dialog->RequestShutdown(QDialog::Accepted);
-        m_dialog.reset();
-    }
-    std::string Clip(const std::string& name, const std::string& options)
-    {
-        const std::string path = m_dir + "/" + name;
-        const std::string command = std::string(QV_CLIPWRITER) + " '" + path + "' " + options + " >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return path;
-    }
-    void OpenPaused(const std::string& path)
-    {
-        m_dialog->OpenCurrentPath(QString::fromStdString(path));
-        ASSERT_TRUE(WaitEvents([&] { return Shown() >= 0 && !Label(IDC_TIME)->text().trimmed().isEmpty(); }));
-        m_dialog->PauseCommand();
-        ASSERT_TRUE(WaitEvents([&] { return Thread().Idle() && !Thread().Playing(); }));
-    }
-    CDisplayThread& Thread() { return m_dialog->Core().Thread(); }
-    int64_t Shown() { return Thread().ShownVideoFrame(); }
-    QLabel* Label(int id) { return m_dialog->findChild<QLabel*>(QString::number(id)); }
-    int Notices(const std::string& part)
-    {
-        int n = 0;
-        for (size_t i = 0; i < m_notices.Total(); ++i)
-            n += m_notices.Text(i).find(part) != std::string::npos;
-        return n;
-    }
-
-    std::string m_dir;
-    CNoticeAnswerer m_notices;
-    std::unique_ptr<CPlayerDialog> m_dialog;
+    WindowDaily() : CWindowFixture("daily") {}
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ RANKS = {
     "platform": 0, "common": 0,
     "libs/jpegstd": 1,
     "libs/sonvox": 2, "libs/mervo": 2, "libs/jalvo": 2, "libs/hexavo": 2,
-    "app/clipfiles": 3,
+    "app/clipfiles": 3, "app/cache": 3,
     "app/video": 4, "app/audio": 4,
     "app/render": 5, "app/still": 5, "app/info": 5, "app/walk": 5,
     "app/playback": 6, "app/export": 6,

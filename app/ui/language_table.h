@@ -14,7 +14,7 @@ struct LANGUAGE_ENTRY {
 inline constexpr LANGUAGE_ENTRY kLanguages[] = {
     {32780, "ENGLISH", "English", "english.ini"},          {32781, "JAPANESE", "Japanese", "japanese.ini"},
     {32782, "KOREAN", "Korean", "korean.ini"},             {32783, "CHINESE", "Chinese", "chinese.ini"},
-    {32784, "PORTUGUESE", "Portuguese", "portuguese.ini"}, {32785, "SPANISH", "Spanish", "spanish.ini"},
+    {32784, "PORTUGUESE", "Portuguese (Brazil)", "portuguese.ini"}, {32785, "SPANISH", "Spanish", "spanish.ini"},
     {32786, "TURKISH", "Turkish", "turkish.ini"},          {32787, "RUSSIAN", "Russian", "russian.ini"},
     {32788, "ITALIAN", "Italian", "italian.ini"},          {32789, "GERMAN", "German", "german.ini"},
     {32790, "POLISH", "Polish", "polish.ini"},             {32791, "FRENCH", "French", "french.ini"},

@@ -105,7 +105,7 @@ void CPlayerDialog::ShowMarks()
                        .arg(m_markIn >= 0 ? QString::number(m_markIn) : none,
                             m_markOut >= 0 ? QString::number(m_markOut) : none);
     if (m_markIn >= 0 && m_markOut >= 0)
-        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "%1 frames").arg(m_markOut - m_markIn + 1));
+        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "Frames: %1").arg(m_markOut - m_markIn + 1));
     m_marks->setText(text + QStringLiteral("  ·  ") + Text("EXPORT", "CLEARHINT", "Esc clears"));
 }
 
@@ -211,7 +211,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
     QStringList lines;
     lines << Text("EXPORT", "EXPORTED", "The clip was exported to:") << QDir::toNativeSeparators(Qs(path));
     lines << QString();
-    lines << Text("EXPORT", "RANGE", "Frames %1 to %2, %3 pictures in the file")
+    lines << Text("EXPORT", "RANGE", "Frames %1 to %2; frames in the file: %3")
                  .arg(r.firstFrame)
                  .arg(r.lastFrame)
                  .arg(r.pictures);
@@ -221,7 +221,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
         lines << Text("EXPORT", "COPIED", "Video carried over unchanged (%1)")
                      .arg(r.videoMode == "copy mjpeg" ? "Motion JPEG" : "H.264");
     if (r.audioSamples > 0)
-        lines << Text("EXPORT", "SOUND", "Sound offset from the first picture: %1 ms").arg(r.audioOffsetMs);
+        lines << Text("EXPORT", "SOUND", "Sound offset from the first frame: %1 ms").arg(r.audioOffsetMs);
     else
         lines << Text("EXPORT", "NOSOUND", "No sound");
     if (r.undecodable > 0)

@@ -51,7 +51,7 @@ void PrintTo(const Language& l, std::ostream* os) { *os << l.file; }
 const Language kLanguages[] = {
     {"english.ini", "ENGLISH", "English"},     {"japanese.ini", "JAPANESE", "日本語"},
     {"korean.ini", "KOREAN", "한국어"},         {"chinese.ini", "CHINESE", "中文"},
-    {"portuguese.ini", "PORTUGUESE", "Português"}, {"spanish.ini", "SPANISH", "Español"},
+    {"portuguese.ini", "PORTUGUESE", "Português (Brasil)"}, {"spanish.ini", "SPANISH", "Español"},
     {"turkish.ini", "TURKISH", "Türkçe"},       {"russian.ini", "RUSSIAN", "Русский"},
     {"italian.ini", "ITALIAN", "Italiano"},     {"german.ini", "GERMAN", "Deutsch"},
     {"polish.ini", "POLISH", "Polski"},         {"french.ini", "FRENCH", "Français"},

@@ -244,7 +244,7 @@ TEST_F(WindowFaults, RefusedOrEmptyFilesLeaveNothingOfTheClipBefore)
     OpenPaused(kSample);
     const std::string empty = Clip("empty.exp", "--model QM2070 --frames 5 --no-audio --truncate 64");
     m_dialog->OpenCurrentPath(QString::fromStdString(empty));
-    EXPECT_TRUE(WaitEvents([&] { return Notices("holds no pictures") == 1; }));
+    EXPECT_TRUE(WaitEvents([&] { return Notices("holds no frames") == 1; }));
     EXPECT_TRUE(WaitEvents([&] { return Label(IDC_FILE_NAME)->text().contains("empty.exp"); }))
         << Label(IDC_FILE_NAME)->text().toStdString();
     EXPECT_TRUE(Time().trimmed().isEmpty());

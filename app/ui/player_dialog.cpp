@@ -38,6 +38,7 @@
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_settings.h"
 #include "app/ui/program_paths.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/searching_dialog.h"
 #include "app/ui/slider_marks.h"
 #include "app/ui/status_line.h"
@@ -517,6 +518,7 @@ void CPlayerDialog::SwitchLanguage(int id)
             m_ini.SetPath(path);
         }
         CPlayerSettings().SetLanguage(id);
+        UseQtTranslations(id);
     }
     ApplyLanguage();
     if (QAction* a = Action(id))
@@ -608,14 +610,11 @@ void CPlayerDialog::GoToTimeCommand()
         if (m_askTime) {
             text = m_askTime(format);
         } else {
-            QString caption = Qs(GetString("MENU", "GOTOTIME", "Go to time..."));
-            caption.remove('&');
-            if (caption.endsWith("..."))
-                caption.chop(3);
             // The panel's time is the starting point.
             QInputDialog dialog(this);
             dialog.setObjectName("goToTime");
-            dialog.setWindowTitle(caption);
+            dialog.setWindowTitle(MenuCaption("GOTOTIME", "Go to time..."));
+            MakeRoomForTitle(&dialog);
             dialog.setLabelText(Text("MESSAGE", "GOTOHINT", "%1, or a frame number").arg(format));
             dialog.setTextValue(Label(IDC_TIME)->text().trimmed());
             dialog.setOkButtonText(Qs(GetString("JPEGPREVIEW", "OK", "OK")));

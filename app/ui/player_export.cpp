@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QRegularExpression>
 
 #include "app/export/clip_export.h"
 #include "app/export/verify_html_report.h"
 #include "app/playback/thread_messages.h"
 #include "app/ui/background_job.h"
 #include "app/ui/gui_call_queue.h"
+#include "app/ui/language_table.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
 
@@ -37,14 +37,7 @@ QString CPlayerDialog::Text(const char* section, const char* key, const char* de
 
 QString CPlayerDialog::MenuCaption(const char* key, const char* def)
 {
-    QString caption = Text("MENU", key, def);
-    // "(&E)" of the East Asian files, then a plain "&".
-    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    caption.remove('&');
-    caption = caption.trimmed();
-    while (caption.endsWith('.') || caption.endsWith(QChar(0x2026)))
-        caption.chop(1);
-    return caption.trimmed();
+    return Qs(DialogTitle(GetString("MENU", key, def)));
 }
 
 void CPlayerDialog::Notice(bool error, const QString& text)

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
@@ -37,5 +38,8 @@ void MakeRoomForTitle(QWidget* dialog)
     QFont font = dialog->font();
     font.setBold(true);
     const int need = QFontMetrics(font).horizontalAdvance(dialog->windowTitle()) + kTitleBarExtras;
+    // A layout that sets the minimum size itself would undo this one.
+    if (QLayout* layout = dialog->layout())
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
     dialog->setMinimumWidth(std::max(dialog->minimumWidth(), need));
 }

@@ -307,7 +307,9 @@ TEST_F(WindowFaults, GoToTimeNeedsAClipAndStopLeavesNoTime)
             if (l->text() == text)
                 label = l;
         ASSERT_NE(label, nullptr) << text;
-        const int centre = label->x() + label->fontMetrics().horizontalAdvance(label->text()) / 2;
+        const int advance = label->fontMetrics().horizontalAdvance(label->text());
+        const int centre = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - advance / 2
+                                                                 : label->x() + advance / 2;
         EXPECT_LE(std::abs(centre - (slider->x() + slider->PosToPixel(pos))), 8) << text;
     }
 

@@ -83,7 +83,7 @@ constexpr LABEL_SPEC kLabels[] = {
     {IDC_STANDARD_LABEL, "Video Format :", {128, 347, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
     {IDC_STANDARD, "", {193, 347, 60, 13}, true, Qt::AlignCenter},
     {IDC_TIME_LABEL, "Time : ", {258, 347, 34, 23}, false, Qt::AlignLeft | Qt::AlignTop},
-    {IDC_TIME, "  ", {289, 347, 78, 12}, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {IDC_TIME, "  ", {288, 347, 79, 12}, true, Qt::AlignLeft | Qt::AlignVCenter},
     {IDC_MODE_LABEL, "Recording Mode :", {128, 371, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
     {IDC_MODE, "", {193, 372, 60, 13}, true, Qt::AlignCenter},
     {IDC_CAMERA_LABEL, "Camera Number :", {258, 372, 84, 23}, false, Qt::AlignLeft | Qt::AlignTop},

@@ -358,6 +358,16 @@ TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     }
 }
 
+// A Cyrillic caption takes a Cyrillic mnemonic: a Russian keyboard layout
+// types it.
+TEST(LangTable, RussianMnemonicsAreCyrillic) {
+    for (const auto& [key, value] : LoadIni("russian.ini").sections["MENU"]) {
+        int markers = 0;
+        const char32_t m = Mnemonic(value, &markers);
+        if (markers) EXPECT_TRUE(IsCyrillic(m)) << key << " \"" << value << "\"";
+    }
+}
+
 TEST_P(LanguageFile, ShortTextsFitTheirFields) {
     // Columns (East Asian wide counts two) that the fixed-size fields hold:
     // the recording-mode field is one line of 60 dialog units, the time label

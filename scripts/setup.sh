@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev llvm-14  # llvm-symbolizer names the functions in sanitizer reports
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libyuv-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n  # Qt's own dialogs in the chosen language
   libsdl2-dev
   libturbojpeg0-dev libjpeg-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -155,7 +155,7 @@ void CDisplayThread::ReportEmptyClip()
     m_playing = 0;
     m_ctx.window->ShowFileName();
     m_ctx.window->ShowPlaybackNotice(
-        m_ctx.window->GetString("MESSAGE", "EMPTYCLIP", "This clip holds no pictures."), NOTICE_STOP);
+        m_ctx.window->GetString("MESSAGE", "EMPTYCLIP", "This clip holds no frames."), NOTICE_STOP);
 }
 
 void CDisplayThread::OnOpenExport(const std::string& path)

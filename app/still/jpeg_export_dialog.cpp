@@ -176,7 +176,7 @@ void CJpegExport::OnExport()
         SetFolder(DefaultSnapshotFolder(&created));
         if (!created) {
             m_prompts.warn(
-                LookupText(m_lookup, "MESSAGE", "CANNOT_CREATE_DIR", "Can't Create a Quorvex directory."));
+                LookupText(m_lookup, "MESSAGE", "CANNOT_CREATE_DIR", "Cannot create the folder for the JPEG files."));
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/ui/gui_call_queue.h"
+#include "app/ui/qt_translations.h"
 
 CBackgroundJob::CBackgroundJob(QWidget* parent, CGuiCallQueue& calls, const QString& title, const QString& label,
                                const QString& cancelText, Work work, std::function<void()> finished)
@@ -21,6 +22,7 @@ CBackgroundJob::CBackgroundJob(QWidget* parent, CGuiCallQueue& calls, const QStr
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumWidth(360);
+    MakeRoomForTitle(m_dialog);
     // The bar is set directly: a modal dialog's setValue serves events,
     // which could end this job inside it.
     m_bar = new QProgressBar(m_dialog);

@@ -38,6 +38,7 @@
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_settings.h"
 #include "app/ui/program_paths.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/searching_dialog.h"
 #include "app/ui/slider_marks.h"
 #include "app/ui/status_line.h"
@@ -76,13 +77,13 @@ struct LABEL_SPEC {
 constexpr LABEL_SPEC kLabels[] = {
     {0, "0%", {15, 300, 12, 8}, false, Qt::AlignLeft},
     {0, "50%", {213, 300, 18, 8}, false, Qt::AlignLeft},
-    {0, "100%", {407, 300, 18, 8}, false, Qt::AlignLeft},
+    {0, "100%", {399, 300, 26, 8}, false, Qt::AlignRight},
     {IDC_FILE_NAME_LABEL, "File Name : ", {128, 324, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
     {IDC_FILE_NAME, "", {193, 322, 229, 13}, true, Qt::AlignCenter},
     {IDC_STANDARD_LABEL, "Video Format :", {128, 347, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
     {IDC_STANDARD, "", {193, 347, 60, 13}, true, Qt::AlignCenter},
     {IDC_TIME_LABEL, "Time : ", {258, 347, 34, 23}, false, Qt::AlignLeft | Qt::AlignTop},
-    {IDC_TIME, "  ", {290, 347, 76, 12}, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {IDC_TIME, "  ", {288, 347, 79, 12}, true, Qt::AlignLeft | Qt::AlignVCenter},
     {IDC_MODE_LABEL, "Recording Mode :", {128, 371, 64, 23}, false, Qt::AlignLeft | Qt::AlignTop},
     {IDC_MODE, "", {193, 372, 60, 13}, true, Qt::AlignCenter},
     {IDC_CAMERA_LABEL, "Camera Number :", {258, 372, 84, 23}, false, Qt::AlignLeft | Qt::AlignTop},
@@ -517,6 +518,7 @@ void CPlayerDialog::SwitchLanguage(int id)
             m_ini.SetPath(path);
         }
         CPlayerSettings().SetLanguage(id);
+        UseQtTranslations(id);
     }
     ApplyLanguage();
     if (QAction* a = Action(id))
@@ -608,18 +610,15 @@ void CPlayerDialog::GoToTimeCommand()
         if (m_askTime) {
             text = m_askTime(format);
         } else {
-            QString caption = Qs(GetString("MENU", "GOTOTIME", "Go to time..."));
-            caption.remove('&');
-            if (caption.endsWith("..."))
-                caption.chop(3);
             // The panel's time is the starting point.
             QInputDialog dialog(this);
             dialog.setObjectName("goToTime");
-            dialog.setWindowTitle(caption);
+            dialog.setWindowTitle(MenuCaption("GOTOTIME", "Go to time..."));
             dialog.setLabelText(Text("MESSAGE", "GOTOHINT", "%1, or a frame number").arg(format));
             dialog.setTextValue(Label(IDC_TIME)->text().trimmed());
             dialog.setOkButtonText(Qs(GetString("JPEGPREVIEW", "OK", "OK")));
             dialog.setCancelButtonText(Qs(GetString("JPEGPREVIEW", "CANCEL", "Cancel")));
+            MakeRoomForTitle(&dialog);
             if (dialog.exec() == QDialog::Accepted)
                 text = dialog.textValue();
         }

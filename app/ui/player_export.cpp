@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QRegularExpression>
 
 #include "app/export/clip_export.h"
 #include "app/export/verify_html_report.h"
 #include "app/playback/thread_messages.h"
 #include "app/ui/background_job.h"
 #include "app/ui/gui_call_queue.h"
+#include "app/ui/language_table.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
 
@@ -37,14 +37,7 @@ QString CPlayerDialog::Text(const char* section, const char* key, const char* de
 
 QString CPlayerDialog::MenuCaption(const char* key, const char* def)
 {
-    QString caption = Text("MENU", key, def);
-    // "(&E)" of the East Asian files, then a plain "&".
-    caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    caption.remove('&');
-    caption = caption.trimmed();
-    while (caption.endsWith('.') || caption.endsWith(QChar(0x2026)))
-        caption.chop(1);
-    return caption.trimmed();
+    return Qs(DialogTitle(GetString("MENU", key, def)));
 }
 
 void CPlayerDialog::Notice(bool error, const QString& text)
@@ -105,7 +98,7 @@ void CPlayerDialog::ShowMarks()
                        .arg(m_markIn >= 0 ? QString::number(m_markIn) : none,
                             m_markOut >= 0 ? QString::number(m_markOut) : none);
     if (m_markIn >= 0 && m_markOut >= 0)
-        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "%1 frames").arg(m_markOut - m_markIn + 1));
+        text += QStringLiteral("  (%1)").arg(Text("EXPORT", "PICTURES", "Frames: %1").arg(m_markOut - m_markIn + 1));
     m_marks->setText(text + QStringLiteral("  ·  ") + Text("EXPORT", "CLEARHINT", "Esc clears"));
 }
 
@@ -211,7 +204,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
     QStringList lines;
     lines << Text("EXPORT", "EXPORTED", "The clip was exported to:") << QDir::toNativeSeparators(Qs(path));
     lines << QString();
-    lines << Text("EXPORT", "RANGE", "Frames %1 to %2, %3 pictures in the file")
+    lines << Text("EXPORT", "RANGE", "Frames %1 to %2; frames in the file: %3")
                  .arg(r.firstFrame)
                  .arg(r.lastFrame)
                  .arg(r.pictures);
@@ -221,7 +214,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
         lines << Text("EXPORT", "COPIED", "Video carried over unchanged (%1)")
                      .arg(r.videoMode == "copy mjpeg" ? "Motion JPEG" : "H.264");
     if (r.audioSamples > 0)
-        lines << Text("EXPORT", "SOUND", "Sound offset from the first picture: %1 ms").arg(r.audioOffsetMs);
+        lines << Text("EXPORT", "SOUND", "Sound offset from the first frame: %1 ms").arg(r.audioOffsetMs);
     else
         lines << Text("EXPORT", "NOSOUND", "No sound");
     if (r.undecodable > 0)

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ui/language_table.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,7 +53,7 @@ void PrintTo(const Language& l, std::ostream* os) { *os << l.file; }
 const Language kLanguages[] = {
     {"english.ini", "ENGLISH", "English"},     {"japanese.ini", "JAPANESE", "日本語"},
     {"korean.ini", "KOREAN", "한국어"},         {"chinese.ini", "CHINESE", "中文"},
-    {"portuguese.ini", "PORTUGUESE", "Português"}, {"spanish.ini", "SPANISH", "Español"},
+    {"portuguese.ini", "PORTUGUESE", "Português (Brasil)"}, {"spanish.ini", "SPANISH", "Español"},
     {"turkish.ini", "TURKISH", "Türkçe"},       {"russian.ini", "RUSSIAN", "Русский"},
     {"italian.ini", "ITALIAN", "Italiano"},     {"german.ini", "GERMAN", "Deutsch"},
     {"polish.ini", "POLISH", "Polski"},         {"french.ini", "FRENCH", "Français"},
@@ -356,6 +358,16 @@ TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     }
 }
 
+// A Cyrillic caption takes a Cyrillic mnemonic: a Russian keyboard layout
+// types it.
+TEST(LangTable, RussianMnemonicsAreCyrillic) {
+    for (const auto& [key, value] : LoadIni("russian.ini").sections["MENU"]) {
+        int markers = 0;
+        const char32_t m = Mnemonic(value, &markers);
+        if (markers) EXPECT_TRUE(IsCyrillic(m)) << key << " \"" << value << "\"";
+    }
+}
+
 TEST_P(LanguageFile, ShortTextsFitTheirFields) {
     // Columns (East Asian wide counts two) that the fixed-size fields hold:
     // the recording-mode field is one line of 60 dialog units, the time label
@@ -384,6 +396,115 @@ TEST_P(LanguageFile, IsTranslated) {
         if (value == english_.Get(section, key)) ++same;
     });
     EXPECT_LT(same * 3, total) << same << " of " << total << " texts are the English ones";
+}
+
+// Counts read "Frames: %1": the number stands after a colon and no noun
+// follows it, so one form serves 0, 1, 2, 5, 21 and 22 in every language.
+TEST_P(LanguageFile, CountsNeedNoPluralForms) {
+    const std::tuple<const char*, const char*, const char*> counts[] = {
+        {"EXPORT", "PICTURES", "%1"},    {"EXPORT", "RANGE", "%3"},         {"EXPORT", "UNDECODABLE", "%1"},
+        {"MESSAGE", "UNCHECKED", "%1"}, {"EXPORT", "TIMESREPAIRED", "%1"},
+    };
+    for (const auto& [section, key, mark] : counts) {
+        const std::string text = ini_.Get(section, key);
+        const size_t at = text.find(mark);
+        ASSERT_NE(at, std::string::npos) << key;
+        // Before: a colon (ASCII, full-width), then spaces or a no-break space.
+        std::u32string before = Utf32(text.substr(0, at));
+        while (!before.empty() && (before.back() == U' ' || before.back() == 0xA0 || before.back() == 0x202F))
+            before.pop_back();
+        EXPECT_TRUE(!before.empty() && (before.back() == U':' || before.back() == 0xFF1A))
+            << key << " \"" << text << "\" does not read \"label: count\"";
+        for (int n : {0, 1, 2, 5, 21, 22}) {
+            std::string shown = text;
+            shown.replace(at, std::string(mark).size(), std::to_string(n));
+            const std::u32string after = Utf32(shown.substr(at + std::to_string(n).size()));
+            // What follows the number is punctuation, a bracket or the end: no noun to agree with n.
+            const bool fits = after.empty() || after[0] == U';' || after[0] == U')' || after[0] == U'.' ||
+                              after[0] == 0xFF08 || after[0] == 0x3002 || after.rfind(U" (", 0) == 0 ||
+                              after.rfind(U"\u00A0;", 0) == 0;
+            EXPECT_TRUE(fits) << key << " for " << n << ": \"" << shown << "\"";
+        }
+    }
+}
+
+// One word per concept: the words each file used before for a frame, a clip,
+// the check or the alarm mode, beside the settled ones, are gone.
+TEST_P(LanguageFile, UsesOneTermPerConcept) {
+    const std::map<std::string, std::vector<std::string>> retired = {
+        {"english.ini", {"picture", "image", "sensor", "out mode", "verify watermark"}},
+        {"french.ini", {"capteur", "contrôle du filigrane", "passé", "mode absence"}},
+        {"spanish.ini", {"video", "imagen", "imágenes", "sensor", "número de cámara"}},
+        {"italian.ini", {"immagin", "sensore", "riportato", "questa clip"}},
+        {"portuguese.ini", {"imagem", "imagens", "sensor", "gravar", "gravando", "sendo gravado", "foi gravado em:"}},
+        {"german.ini", {"sensor", "gehe zu zeit."}},
+        {"dutch.ini", {"sensor", "framekop", "door de watermerkcontrole"}},
+        {"danish.ini", {"sensor"}},
+        {"swedish.ini", {"sensor", "bilder", "bilden", "bildhuvud"}},
+        {"polish.ini", {"obraz", "czujnik", "sprawdzaj"}},
+        {"czech.ini", {"senzor", "obráz"}},
+        {"turkish.ini", {"sensör", "denetim", "görüntü", "kayıt yeri", "dışarı modu"}},
+        {"russian.ini", {"изображени", "датчик", "клип", "неполон"}},
+        {"chinese.ini", {"剪辑", "画面", "传感器", "水印检查"}},
+        {"japanese.ini", {"画像", "検査", "センサー"}},
+        {"korean.ini", {"화면", "이미지", "센서"}},
+    };
+    const auto words = retired.find(GetParam().file);
+    ASSERT_NE(words, retired.end());
+    ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
+        if (IsLanguageItem(section, key) || key == "ID_INFO_LGPL_LICENSE") return;
+        // ASCII, Latin-1 and Cyrillic capitals as small letters, enough for these words.
+        std::u32string s = Utf32(value);
+        for (char32_t& c : s) {
+            if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+            if (InRange(c, 0x00C0, 0x00DE) && c != 0x00D7) c += 0x20;
+            if (InRange(c, 0x0410, 0x042F)) c += 0x20;
+        }
+        for (const std::string& word : words->second)
+            EXPECT_EQ(s.find(Utf32(word)), std::u32string::npos) << section << "/" << key << " \"" << value
+                                                                 << "\" uses \"" << word << "\"";
+    });
+}
+
+// French sets a no-break space before ":", ";", "?" and "!"; Chinese and
+// Japanese use the full-width colon only.
+TEST_P(LanguageFile, PunctuationFollowsTheLanguage) {
+    const std::string file = GetParam().file;
+    ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
+        const std::u32string s = Utf32(value);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const char32_t c = s[i];
+            if (file == "french.ini" && (c == U':' || c == U';' || c == U'?' || c == U'!')) {
+                const bool url = c == U':' && i + 1 < s.size() && s[i + 1] == U'/';
+                EXPECT_TRUE(url || (i > 0 && (s[i - 1] == 0xA0 || s[i - 1] == 0x202F)))
+                    << section << "/" << key << " \"" << value << "\": no no-break space before '"
+                    << static_cast<char>(c) << "'";
+            }
+            if ((file == "japanese.ini" || file == "chinese.ini") && c == U':')
+                ADD_FAILURE() << section << "/" << key << " \"" << value << "\" has an ASCII colon";
+        }
+    });
+}
+
+// Dialog titles made from menu items lose the whole mnemonic and the dots.
+TEST_P(LanguageFile, MenuItemsMakeCleanDialogTitles) {
+    for (const auto& [key, value] : ini_.sections["MENU"]) {
+        const std::string title = DialogTitle(value);
+        EXPECT_EQ(title.find('&'), std::string::npos) << key << " \"" << title << "\"";
+        EXPECT_EQ(title.find("()"), std::string::npos) << key << " \"" << title << "\"";
+        EXPECT_FALSE(title.size() >= 3 && title.compare(title.size() - 3, 3, "...") == 0) << key;
+        EXPECT_FALSE(title.empty()) << key;
+    }
+}
+
+TEST(LangTable, DialogTitleDropsMnemonicsAndDots) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"&Go to time...", "Go to time"},       {"時刻へ移動(&G)...", "時刻へ移動"},
+        {"I&r a fecha y hora...", "Ir a fecha y hora"}, {"导出片段(&E)...", "导出片段"},
+        {"Save &as\xE2\x80\xA6", "Save as"},    {"Tom && Jerry", "Tom & Jerry"},
+        {"(&", "("},                            {"", ""},
+    };
+    for (const auto& [menu, title] : cases) EXPECT_EQ(DialogTitle(menu), title) << menu;
 }
 
 // The files of non-Latin scripts really hold their script: nearly every text

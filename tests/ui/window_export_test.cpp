@@ -147,7 +147,7 @@ TEST_F(WindowExport, MenuItemsFollowTheClipKindAndTheLanguage)
     EXPECT_EQ(m_proposed, m_dir / "clip.mp4");
     EXPECT_EQ(ProbeFrames(m_answer), 10);
     ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
-    EXPECT_NE(LastNotice().find("Frames 0 to 9, 10 pictures in the file"), std::string::npos) << LastNotice();
+    EXPECT_NE(LastNotice().find("Frames 0 to 9; frames in the file: 10"), std::string::npos) << LastNotice();
 
     // A clip whose clock leaps at frame 5 (one byte of its stamp): every
     // picture is written and the closing message says what was repaired.
@@ -182,9 +182,9 @@ TEST_F(WindowExport, WholeClipAndMarkedRangeMatchTheNavigationsPictures)
     EXPECT_EQ(ProbeFrames(m_answer), 250);
     ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 1; }));
     EXPECT_NE(LastNotice().find(m_answer), std::string::npos) << LastNotice();
-    EXPECT_NE(LastNotice().find("Frames 0 to 249, 250 pictures in the file"), std::string::npos) << LastNotice();
+    EXPECT_NE(LastNotice().find("Frames 0 to 249; frames in the file: 250"), std::string::npos) << LastNotice();
     EXPECT_NE(LastNotice().find("carried over unchanged (H.264)"), std::string::npos) << LastNotice();
-    EXPECT_NE(LastNotice().find("first picture: 0 ms"), std::string::npos) << LastNotice();
+    EXPECT_NE(LastNotice().find("first frame: 0 ms"), std::string::npos) << LastNotice();
 
     // In at 30 (inside a group of pictures), out at 60, by the keys while paused.
     ShowPicture(30);
@@ -193,7 +193,7 @@ TEST_F(WindowExport, WholeClipAndMarkedRangeMatchTheNavigationsPictures)
     QTest::keyClick(m_dialog->Slider(), Qt::Key_O);
     EXPECT_EQ(m_dialog->MarkIn(), 30);
     EXPECT_EQ(m_dialog->MarkOut(), 60);
-    EXPECT_TRUE(Marks().startsWith("Export range: in 30, out 60  (31 frames)")) << Marks().toStdString();
+    EXPECT_TRUE(Marks().startsWith("Export range: in 30, out 60  (Frames: 31)")) << Marks().toStdString();
     m_answer = m_dir / "range.mp4";
     m_dialog->ExportClipCommand();
     ASSERT_TRUE(JobEnds());
@@ -202,7 +202,7 @@ TEST_F(WindowExport, WholeClipAndMarkedRangeMatchTheNavigationsPictures)
     // the headless tool numbers pictures.
     EXPECT_EQ(FirstPictureMd5(m_answer), CliPictureMd5(30));
     ASSERT_TRUE(WaitEvents([&] { return m_notices.Total() == 2; }));
-    EXPECT_NE(LastNotice().find("Frames 30 to 60, 31 pictures in the file"), std::string::npos) << LastNotice();
+    EXPECT_NE(LastNotice().find("Frames 30 to 60; frames in the file: 31"), std::string::npos) << LastNotice();
 }
 
 TEST_F(WindowExport, MarksAreRefusedOutOfOrderAndClearedByEscapeAndANewClip)

@@ -244,7 +244,7 @@ TEST_F(WindowFaults, RefusedOrEmptyFilesLeaveNothingOfTheClipBefore)
     OpenPaused(kSample);
     const std::string empty = Clip("empty.exp", "--model QM2070 --frames 5 --no-audio --truncate 64");
     m_dialog->OpenCurrentPath(QString::fromStdString(empty));
-    EXPECT_TRUE(WaitEvents([&] { return Notices("holds no pictures") == 1; }));
+    EXPECT_TRUE(WaitEvents([&] { return Notices("holds no frames") == 1; }));
     EXPECT_TRUE(WaitEvents([&] { return Label(IDC_FILE_NAME)->text().contains("empty.exp"); }))
         << Label(IDC_FILE_NAME)->text().toStdString();
     EXPECT_TRUE(Time().trimmed().isEmpty());
@@ -307,7 +307,9 @@ TEST_F(WindowFaults, GoToTimeNeedsAClipAndStopLeavesNoTime)
             if (l->text() == text)
                 label = l;
         ASSERT_NE(label, nullptr) << text;
-        const int centre = label->x() + label->fontMetrics().horizontalAdvance(label->text()) / 2;
+        const int advance = label->fontMetrics().horizontalAdvance(label->text());
+        const int centre = (label->alignment() & Qt::AlignRight) ? label->geometry().right() + 1 - advance / 2
+                                                                 : label->x() + advance / 2;
         EXPECT_LE(std::abs(centre - (slider->x() + slider->PosToPixel(pos))), 8) << text;
     }
 

@@ -20,60 +20,12 @@
 #include "app/ui/language_table.h"
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
+#include "tests/ui/text_fit.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace {
 
 const std::string kBuild = QUORVEX_BUILD_DIR;
-
-QString Plain(QString text)
-{
-    return text.remove(QRegularExpression("&(?=.)"));
-}
-
-// "name: text" for each visible text under root wider or taller than its control.
-std::vector<std::string> Overflows(QWidget* root)
-{
-    std::vector<std::string> out;
-    auto report = [&](QWidget* w, const QString& text) {
-        out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \"" +
-                      text.toStdString() + "\"");
-    };
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        const QString text = label->text();
-        if (!label->isVisible() || text.trimmed().isEmpty() || !label->pixmap().isNull())
-            continue;
-        const QFontMetrics fm(label->font());
-        const QRect r = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                       -label->margin());
-        if (label->wordWrap()) {
-            const QRect b = fm.boundingRect(r, int(label->alignment()) | Qt::TextWordWrap, text);
-            // A word longer than the line is cut, not wrapped.
-            int widest = 0;
-            for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
-                widest = std::max(widest, fm.horizontalAdvance(word));
-            if (b.height() > r.height() || widest > r.width())
-                report(label, text);
-        } else if (fm.horizontalAdvance(text) > r.width() || fm.height() > r.height() + 2) {
-            report(label, text);
-        }
-    }
-    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
-        // The title sits inside the frame with a small margin each side.
-        if (box->isVisible() && QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16 > box->width())
-            report(box, box->title());
-    }
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || button->inherits("CPictureButton") || button->text().isEmpty())
-            continue;
-        const int need = qobject_cast<QCheckBox*>(button)
-                             ? button->sizeHint().width()
-                             : QFontMetrics(button->font()).horizontalAdvance(Plain(button->text())) + 8;
-        if (need > button->width())
-            report(button, button->text());
-    }
-    return out;
-}
 
 }  // namespace
 

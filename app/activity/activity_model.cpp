@@ -1,0 +1,111 @@
+// The activity model. Each cell's difference from its background, less the
+// median difference of all cells (the picture's lighting moving as a
+// whole), counts as change when it passes the cell threshold. Background
+// cells follow the frame slowly; changed cells keep their background (so
+// an object that leaves leaves no ghost) and only follow the lighting,
+// until they have stayed still long enough to be taken as background.
+#include "app/activity/activity_model.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kModelVersion = 1;
+constexpr int kHistogramOffset = 255;  // differences -255..255
+
+}  // namespace
+
+std::string ActivityParamsText(const ACTIVITY_PARAMS& p)
+{
+    std::string roi = p.roi.Empty() ? "all"
+                                    : std::to_string(p.roi.x) + "," + std::to_string(p.roi.y) + "," +
+                                          std::to_string(p.roi.width) + "," + std::to_string(p.roi.height);
+    return "model=" + std::to_string(kModelVersion) + " roi=" + roi + " cell=" + std::to_string(p.cellThreshold) +
+           " adapt=" + std::to_string(p.adaptShift) + " absorb=" + std::to_string(p.absorbFrames);
+}
+
+void CActivityModel::Start(const REDUCED_LUMA& frame)
+{
+    m_width = frame.width, m_height = frame.height;
+    m_cellWidth = frame.cellWidth, m_cellHeight = frame.cellHeight;
+    const size_t n = frame.cells.size();
+    m_background.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_background[i] = int32_t(frame.cells[i]) << 8;
+    m_previous = frame.cells;
+    m_still.assign(n, 0);
+    m_inRoi.assign(n, 0);
+    m_roiCells = 0;
+    // A cell is in the region when its centre is.
+    const ACTIVITY_ROI& r = m_params.roi;
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            const int cx = x * m_cellWidth + m_cellWidth / 2, cy = y * m_cellHeight + m_cellHeight / 2;
+            const bool in = r.Empty() || (cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height);
+            m_inRoi[size_t(y) * size_t(m_width) + size_t(x)] = in ? 1 : 0;
+            m_roiCells += in ? 1 : 0;
+        }
+    }
+}
+
+int CActivityModel::GlobalShift(const REDUCED_LUMA& frame)
+{
+    m_histogram.assign(2 * kHistogramOffset + 1, 0);
+    const size_t n = frame.cells.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int d = int(frame.cells[i]) - ((m_background[i] + 128) >> 8);
+        ++m_histogram[size_t(std::clamp(d, -kHistogramOffset, kHistogramOffset) + kHistogramOffset)];
+    }
+    const uint32_t half = uint32_t(n / 2);
+    uint32_t seen = 0;
+    for (size_t k = 0; k < m_histogram.size(); ++k) {
+        seen += m_histogram[k];
+        if (seen > half)
+            return int(k) - kHistogramOffset;
+    }
+    return 0;
+}
+
+uint16_t CActivityModel::Feed(const REDUCED_LUMA& frame)
+{
+    if (frame.cells.empty())
+        return 0;
+    if (frame.width != m_width || frame.height != m_height || frame.cellWidth != m_cellWidth ||
+        frame.cellHeight != m_cellHeight || m_background.size() != frame.cells.size()) {
+        Start(frame);
+        return 0;
+    }
+    const int shift = GlobalShift(frame) * 256;
+    const int threshold = m_params.cellThreshold * 256;
+    const int stillLimit = std::max(1, m_params.cellThreshold / 2);
+    const int adapt = std::clamp(m_params.adaptShift, 0, 16);
+    const int absorb = std::clamp(m_params.absorbFrames, 1, 60000);
+    // Background cells move by about shift >> adapt a frame as the lighting
+    // changes; changed cells are moved the same way.
+    const int follow = shift >= 0 ? (shift >> adapt) : -((-shift) >> adapt);
+    int changed = 0;
+    const size_t n = frame.cells.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int cur = int(frame.cells[i]);
+        const int d = (cur << 8) - m_background[i];
+        const bool still = std::abs(cur - int(m_previous[i])) <= stillLimit;
+        m_previous[i] = uint8_t(cur);
+        if (std::abs(d - shift) <= threshold) {
+            m_still[i] = 0;
+            m_background[i] += d >= 0 ? (d >> adapt) : -((-d) >> adapt);
+            continue;
+        }
+        m_still[i] = still ? uint16_t(std::min<int>(m_still[i] + 1, 60000)) : 0;
+        if (m_still[i] >= absorb) {
+            m_background[i] = cur << 8;
+            m_still[i] = 0;
+            continue;
+        }
+        m_background[i] += follow;
+        changed += m_inRoi[i];
+    }
+    if (m_roiCells == 0)
+        return 0;
+    return uint16_t((int64_t(changed) * kActivityScoreMax + m_roiCells / 2) / m_roiCells);
+}

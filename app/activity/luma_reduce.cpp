@@ -55,11 +55,15 @@ void ReduceLuma(const uint8_t* luma, ptrdiff_t stride, int width, int height, RE
     out->cells.resize(size_t(out->width) * size_t(out->height));
     const CellSumKernel sums = ActiveCellSums();
     std::vector<uint32_t> row(size_t(out->width));
-    const uint32_t n = uint32_t(cw * ch);
+    // Cells are 2, 4 or 8 pixels a side: the mean is a shift.
+    int shift = 0;
+    while ((1 << shift) < cw * ch)
+        ++shift;
+    const uint32_t half = 1u << (shift - 1);
     for (int y = 0; y < out->height; ++y) {
         sums(luma + ptrdiff_t(y) * ch * stride, stride, ch, out->width, cw, row.data());
         uint8_t* dst = out->cells.data() + size_t(y) * size_t(out->width);
         for (int x = 0; x < out->width; ++x)
-            dst[x] = uint8_t((row[size_t(x)] + n / 2) / n);
+            dst[x] = uint8_t((row[size_t(x)] + half) >> shift);
     }
 }

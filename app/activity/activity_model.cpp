@@ -33,7 +33,7 @@ void CActivityModel::Start(const REDUCED_LUMA& frame)
     m_background.resize(n);
     for (size_t i = 0; i < n; ++i)
         m_background[i] = int32_t(frame.cells[i]) << 8;
-    m_previous = frame.cells;
+    m_previous.assign(frame.cells.begin(), frame.cells.end());
     m_still.assign(n, 0);
     m_inRoi.assign(n, 0);
     m_roiCells = 0;
@@ -51,16 +51,23 @@ void CActivityModel::Start(const REDUCED_LUMA& frame)
 
 int CActivityModel::GlobalShift(const REDUCED_LUMA& frame)
 {
-    m_histogram.assign(2 * kHistogramOffset + 1, 0);
+    // Four histograms, taken in turn: most cells fall in the same few bins,
+    // and one histogram would wait on its own last store.
+    constexpr size_t kBins = 2 * kHistogramOffset + 1;
+    m_histogram.assign(4 * kBins, 0);
+    uint32_t* h = m_histogram.data();
     const size_t n = frame.cells.size();
-    for (size_t i = 0; i < n; ++i) {
-        const int d = int(frame.cells[i]) - ((m_background[i] + 128) >> 8);
-        ++m_histogram[size_t(std::clamp(d, -kHistogramOffset, kHistogramOffset) + kHistogramOffset)];
+    const uint8_t* cells = frame.cells.data();
+    const int32_t* background = m_background.data();
+    // Every other cell is plenty for a median.
+    for (size_t i = 0; i < n; i += 2) {
+        const int d = int(cells[i]) - ((background[i] + 128) >> 8);
+        ++h[((i >> 1) & 3) * kBins + size_t(std::clamp(d, -kHistogramOffset, kHistogramOffset) + kHistogramOffset)];
     }
-    const uint32_t half = uint32_t(n / 2);
+    const uint32_t half = uint32_t((n + 1) / 2 / 2);
     uint32_t seen = 0;
-    for (size_t k = 0; k < m_histogram.size(); ++k) {
-        seen += m_histogram[k];
+    for (size_t k = 0; k < kBins; ++k) {
+        seen += h[k] + h[kBins + k] + h[2 * kBins + k] + h[3 * kBins + k];
         if (seen > half)
             return int(k) - kHistogramOffset;
     }
@@ -84,26 +91,29 @@ uint16_t CActivityModel::Feed(const REDUCED_LUMA& frame)
     // Background cells move by about shift >> adapt a frame as the lighting
     // changes; changed cells are moved the same way.
     const int follow = shift >= 0 ? (shift >> adapt) : -((-shift) >> adapt);
+    // Without branches, so that the compiler vectorises it. Rounding toward
+    // zero keeps the update symmetric.
     int changed = 0;
     const size_t n = frame.cells.size();
+    const uint8_t* cells = frame.cells.data();
+    int32_t* background = m_background.data();
+    int32_t* previous = m_previous.data();
+    int32_t* stillFor = m_still.data();
+    const int32_t* inRoi = m_inRoi.data();
     for (size_t i = 0; i < n; ++i) {
-        const int cur = int(frame.cells[i]);
-        const int d = (cur << 8) - m_background[i];
-        const bool still = std::abs(cur - int(m_previous[i])) <= stillLimit;
-        m_previous[i] = uint8_t(cur);
-        if (std::abs(d - shift) <= threshold) {
-            m_still[i] = 0;
-            m_background[i] += d >= 0 ? (d >> adapt) : -((-d) >> adapt);
-            continue;
-        }
-        m_still[i] = still ? uint16_t(std::min<int>(m_still[i] + 1, 60000)) : 0;
-        if (m_still[i] >= absorb) {
-            m_background[i] = cur << 8;
-            m_still[i] = 0;
-            continue;
-        }
-        m_background[i] += follow;
-        changed += m_inRoi[i];
+        const int32_t cur = cells[i];
+        const int32_t bg = background[i];
+        const int32_t d = (cur << 8) - bg;
+        const int32_t e = d - shift;
+        const int32_t fg = (e > threshold) | (e < -threshold);
+        const int32_t still = (cur - previous[i] <= stillLimit) & (previous[i] - cur <= stillLimit);
+        previous[i] = cur;
+        const int32_t count = fg & still ? std::min(stillFor[i] + 1, 60000) : 0;
+        const int32_t absorbed = count >= absorb;
+        const int32_t step = d >= 0 ? (d >> adapt) : -((-d) >> adapt);
+        background[i] = absorbed ? (cur << 8) : fg ? bg + follow : bg + step;
+        stillFor[i] = absorbed ? 0 : count;
+        changed += fg & (1 - absorbed) & inRoi[i];
     }
     if (m_roiCells == 0)
         return 0;

@@ -1,5 +1,5 @@
 // The activity scan's cost: a D1 H.264 export clip (the known-activity
-// scene, 10 s) scanned on the group pool beside the same walk decoding
+// scene, 20 s; and the test pattern) scanned on the group pool beside the same walk decoding
 // only, at 1 and 4 threads; and the measure per frame (box-filtered luma,
 // the adaptive background) beside libyuv's box downscale to the same size
 // with a plain sum of absolute differences against the previous frame.
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kWidth = 704, kHeight = 576, kFrames = 250;
+constexpr int kWidth = 704, kHeight = 576, kFrames = 500;
 
 ACTIVITY_SCENE Scene()
 {

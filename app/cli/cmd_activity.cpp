@@ -28,6 +28,9 @@ struct ACTIVITY_OPTIONS {
     int threads = 0;
 };
 
+// No picture is larger; the region's sums stay far from overflowing.
+constexpr int kMaxSide = 1 << 16;
+
 bool ParseRoi(const std::string& text, ACTIVITY_ROI* roi)
 {
     if (text.empty())
@@ -35,7 +38,8 @@ bool ParseRoi(const std::string& text, ACTIVITY_ROI* roi)
     int used = 0;
     ACTIVITY_ROI r;
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d%n", &r.x, &r.y, &r.width, &r.height, &used) != 4 ||
-        size_t(used) != text.size() || r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0)
+        size_t(used) != text.size() || r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x > kMaxSide ||
+        r.y > kMaxSide || r.width > kMaxSide || r.height > kMaxSide)
         return false;
     *roi = r;
     return true;
@@ -188,7 +192,7 @@ void AddActivityCommand(CLI::App& app)
         ->type_name("X,Y,W,H")
         ->check([](const std::string& text) {
             ACTIVITY_ROI r;
-            return ParseRoi(text, &r) ? std::string() : std::string("--roi takes X,Y,W,H (W and H above 0)");
+            return ParseRoi(text, &r) ? std::string() : std::string("--roi takes X,Y,W,H (W and H above 0, each at most 65536)");
         });
     cmd->add_option("--threshold", o->threshold, "percent of the region that must change to start a segment")
         ->check(CLI::Range(0.01, 100.0))

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int kModelVersion = 1;
+constexpr int kModelVersion = 2;
+constexpr int kFraction = 6;  // the background's fractional bits
+constexpr int kMaxStill = 30000;
 constexpr int kHistogramOffset = 255;  // differences -255..255
 
 }  // namespace
@@ -32,7 +34,7 @@ void CActivityModel::Start(const REDUCED_LUMA& frame)
     const size_t n = frame.cells.size();
     m_background.resize(n);
     for (size_t i = 0; i < n; ++i)
-        m_background[i] = int32_t(frame.cells[i]) << 8;
+        m_background[i] = int16_t(frame.cells[i] << kFraction);
     m_previous.assign(frame.cells.begin(), frame.cells.end());
     m_still.assign(n, 0);
     m_inRoi.assign(n, 0);
@@ -42,7 +44,8 @@ void CActivityModel::Start(const REDUCED_LUMA& frame)
     for (int y = 0; y < m_height; ++y) {
         for (int x = 0; x < m_width; ++x) {
             const int cx = x * m_cellWidth + m_cellWidth / 2, cy = y * m_cellHeight + m_cellHeight / 2;
-            const bool in = r.Empty() || (cx >= r.x && cy >= r.y && cx < r.x + r.width && cy < r.y + r.height);
+            const bool in = r.Empty() || (cx >= r.x && cy >= r.y && cx < int64_t(r.x) + r.width &&
+                                          cy < int64_t(r.y) + r.height);
             m_inRoi[size_t(y) * size_t(m_width) + size_t(x)] = in ? 1 : 0;
             m_roiCells += in ? 1 : 0;
         }
@@ -58,10 +61,10 @@ int CActivityModel::GlobalShift(const REDUCED_LUMA& frame)
     uint32_t* h = m_histogram.data();
     const size_t n = frame.cells.size();
     const uint8_t* cells = frame.cells.data();
-    const int32_t* background = m_background.data();
+    const int16_t* background = m_background.data();
     // Every other cell is plenty for a median.
     for (size_t i = 0; i < n; i += 2) {
-        const int d = int(cells[i]) - ((background[i] + 128) >> 8);
+        const int d = int(cells[i]) - ((background[i] + (1 << (kFraction - 1))) >> kFraction);
         ++h[((i >> 1) & 3) * kBins + size_t(std::clamp(d, -kHistogramOffset, kHistogramOffset) + kHistogramOffset)];
     }
     const uint32_t half = uint32_t((n + 1) / 2 / 2);
@@ -83,36 +86,37 @@ uint16_t CActivityModel::Feed(const REDUCED_LUMA& frame)
         Start(frame);
         return 0;
     }
-    const int shift = GlobalShift(frame) * 256;
-    const int threshold = m_params.cellThreshold * 256;
-    const int stillLimit = std::max(1, m_params.cellThreshold / 2);
-    const int adapt = std::clamp(m_params.adaptShift, 0, 16);
-    const int absorb = std::clamp(m_params.absorbFrames, 1, 60000);
+    const int16_t shift = int16_t(GlobalShift(frame) * (1 << kFraction));
+    const int16_t threshold = int16_t(std::clamp(m_params.cellThreshold, 1, 255) << kFraction);
+    const int16_t stillLimit = int16_t(std::max(1, m_params.cellThreshold / 2));
+    const int adapt = std::clamp(m_params.adaptShift, 0, 12);
+    const int16_t absorb = int16_t(std::clamp(m_params.absorbFrames, 1, kMaxStill));
     // Background cells move by about shift >> adapt a frame as the lighting
     // changes; changed cells are moved the same way.
-    const int follow = shift >= 0 ? (shift >> adapt) : -((-shift) >> adapt);
+    const int16_t follow = int16_t(shift >= 0 ? (shift >> adapt) : -((-shift) >> adapt));
     // Without branches, so that the compiler vectorises it. Rounding toward
-    // zero keeps the update symmetric.
+    // zero keeps the update symmetric; the background stays in 0..255 levels.
     int changed = 0;
     const size_t n = frame.cells.size();
     const uint8_t* cells = frame.cells.data();
-    int32_t* background = m_background.data();
-    int32_t* previous = m_previous.data();
-    int32_t* stillFor = m_still.data();
-    const int32_t* inRoi = m_inRoi.data();
+    int16_t* background = m_background.data();
+    int16_t* previous = m_previous.data();
+    int16_t* stillFor = m_still.data();
+    const int16_t* inRoi = m_inRoi.data();
     for (size_t i = 0; i < n; ++i) {
-        const int32_t cur = cells[i];
-        const int32_t bg = background[i];
-        const int32_t d = (cur << 8) - bg;
-        const int32_t e = d - shift;
-        const int32_t fg = (e > threshold) | (e < -threshold);
-        const int32_t still = (cur - previous[i] <= stillLimit) & (previous[i] - cur <= stillLimit);
+        const int16_t cur = cells[i];
+        const int16_t bg = background[i];
+        const int16_t d = int16_t((cur << kFraction) - bg);
+        const int16_t e = int16_t(d - shift);
+        const int16_t fg = (e > threshold) | (e < -threshold);
+        const int16_t still = (cur - previous[i] <= stillLimit) & (previous[i] - cur <= stillLimit);
         previous[i] = cur;
-        const int32_t count = fg & still ? std::min(stillFor[i] + 1, 60000) : 0;
-        const int32_t absorbed = count >= absorb;
-        const int32_t step = d >= 0 ? (d >> adapt) : -((-d) >> adapt);
-        background[i] = absorbed ? (cur << 8) : fg ? bg + follow : bg + step;
-        stillFor[i] = absorbed ? 0 : count;
+        const int16_t count = fg & still ? int16_t(std::min(stillFor[i] + 1, kMaxStill)) : int16_t(0);
+        const int16_t absorbed = count >= absorb;
+        const int16_t step = int16_t(d >= 0 ? (d >> adapt) : -((-d) >> adapt));
+        const int next = absorbed ? (cur << kFraction) : fg ? bg + follow : bg + step;
+        background[i] = int16_t(std::clamp(next, 0, 255 << kFraction));
+        stillFor[i] = absorbed ? int16_t(0) : count;
         changed += fg & (1 - absorbed) & inRoi[i];
     }
     if (m_roiCells == 0)

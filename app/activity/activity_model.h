@@ -48,11 +48,11 @@ private:
 
     ACTIVITY_PARAMS m_params;
     int m_width = 0, m_height = 0, m_cellWidth = 0, m_cellHeight = 0;
-    // Per cell, all 32-bit so that the loops vectorise.
-    std::vector<int32_t> m_background;  // levels * 256
-    std::vector<int32_t> m_previous;
-    std::vector<int32_t> m_still;       // frames a changed cell has stayed still
-    std::vector<int32_t> m_inRoi;       // 1 inside the region
+    // Per cell, all 16-bit so that the loop vectorises eight cells wide.
+    std::vector<int16_t> m_background;  // levels * 64
+    std::vector<int16_t> m_previous;
+    std::vector<int16_t> m_still;       // frames a changed cell has stayed still
+    std::vector<int16_t> m_inRoi;       // 1 inside the region
     int m_roiCells = 0;
     std::vector<uint32_t> m_histogram;
 };

@@ -33,12 +33,15 @@ ACTIVITY_SCENE Scene()
 }
 
 // The clip: 0 the known-activity scene, 1 the test pattern (more texture
-// and motion, a dearer decode). Written once, before any timing.
+// and motion, a dearer decode) or QV_ACTIVITY_BENCH_CLIP. Written once,
+// before any timing.
 std::string MakeClip(int which);
 
+// QV_ACTIVITY_BENCH_CLIP names a clip of one's own in place of the pattern.
 const std::string& ClipPath(int which)
 {
-    static const std::string paths[2] = {MakeClip(0), MakeClip(1)};
+    static const char* own = std::getenv("QV_ACTIVITY_BENCH_CLIP");
+    static const std::string paths[2] = {MakeClip(0), own && *own ? std::string(own) : MakeClip(1)};
     return paths[which];
 }
 
@@ -187,6 +190,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove(ClipPath(0));
-    std::filesystem::remove(ClipPath(1));
+    const char* own = std::getenv("QV_ACTIVITY_BENCH_CLIP");
+    if (!own || !*own)
+        std::filesystem::remove(ClipPath(1));
     return 0;
 }

@@ -1,8 +1,9 @@
-// The activity scan's cost: a D1 H.264 export clip (the known-activity
-// scene, 20 s; and the test pattern) scanned on the group pool beside the same walk decoding
-// only, at 1 and 4 threads; and the measure per frame (box-filtered luma,
-// the adaptive background) beside libyuv's box downscale to the same size
-// with a plain sum of absolute differences against the previous frame.
+// The activity scan's cost: D1 H.264 export clips (the known-activity
+// scene and the test pattern, 20 s each) scanned on the group pool beside
+// the same walk decoding only, at 1 and 4 threads; and the measure per
+// frame (box-filtered luma, the adaptive background) beside libyuv's box
+// downscale to the same size with a plain sum of absolute differences
+// against the previous frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/activity/activity_segments.h"
+#include "app/activity/activity_walk.h"
 #include "app/cli/activity_scan.h"
 #include "tools/clipwriter/activity_scene.h"
 #include "tools/clipwriter/avi_clip.h"
@@ -203,6 +204,40 @@ TEST_F(ActivityScanTest, ThreadCountsGiveTheSameScoresAndTheCacheFollowsTheFile)
     ScanClipActivity(clip, ACTIVITY_PARAMS{}, 4, true, &cutCache);
     EXPECT_FALSE(cutCache.fromCache);
     EXPECT_EQ(cutCache.scan.scores, changed.scan.scores);
+}
+
+TEST_F(ActivityScanTest, TheWindowsScanInFrameOrderGivesThePoolsScores)
+{
+    const std::vector<SCENE_CLIP> clips = {
+        {"cut.exp", "QM2070", 352, 288, 120, false, 0, 0, 9, true},
+        {"avi.avi", "", 352, 288, 120, false, 0, 3},
+    };
+    for (const SCENE_CLIP& c : clips) {
+        SCOPED_TRACE(c.name);
+        ACTIVITY_SCENE scene;
+        scene.objects = {{40, 90, 10, 100, 40, 48, 4, 0}};
+        std::string error;
+        ASSERT_TRUE(WriteScene(Path(c.name), c, scene, &error)) << error;
+        ACTIVITY_SCAN_RUN pool;
+        ScanClipActivity(Path(c.name), ACTIVITY_PARAMS{}, 4, false, &pool);
+        ACTIVITY_SCAN inOrder;
+        ASSERT_TRUE(ScanActivityInOrder(Path(c.name), ACTIVITY_PARAMS{}, nullptr, &inOrder, &error)) << error;
+        EXPECT_EQ(inOrder.scores, pool.scan.scores);
+        EXPECT_EQ(inOrder.times, pool.scan.times);
+        EXPECT_EQ(inOrder.fps, pool.scan.fps);
+        EXPECT_EQ(inOrder.avi, pool.scan.avi);
+        // Cached for the headless tool too.
+        ACTIVITY_SCAN_RUN cached;
+        ScanClipActivity(Path(c.name), ACTIVITY_PARAMS{}, 4, true, &cached);
+        EXPECT_TRUE(cached.fromCache);
+    }
+    std::atomic<bool> cancel{true};
+    ACTIVITY_SCAN none;
+    std::string error;
+    ACTIVITY_PARAMS other;
+    other.roi = {0, 0, 50, 50};
+    EXPECT_FALSE(ScanActivityInOrder(Path("cut.exp"), other, &cancel, &none, &error));
+    EXPECT_EQ(error, "cancelled");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void AddExportCommand(CLI::App& app);
 void AddPlayCommand(CLI::App& app);
 void AddSnapshotCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
+void AddActivityCommand(CLI::App& app);
 
 struct STILL_COMMAND_OPTIONS;
 int RunPrintCommand(const STILL_COMMAND_OPTIONS& options);

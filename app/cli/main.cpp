@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     AddPlayCommand(app);
     AddSnapshotCommand(app);
     AddPrintCommand(app);
+    AddActivityCommand(app);
 
     if (argc > 1 && argv[1][0] != '-') {
         bool known = false;

@@ -65,7 +65,7 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
             return false;
         }
         if (!EncodeFamily2Frames(options.width, options.height, encode, options.gop, options.fps, frames,
-                                 &res.error, nullptr, options.headersOnce))
+                                 &res.error, nullptr, options.headersOnce, options.source))
             return false;
     } else {
         H264Encoder encoder;
@@ -75,7 +75,7 @@ bool MakeAviClip(const std::string& path, const AVI_CLIP_OPTIONS& options, AVI_C
         }
         PlanarPicture pic;
         for (int i = 0; i < encode; ++i) {
-            DrawTestPicture(pic, options.width, options.height, i, options.fps);
+            DrawSourcePicture(options.source, pic, options.width, options.height, i, options.fps);
             if (!encoder.Encode(pic, frames)) {
                 res.error = "encoding failed";
                 return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/clipwriter/avi_writer.h"
+#include "tools/clipwriter/test_pattern.h"
 
 struct AVI_CLIP_OPTIONS {
     int variant = 3;
@@ -29,6 +30,7 @@ struct AVI_CLIP_OPTIONS {
     uint8_t camera = 0, mode = 1;
     bool strayBytes = false;    // H.264 of variants 2 and 3: the length header, then bytes
                                 // like an IDR slice after the access unit (variant 3: codec word 4)
+    PictureSource source;       // what the pictures show (empty: the test pattern)
 };
 
 struct AVI_CLIP_RESULT {

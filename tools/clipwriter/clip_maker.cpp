@@ -88,11 +88,12 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
     std::vector<EncodedFrame> frames;
     const int encode = FramesToEncode(options.frames, options.gop, options.leadDeltas);
     if (options.mjpeg) {
-        if (!EncodeMjpegFrames(options.width, options.height, fps, encode, options.mjpeg, frames, &res.error))
+        if (!EncodeMjpegFrames(options.width, options.height, fps, encode, options.mjpeg, frames, &res.error,
+                               options.source))
             return false;
     } else if (mpeg4) {
         if (!EncodeMpeg4ClipFrames(family == 2, options.width, options.height, encode, options.gop, fps, frames,
-                                   &res.error, options.headersOnce))
+                                   &res.error, options.headersOnce, options.source))
             return false;
     } else {
         H264Encoder encoder;
@@ -102,7 +103,7 @@ bool MakeExportClip(const std::string& path, const CLIP_OPTIONS& options, CLIP_R
         }
         PlanarPicture pic;
         for (int i = 0; i < encode; ++i) {
-            DrawTestPicture(pic, options.width, options.height, i, fps);
+            DrawSourcePicture(options.source, pic, options.width, options.height, i, fps);
             if (!encoder.Encode(pic, frames)) {
                 res.error = "encoding failed";
                 return false;

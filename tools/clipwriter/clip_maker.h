@@ -8,6 +8,7 @@
 
 #include "tools/clipwriter/export_writer.h"
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/test_pattern.h"
 
 struct CLIP_OPTIONS {
     EXPORT_FILE_OPTIONS file;
@@ -25,6 +26,7 @@ struct CLIP_OPTIONS {
     uint32_t startTime = 1767323045;  // 2026-01-02 03:04:05 UTC
     uint32_t camera = 0;
     uint32_t mode = 1;
+    PictureSource source;  // what the pictures show (empty: the test pattern)
 };
 
 struct CLIP_RESULT {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/clipfiles/avi_reader.h"
+#include "tools/clipwriter/activity_scene.h"
 #include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
@@ -27,7 +28,13 @@ int Usage()
                  "       --headers-once: stream headers only in the clip's first key frame\n"
                  "       --stray-bytes: AVI H.264 records carry bytes like an IDR slice after the access unit\n"
                  "       --lead-deltas N: the clip begins with N delta frames of a group whose key frame\n"
-                 "         is not in the clip (1 <= N < gop)\n");
+                 "         is not in the clip (1 <= N < gop)\n"
+                 "       either form: [--scene] [--scene-object FIRST-LAST@X,Y,WxH[:DX,DY]]... [--scene-noise N]\n"
+                 "         [--scene-light N] [--scene-interlaced]\n"
+                 "       --scene: a still background with pixel noise (up to N levels) and a slow lighting\n"
+                 "         swing (up to N levels) in place of the test pattern; each --scene-object is a box\n"
+                 "         on view from frame FIRST to LAST at X,Y (moving DX,DY a frame); with\n"
+                 "         --scene-interlaced the bottom field shows the objects half a frame later\n");
     return 2;
 }
 
@@ -90,6 +97,8 @@ int main(int argc, char** argv)
     avi.audio = AVI_AUDIO_QA;
     bool aviMode = false, exportOnly = false;
     long long stampRecord = 0, stampValue = 0;
+    bool scene = false;
+    ACTIVITY_SCENE activity;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -100,7 +109,22 @@ int main(int argc, char** argv)
                 std::exit(2);
             }
         };
-        if (a == "--avi") {
+        if (a == "--scene") {
+            scene = true;
+        } else if (a == "--scene-object" && hasValue) {
+            SCENE_OBJECT o;
+            if (!ParseSceneObject(argv[++i], &o)) {
+                std::fprintf(stderr, "qv-clipwriter: --scene-object needs FIRST-LAST@X,Y,WxH[:DX,DY]\n");
+                return 2;
+            }
+            activity.objects.push_back(o), scene = true;
+        } else if (a == "--scene-noise") {
+            intArg(&v), activity.noise = int(v), scene = true;
+        } else if (a == "--scene-light") {
+            intArg(&v), activity.light = int(v), scene = true;
+        } else if (a == "--scene-interlaced") {
+            activity.interlaced = true, scene = true;
+        } else if (a == "--avi") {
             intArg(&v), aviMode = true, avi.variant = int(v);
         } else if (a == "--ext1") {
             avi.ext1 = true;
@@ -198,6 +222,8 @@ int main(int argc, char** argv)
         const bool pal = options.height == 288 || options.height == 576;
         options.frames = seconds * (options.fps > 0 ? options.fps : pal ? 25 : 30);
     }
+    if (scene)
+        options.source = avi.source = ScenePictureSource(activity);
     if (aviMode) {
         if (exportOnly)
             return Usage();

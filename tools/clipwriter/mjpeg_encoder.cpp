@@ -36,7 +36,7 @@ void CopyRows(uint8_t* dst, int dstStride, const uint8_t* src, int width, int ro
 }  // namespace
 
 bool EncodeMjpegFrames(int width, int height, int fps, int frames, int sampling,
-                       std::vector<EncodedFrame>& out, std::string* error)
+                       std::vector<EncodedFrame>& out, std::string* error, const PictureSource& source)
 {
     auto fail = [&](const char* what) {
         if (error)
@@ -74,7 +74,7 @@ bool EncodeMjpegFrames(int width, int height, int fps, int frames, int sampling,
     PlanarPicture pic;
     const int repeat = sampling == 422 ? 2 : 1;
     for (int i = 0; i < frames; ++i) {
-        DrawTestPicture(pic, width, height, i, fps);
+        DrawSourcePicture(source, pic, width, height, i, fps);
         if (av_frame_make_writable(m.frame) < 0)
             return fail("out of memory");
         CopyRows(m.frame->data[0], m.frame->linesize[0], pic.Y(), width, height, 1);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "tools/clipwriter/h264_encoder.h"
+#include "tools/clipwriter/test_pattern.h"
 
 // sampling: 420 or 422. Appends `frames` pictures of the pattern.
 bool EncodeMjpegFrames(int width, int height, int fps, int frames, int sampling,
-                       std::vector<EncodedFrame>& out, std::string* error);
+                       std::vector<EncodedFrame>& out, std::string* error, const PictureSource& source = {});

@@ -25,7 +25,7 @@ int SubStreamCount(int width, int height, int* standard)
 }  // namespace
 
 bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, std::vector<EncodedFrame>& out,
-                         std::string* error, int* standardOut, bool headersOnce)
+                         std::string* error, int* standardOut, bool headersOnce, const PictureSource& source)
 {
     PlanarPicture pic;
     int standard = 0;
@@ -37,7 +37,7 @@ bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, st
         return false;
     }
     for (int i = 0; i < frames; ++i) {
-        DrawTestPicture(pic, width, height, i, fps);
+        DrawSourcePicture(source, pic, width, height, i, fps);
         EncodedFrame f;
         if (!enc.EncodeFrame(pic.data.data(), &f.data, &f.key)) {
             *error = "mpeg4 encoding failed";
@@ -51,13 +51,14 @@ bool EncodeFamily2Frames(int width, int height, int frames, int gop, int fps, st
 }
 
 bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int gop, int fps,
-                           std::vector<EncodedFrame>& out, std::string* error, bool headersOnce)
+                           std::vector<EncodedFrame>& out, std::string* error, bool headersOnce,
+                           const PictureSource& source)
 {
     PlanarPicture pic;
     if (family2) {
         int standard = 0;
         const size_t first = out.size();
-        if (!EncodeFamily2Frames(width, height, frames, gop, fps, out, error, &standard, headersOnce))
+        if (!EncodeFamily2Frames(width, height, frames, gop, fps, out, error, &standard, headersOnce, source))
             return false;
         for (size_t i = first; i < out.size(); ++i)
             out[i].data = MakeFamily2Payload(out[i].data, standard);
@@ -73,7 +74,7 @@ bool EncodeMpeg4ClipFrames(bool family2, int width, int height, int frames, int 
         return false;
     }
     for (int i = 0; i < frames; ++i) {
-        DrawTestPicture(pic, width, height, i, fps);
+        DrawSourcePicture(source, pic, width, height, i, fps);
         EncodedFrame f;
         if (!enc.Encode(pic.data.data(), &f.data, i % o.gopSize == 0, &f.key)) {
             *error = "mpeg4 encoding failed";

@@ -92,6 +92,14 @@ void DrawTestPicture(PlanarPicture& pic, int width, int height, int n, int fps)
     }
 }
 
+void DrawSourcePicture(const PictureSource& source, PlanarPicture& pic, int width, int height, int n, int fps)
+{
+    if (source)
+        source(pic, width, height, n, fps);
+    else
+        DrawTestPicture(pic, width, height, n, fps);
+}
+
 void MakeTone(int16_t* out, int count, int64_t first, int sampleRate)
 {
     for (int i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A planar 4:2:0 picture (Y, then U, then V; rows packed).
@@ -19,6 +20,11 @@ struct PlanarPicture {
 // Frame n of the pattern: colour bars sliding sideways, a bouncing square
 // and the clip time (mm:ss.ff) in large digits. Width and height even.
 void DrawTestPicture(PlanarPicture& pic, int width, int height, int n, int fps);
+
+// What draws frame n of a clip; the encoders take one (empty: the pattern).
+using PictureSource = std::function<void(PlanarPicture& pic, int width, int height, int n, int fps)>;
+// Frame n from source, or from DrawTestPicture when source is empty.
+void DrawSourcePicture(const PictureSource& source, PlanarPicture& pic, int width, int height, int n, int fps);
 
 // 16-bit mono samples of a 1 kHz tone (with a short beep every second),
 // continuing from sample index first.

@@ -1,0 +1,37 @@
+// The luma plane at a reduced size: the mean of each cell (a box filter),
+// the input of the activity model. Cells are an even number of rows high,
+// so each holds as many lines of the top field as of the bottom one and an
+// interlaced frame's field motion does not show in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct REDUCED_LUMA {
+    int width = 0, height = 0;  // in cells
+    int cellWidth = 0, cellHeight = 0;  // in pixels
+    std::vector<uint8_t> cells;  // width * height means, rounded
+};
+
+// The cell size for a picture: 8 x 8 pixels from 640 wide (D1), 4 x 4 from
+// 256 (CIF), else 2 x 2.
+void CellSizeFor(int width, int height, int* cellWidth, int* cellHeight);
+
+// Reduces the luma plane (width x height, stride bytes a row). Pixels right
+// of and below the last whole cell are left out. out is empty when the
+// picture holds no whole cell.
+void ReduceLuma(const uint8_t* luma, ptrdiff_t stride, int width, int height, REDUCED_LUMA* out);
+
+// The row kernel: for `cells` cells of cellWidth (4 or 8, or any for the
+// scalar one) pixels across, the sums of `rows` rows into sums[0..cells).
+using CellSumKernel = void (*)(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth,
+                               uint32_t* sums);
+void CellSums_C(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint32_t* sums);
+#if defined(__x86_64__) || defined(__i386__)
+// Cell widths 4 and 8; others go to the scalar kernel.
+void CellSums_SSE2(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint32_t* sums);
+#endif
+// The kernel in use (the scalar one under QUORVEX_CPU=none), chosen once.
+CellSumKernel ActiveCellSums();
+const char* ActiveCellSumsName();

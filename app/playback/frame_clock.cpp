@@ -67,8 +67,7 @@ int FrameMsInSecond(const std::function<bool(int64_t, uint32_t*)>& secondOf, int
         int64_t ref = n;
         if (secondOf(v + after + 1, &next)) {
             const int64_t m = RunLength(secondOf, v + after + 1, +1, next, &closed);
-            if (closed)
-                ref = std::max(m, n);
+            ref = std::max(m, n);
         }
         ms = 1000 - (n - before) * 1000 / ref;
     } else if (startClosed && !endClosed) {
@@ -78,8 +77,7 @@ int FrameMsInSecond(const std::function<bool(int64_t, uint32_t*)>& secondOf, int
         int64_t ref = n;
         if (secondOf(v - before - 1, &previous)) {
             const int64_t m = RunLength(secondOf, v - before - 1, -1, previous, &closed);
-            if (closed)
-                ref = std::max(m, n);
+            ref = std::max(m, n);
         }
         ms = before * 1000 / ref;
     }

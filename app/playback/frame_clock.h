@@ -22,7 +22,8 @@ struct FRAME_CLOCK {
 // The milliseconds of frame v within its recorded second. The recorders
 // store whole seconds: the frames of one second are spread evenly over it,
 // a second the clip begins inside ends with its frames, one it ends inside
-// begins with them, each spaced as its whole neighbour second. secondOf(u,
+// begins with them, each spaced as its neighbour second (or by its own
+// count when that is larger). secondOf(u,
 // &s) gives frame u's second, false for a frame not known. 0..999.
 int FrameMsInSecond(const std::function<bool(int64_t, uint32_t*)>& secondOf, int64_t v);
 

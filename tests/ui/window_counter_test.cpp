@@ -95,6 +95,20 @@ TEST_F(WindowCounter, CounterShowsFrameTimeAndDurationPausedAndPlaying)
     EXPECT_TRUE(playing.contains(" / 0:00:07.900")) << playing.toStdString();
 }
 
+TEST_F(WindowCounter, AviClipsCountByTheStreamsRate)
+{
+    const std::string avi = Clip("ten.avi", "--avi 3 --ext1 --size 352x288 --frames 30 --fps 10 --gop 10 --no-audio");
+    OpenPaused(avi);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Home);
+    ASSERT_TRUE(PausedAt(0));
+    QTest::keyClick(m_dialog.get(), Qt::Key_Right);
+    ASSERT_TRUE(PausedAt(10));
+    const QString text = CounterText();
+    EXPECT_TRUE(text.startsWith("Frame 10    ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(R"(    \d\d:\d\d:\d\d    0:00:01\.000 / 0:00:02\.900    )")))
+        << text.toStdString();
+}
+
 TEST_F(WindowCounter, ArrowsSeekByTimeAndKeepTheTransport)
 {
     OpenAtFirst();

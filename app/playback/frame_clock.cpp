@@ -98,7 +98,8 @@ namespace {
 // The stream time of an AVI frame.
 int64_t AviFrameMs(CDisplayThread& thread, int64_t frame, int64_t frames)
 {
-    return frames > 1 ? frame * thread.AviSpanMs() / (frames - 1) : 0;
+    // In 128 bits: a header's odd rate must not overflow the product.
+    return frames > 1 ? int64_t(__int128(frame) * thread.AviSpanMs() / (frames - 1)) : 0;
 }
 
 }  // namespace

@@ -4,11 +4,10 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
-#include "app/ui/picture_slider.h"
-#include "app/ui/static_view.h"
-
 #include "app/playback/thread_messages.h"
+#include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
+#include "app/ui/static_view.h"
 
 bool CPlayerDialog::NavigationKey(QKeyEvent* event)
 {

@@ -135,8 +135,8 @@ TEST_F(WindowCounter, ArrowsSeekByTimeAndKeepTheTransport)
     const int64_t before = Shown();
     QTest::keyClick(m_dialog.get(), Qt::Key_Right);
     ASSERT_TRUE(WaitEvents([&] { return Shown() >= before + 10; }));
-    RunEvents(150);
-    EXPECT_TRUE(Thread().Playing());
+    const int64_t landed = Shown();
+    EXPECT_TRUE(WaitEvents([&] { return Shown() > landed; })) << landed;
     EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Playing);
 }
 

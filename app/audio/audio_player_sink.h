@@ -18,6 +18,8 @@ public:
     void Pause() override;
     void Restart() override;
     void ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders) override;
+    // The device's volume: an atomic, no lock.
+    void SetVolume(int percent) override { m_player.SetVolume(percent); }
 
     CAudioPlayer& Player() { return m_player; }
 

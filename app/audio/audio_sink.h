@@ -30,4 +30,7 @@ public:
     virtual void Restart() = 0;
     // Drops everything queued and reopens the device for rate and bits.
     virtual void ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders) = 0;
+    // The listening volume in percent (0: muted, 100: as recorded), for
+    // what is heard only: decoded samples are not changed. Any thread.
+    virtual void SetVolume(int percent) { (void)percent; }
 };

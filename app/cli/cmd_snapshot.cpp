@@ -1,5 +1,7 @@
 // quorvex-cli snapshot: saves one picture of a clip as the JPEG the
-// snapshot dialog would save, under the name it would propose.
+// snapshot dialog would save, under the name it would propose (the frame
+// number appended when another frame of that second has it), with the
+// comment naming the clip's SHA-256, the frame, its time and camera.
 #include <cstdio>
 
 #include <memory>
@@ -7,7 +9,9 @@
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 #include "app/cli/still_command.h"
+#include "app/export/file_digest.h"
 #include "app/still/folder_rules.h"
+#include "app/still/snapshot_comment.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -28,10 +32,23 @@ int RunSnapshotCommand(const STILL_COMMAND_OPTIONS& o)
         std::fprintf(stderr, "quorvex-cli: snapshot: a %dx%d picture cannot be saved\n", input.width, input.height);
         return 1;
     }
-    const std::string name = SnapshotDefaultName(input.ipCamera, input.cameraText, input.timeText);
-    const SnapshotResult r = SaveSnapshot(picture, o.out, name, stderr,
-                                          o.overwrite ? SnapshotOverwrite::ReplaceExisting
-                                                      : SnapshotOverwrite::KeepExisting);
+    FILE_DIGESTS digests;
+    std::string error;
+    if (!DigestFile(o.clip, &digests, &error)) {
+        std::fprintf(stderr, "quorvex-cli: %s: %s\n", o.clip.c_str(), error.c_str());
+        return 2;
+    }
+    const std::string order = o.time.dateOrder == DATE_ORDER_MDY ? "mm/dd/yyyy" : "dd/mm/yyyy";
+    const std::string comment = SnapshotComment(digests.sha256, o.frame, input.timeText,
+                                                order + (o.time.utc ? ", UTC" : ", local time"), input.cameraText);
+    const SnapshotOverwrite overwrite =
+        o.overwrite ? SnapshotOverwrite::ReplaceExisting : SnapshotOverwrite::KeepExisting;
+    std::string name = SnapshotDefaultName(input.ipCamera, input.cameraText, input.timeText);
+    SnapshotResult r = SaveSnapshot(picture, o.out, name, stderr, overwrite, comment);
+    if (r == SnapshotResult::Exists) {
+        name = SnapshotNameWithFrame(name, o.frame);
+        r = SaveSnapshot(picture, o.out, name, stderr, overwrite, comment);
+    }
     if (r == SnapshotResult::Exists) {
         std::fprintf(stderr, "quorvex-cli: snapshot: %s exists (--overwrite replaces it)\n",
                      SnapshotTargetPath(o.out, name).c_str());

@@ -148,6 +148,12 @@ uint32_t CAviReader::GetFrameCount()
     return m_file.IsOpen() ? m_frames : 0;
 }
 
+int64_t CAviReader::FrameTimeMs(uint32_t n)
+{
+    ObjectLockGuard g(m_lock);
+    return m_file.IsOpen() ? m_file.SampleToTimeMs(m_video, n) : 0;
+}
+
 int CAviReader::GetVariant()
 {
     ObjectLockGuard g(m_lock);

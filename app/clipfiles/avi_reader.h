@@ -51,6 +51,8 @@ public:
     bool IsOpen();
 
     uint32_t GetFrameCount();
+    // The stream time of video frame n in ms (its rate and scale), 0 when closed.
+    int64_t FrameTimeMs(uint32_t n);
     int GetVariant();
     // Copies the record and returns its length word; 0 (nothing copied)
     // when the file has none.

@@ -50,8 +50,10 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
     m_cache.Clear();
     ForgetStreamHeaders();
     window.m_nTotalFrames = 0;
+    m_aviSpanMs = 0;
     bool ok;
     uint32_t frames = 0;
+    int64_t span = 0;
     EXT1_RECORD ext;
     uint32_t extLength = 0;
     int variant = 0;
@@ -65,6 +67,7 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
             variant = m_avi.GetVariant();
             extLength = m_avi.GetExtension(&ext);
             frames = m_avi.GetFrameCount();
+            span = frames > 1 ? m_avi.FrameTimeMs(frames - 1) - m_avi.FrameTimeMs(0) : 0;
         }
     }
     if (!ok) {
@@ -82,6 +85,7 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
             window.m_nIpCamera = int(ext.ipCamera);
     }
     window.m_nTotalFrames = int(std::min<uint32_t>(frames, INT32_MAX));
+    m_aviSpanMs = std::max<int64_t>(span, 0);
     if (frames == 0) {
         window.SetClipPath(path);
         ReportEmptyClip();

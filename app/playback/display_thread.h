@@ -118,6 +118,9 @@ public:
     // Video frames of the clip as far as known: the index's count for an
     // export clip, the frame count for an AVI clip.
     int64_t VideoFrameCount() const;
+    // The open AVI clip's stream time from its first to its last video
+    // frame in ms (0 for an export clip or one frame).
+    int64_t AviSpanMs() const { return m_aviSpanMs.load(); }
     // The video frame on screen (0-based), -1 when none or not known yet.
     // Waits up to 10 s for the index to reach it, unless wait is false.
     int64_t ShownVideoFrame(bool wait = true);
@@ -253,6 +256,7 @@ private:
     std::atomic<int> m_aviVariant{0};
     std::atomic<uint32_t> m_aviCheckBlockSize{16};
     std::atomic<int> m_aviAudioWritten{0};  // since the last reset
+    std::atomic<int64_t> m_aviSpanMs{0};
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};

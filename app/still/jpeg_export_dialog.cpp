@@ -12,6 +12,7 @@
 
 #include "app/still/folder_picker.h"
 #include "app/still/print_layout.h"
+#include "app/still/snapshot_comment.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -123,7 +124,10 @@ CJpegExport::CJpegExport(const STILL_INPUT& input, TextLookup lookup, QWidget* p
     choose->setObjectName(QStringLiteral("30028"));
     choose->setGeometry(DluRect(258, 223, 17, 16));
     AddLabel("30056", T("FILENAME"), DluRect(7, 248, 54, 16));
-    m_name = AddEdit("30027", Text(SnapshotDefaultName(input.ipCamera, input.cameraText, input.timeText)),
+    m_proposed = SnapshotDefaultName(input.ipCamera, input.cameraText, input.timeText);
+    m_frame = input.frame;
+    m_comment = input.comment;
+    m_name = AddEdit("30027", Text(m_proposed),
                      DluRect(68, 246, 183, 15), true);
     m_name->setMaxLength(32);
     m_export = new QPushButton(T("SAVE"), this);
@@ -170,7 +174,7 @@ void CJpegExport::OnChooseFolder()
 
 void CJpegExport::OnExport()
 {
-    const std::string name = m_name->text().toStdString();
+    std::string name = m_name->text().toStdString();
     if (m_defaultFolder && !FolderExists(m_folder)) {
         bool created = false;
         SetFolder(DefaultSnapshotFolder(&created));
@@ -180,7 +184,12 @@ void CJpegExport::OnExport()
             return;
         }
     }
-    SnapshotResult r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::KeepExisting);
+    SnapshotResult r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::KeepExisting, m_comment);
+    if (r == SnapshotResult::Exists && name == m_proposed && m_frame >= 0) {
+        // Another frame of the same second: a name of its own, no question.
+        name = SnapshotNameWithFrame(m_proposed, m_frame);
+        r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::KeepExisting, m_comment);
+    }
     if (r == SnapshotResult::Exists) {
         const std::string question =
             "The file " + SnapshotTargetPath(m_folder, name) + " already exists. Do you want to replace it?";
@@ -189,7 +198,7 @@ void CJpegExport::OnExport()
             m_name->selectAll();
             return;
         }
-        r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::ReplaceExisting);
+        r = SaveSnapshot(*m_picture, m_folder, name, stdout, SnapshotOverwrite::ReplaceExisting, m_comment);
     }
     std::fflush(stdout);
     if (r != SnapshotResult::Saved) {

@@ -1,7 +1,8 @@
 // CJpegExport: the "save the paused picture as JPEG" dialog. It shows the
 // held picture, proposes a name from the channel and the recording time and
-// a folder, and saves the JPEG on Export. An existing file is replaced only
-// after the user agrees.
+// a folder, and saves the JPEG on Export. When the proposed name is taken
+// (another frame of the same second) the frame number is appended; any
+// other existing file is replaced only after the user agrees.
 #pragma once
 
 #include <QDialog>
@@ -42,6 +43,9 @@ private:
     std::string m_folder;
     bool m_defaultFolder = false;  // the home folder's default, made on the first save
     std::unique_ptr<CSnapshotPicture> m_picture;
+    std::string m_proposed;  // the proposed name
+    int64_t m_frame = -1;    // the frame, for a second snapshot of the same second
+    std::string m_comment;   // the JPEG's comment
     FOLDER_PROMPTS m_prompts;
     bool m_ownPrompts = false;  // given by the caller: the folder picker uses them too
     CStillPreview* m_preview = nullptr;

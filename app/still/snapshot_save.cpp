@@ -10,6 +10,7 @@
 #include <new>
 
 #include "app/still/jpeg_encoder.h"
+#include "app/still/snapshot_comment.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 
@@ -97,11 +98,12 @@ SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder,
 }
 
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
-                            const std::string& typedName, FILE* messages, SnapshotOverwrite overwrite)
+                            const std::string& typedName, FILE* messages, SnapshotOverwrite overwrite,
+                            const std::string& comment)
 {
     std::string jpeg;
     const SnapshotResult encoded = EncodeSnapshot(picture, &jpeg);
     if (encoded != SnapshotResult::Saved)
         return Fail(messages, encoded);
-    return WriteSnapshot(jpeg, folder, typedName, messages, overwrite);
+    return WriteSnapshot(JpegWithComment(jpeg, comment), folder, typedName, messages, overwrite);
 }

@@ -39,6 +39,8 @@ SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg
 SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder, const std::string& typedName,
                              FILE* messages = stdout, SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);
 
+// comment: the JPEG's COM text ("" for none).
 SnapshotResult SaveSnapshot(const CSnapshotPicture& picture, const std::string& folder,
                             const std::string& typedName, FILE* messages = stdout,
-                            SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);
+                            SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting,
+                            const std::string& comment = std::string());

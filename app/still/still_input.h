@@ -16,4 +16,6 @@ struct STILL_INPUT {
     std::string timeText;                        // " dd/mm/yyyy hh:mm:ss" in the chosen date order
     std::string cameraText;                      // " IP n" or " n"
     std::string modeText;                        // " <mode>"
+    int64_t frame = -1;                          // the frame number, -1 when not known
+    std::string comment;                         // the snapshot's JPEG comment, "" for none
 };

@@ -140,6 +140,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
         setWindowIcon(QIcon(icon));
 
     BuildControls();
+    BuildDailyControls();
     BuildMenus();
     LoadPictures();
     m_core->PaintIdlePicture();
@@ -177,7 +178,7 @@ void CPlayerDialog::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_client = new QWidget(this);
-    const DLG_RECT size = DluToPixels({0, 0, 439, 422});
+    const DLG_RECT size = DluToPixels({0, 0, 439, 432});
     m_client->setFixedSize(size.w, size.h);
     layout->addWidget(m_client);
 
@@ -477,20 +478,6 @@ void CPlayerDialog::PrintCommand()
         std::vector<uint8_t> held;
         if (StillInput(&input, &held))
             PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
-                return GetString(s, k, d);
-            });
-    });
-}
-
-void CPlayerDialog::JpegSavingCommand()
-{
-    RunCommand([this] {
-        if (!StillCommandsAllowed())
-            return;
-        STILL_INPUT input;
-        std::vector<uint8_t> held;
-        if (StillInput(&input, &held))
-            RunJpegExportDialog(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
                 return GetString(s, k, d);
             });
     });

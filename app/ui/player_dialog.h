@@ -26,6 +26,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QWheelEvent;
+class CClipDigest;
 class CPictureButton;
 class CPictureSlider;
 class CStaticView;
@@ -108,6 +113,20 @@ public:
     // The frame number the title shows (paused on a picture), else -1.
     int64_t TitleFrame() const { return m_titleFrame; }
     void GoToTimeCommand();
+    // Left/Right (1 s) and Shift+Left/Right (10 s): the exact frame that far
+    // from the one on screen; paused stays paused, playing plays on.
+    void SeekSecondsCommand(int seconds);
+    // The sound: volume in percent (remembered) and mute (M).
+    void SetVolumeCommand(int percent);
+    void ToggleMuteCommand();
+    int Volume() const { return m_volumePercent; }
+    bool Muted() const { return m_muted; }
+    QSlider* VolumeSlider() const { return m_volume; }
+    QToolButton* MuteButton() const { return m_mute; }
+    // The frame counter under the status line, refreshed as it runs.
+    QLabel* Counter() const { return m_counter; }
+    void ShowCounter();
+    CClipDigest& Digest() { return *m_digest; }
     // Replaces the "go to time" entry (tests): returns the text or "" (cancelled).
     void SetTimeAsker(std::function<QString(const QString& format)> asker) { m_askTime = std::move(asker); }
 
@@ -178,6 +197,12 @@ protected:
 
 private:
     void BuildControls();
+    // The frame counter and the sound controls.
+    void BuildDailyControls();
+    // The volume and mute to the audio device, the button and tooltips.
+    void ApplyVolume();
+    // The wheel over the picture or the slider steps frames; true when taken.
+    bool WheelStep(QWheelEvent* event);
     // While a file is being written: asks whether to stop it and close;
     // true when nothing is being written or the user agreed.
     bool ConfirmStopJob();
@@ -277,4 +302,15 @@ private:
     bool m_shutDown = false;
     std::atomic<bool> m_paneUpdatePending{false};
     PANEL_TEXTS m_panelTexts;
+
+    QLabel* m_counter = nullptr;
+    QTimer* m_counterTimer = nullptr;
+    QToolButton* m_mute = nullptr;
+    QSlider* m_volume = nullptr;
+    int m_volumePercent = 100;
+    bool m_muted = false;
+    int m_wheelRest = 0;  // eighths of a degree not yet stepped
+    std::string m_counterLanguage;     // the language file of the texts below
+    QString m_frameFormat, m_speedFormat;
+    std::shared_ptr<CClipDigest> m_digest;
 };

@@ -1,13 +1,19 @@
 // CPlayerDialog: the keys. Space is play/pause wherever the focus is; the
-// frame, speed and mark keys reach the window from the slider and buttons.
+// frame, seek, speed, sound and mark keys reach the window from the slider
+// and buttons; the wheel over the picture or the slider steps frames.
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 #include "app/playback/thread_messages.h"
+#include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
+#include "app/ui/static_view.h"
 
 bool CPlayerDialog::NavigationKey(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    const bool other = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     switch (event->key()) {
     case Qt::Key_Period:
         StepFrameCommand(1);
@@ -16,10 +22,31 @@ bool CPlayerDialog::NavigationKey(QKeyEvent* event)
         StepFrameCommand(-1);
         return true;
     case Qt::Key_Right:
-    case Qt::Key_Left:
-        if (!ctrl)
+    case Qt::Key_Left: {
+        const int direction = event->key() == Qt::Key_Right ? 1 : -1;
+        if (ctrl)
+            StepFrameCommand(direction);
+        else if (!(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+            SeekSecondsCommand(direction * (event->modifiers() & Qt::ShiftModifier ? 10 : 1));
+        else
             return false;
-        StepFrameCommand(event->key() == Qt::Key_Right ? 1 : -1);
+        return true;
+    }
+    // The keypad's + and - only: the main keyboard's belong to the zoom.
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!keypad || other)
+            return false;
+        if (event->key() == Qt::Key_Plus)
+            SetSpeedCommand(std::min(m_speedQuarters * 2, int(SPEED_EIGHT)));
+        else
+            SetSpeedCommand(std::max(m_speedQuarters / 2, int(SPEED_QUARTER)));
+        return true;
+    case Qt::Key_M:
+        if (other)
+            return false;
+        if (!event->isAutoRepeat())
+            ToggleMuteCommand();
         return true;
     case Qt::Key_BracketRight:
         SetSpeedCommand(std::min(m_speedQuarters * 2, int(SPEED_EIGHT)));
@@ -56,6 +83,9 @@ bool CPlayerDialog::eventFilter(QObject* watched, QEvent* event)
     }
     // The slider and the buttons pass the frame and speed keys on to the window.
     if (event->type() == QEvent::KeyPress && NavigationKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::Wheel && (watched == m_pane || watched == m_slider) &&
+        WheelStep(static_cast<QWheelEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }

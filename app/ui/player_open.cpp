@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "app/ui/clip_digest.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
 
@@ -19,6 +20,7 @@ void CPlayerDialog::OpenCommand()
         }
         ClearMarksCommand();
         m_core->OpenCurrentPath(QFileInfo(path).absoluteFilePath().toStdString());
+        m_digest->Start(QFileInfo(path).absoluteFilePath().toStdString());
     });
 }
 
@@ -29,6 +31,7 @@ void CPlayerDialog::OpenCurrentPath(const QString& path)
             return;
         ClearMarksCommand();
         m_core->OpenCurrentPath(path.toStdString());
+        m_digest->Start(QFileInfo(path).absoluteFilePath().toStdString());
     });
 }
 

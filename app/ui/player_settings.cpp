@@ -1,6 +1,8 @@
 // CPlayerSettings, and the window's side of its remembered choices.
 #include "app/ui/player_settings.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +65,16 @@ QString CPlayerSettings::OpenFolder() const { return Store().value("openFolder")
 void CPlayerSettings::SetOpenFolder(const QString& folder) { Store().setValue("openFolder", folder); }
 QString CPlayerSettings::SaveFolder() const { return Store().value("saveFolder").toString(); }
 void CPlayerSettings::SetSaveFolder(const QString& folder) { Store().setValue("saveFolder", folder); }
+
+int CPlayerSettings::Volume() const
+{
+    bool ok = false;
+    const int v = Store().value("volume", 100).toInt(&ok);
+    return ok ? std::clamp(v, 0, 100) : 100;
+}
+void CPlayerSettings::SetVolume(int percent) { Store().setValue("volume", std::clamp(percent, 0, 100)); }
+bool CPlayerSettings::Muted() const { return Store().value("muted", false).toBool(); }
+void CPlayerSettings::SetMuted(bool on) { Store().setValue("muted", on); }
 
 QStringList CPlayerSettings::Recent() const
 {

@@ -24,6 +24,11 @@ public:
     void SetOpenFolder(const QString& folder);
     QString SaveFolder() const;
     void SetSaveFolder(const QString& folder);
+    // The sound's volume in percent (100 before the first choice) and mute.
+    int Volume() const;
+    void SetVolume(int percent);
+    bool Muted() const;
+    void SetMuted(bool on);
     // Clips opened, the newest first, at most kMaxRecent.
     QStringList Recent() const;
     void AddRecent(const QString& path);

@@ -59,9 +59,14 @@ int CSonvox::WaveOutOpen(uint32_t rate, uint32_t bits)
     CSonvoxWorker* worker = m_worker;
     int result = SONVOX_OK;
     m_device = CSonvoxDevice::Open(
-        m_format, [worker](WAVE_HEADER* copy) { worker->Post({SONVOX_MSG_DONE, copy}); }, &result);
+        m_format, [worker](WAVE_HEADER* copy) { worker->Post({SONVOX_MSG_DONE, copy}); }, &result, &m_volume);
     m_lastResult = result;
     return m_device != nullptr ? 1 : 0;
+}
+
+void CSonvox::SetVolume(int percent)
+{
+    m_volume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
 }
 
 void CSonvox::WaveOutClose()

@@ -92,6 +92,11 @@ public:
     // previous call, else 1.
     int CheckPoint();
     int GetLastResult() const { return m_lastResult.load(); }
+    // The output volume in percent (0 silent, 100 as written; clamped),
+    // applied to what the device plays: the written buffers are never
+    // changed. Any thread; the next device period takes it.
+    void SetVolume(int percent);
+    int Volume() const { return m_volume.load(); }
 
     // The worker's body; the worker is passed in because the thread starts
     // before the instance has stored it.
@@ -108,6 +113,7 @@ private:
     CSonvoxDevice* m_device;
     WAVE_FORMAT m_format;
     std::atomic<int> m_lastResult;
+    std::atomic<int> m_volume{100};  // read by the device on SDL's audio thread
     uint32_t m_lastPosition;
 
     std::mutex m_intervalLock;  // guards the three fields below

@@ -19,12 +19,31 @@ Uint16 PeriodSamples(uint32_t rate)
 
 }  // namespace
 
+void SonvoxScaleSamples(uint8_t* samples, uint32_t bytes, int bits, int percent)
+{
+    if (percent >= 100)
+        return;
+    const int32_t gain = percent <= 0 ? 0 : (percent * 65536 + 50) / 100;
+    if (bits == 8) {
+        for (uint32_t i = 0; i < bytes; ++i)
+            samples[i] = static_cast<uint8_t>(128 + ((int32_t(samples[i]) - 128) * gain >> 16));
+        return;
+    }
+    for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+        const int32_t s = int16_t(uint16_t(samples[i] | samples[i + 1] << 8));
+        const uint16_t v = static_cast<uint16_t>(int16_t(s * gain >> 16));
+        samples[i] = static_cast<uint8_t>(v);
+        samples[i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
 CSonvoxDevice::CSonvoxDevice(DoneCallback done, uint8_t silence)
     : m_done(std::move(done)), m_silence(silence)
 {
 }
 
-CSonvoxDevice* CSonvoxDevice::Open(const WAVE_FORMAT& format, DoneCallback done, int* result)
+CSonvoxDevice* CSonvoxDevice::Open(const WAVE_FORMAT& format, DoneCallback done, int* result,
+                                   const std::atomic<int>* volume)
 {
     if (format.channels != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
         format.samplesPerSec < 1000 || format.samplesPerSec > 384000) {
@@ -32,6 +51,8 @@ CSonvoxDevice* CSonvoxDevice::Open(const WAVE_FORMAT& format, DoneCallback done,
         return nullptr;
     }
     auto* device = new CSonvoxDevice(std::move(done), format.bitsPerSample == 8 ? 0x80 : 0x00);
+    device->m_bits = format.bitsPerSample;
+    device->m_volume = volume;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(format.samplesPerSec);
     want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -120,6 +141,9 @@ void CSonvoxDevice::FillLocked(Uint8* stream, int length)
         m_headOffset = 0;
     }
     std::memset(stream + copied, m_silence, room);
+    // The volume scales SDL's copy only: the queued buffers stay as written.
+    if (m_volume)
+        SonvoxScaleSamples(stream, copied, m_bits, m_volume->load(std::memory_order_relaxed));
     m_position.fetch_add(copied);
     for (WAVE_HEADER* copy : m_report)
         m_done(copy);

@@ -15,6 +15,10 @@
 
 #include "libs/sonvox/sonvox.h"
 
+// Scales bytes of mono PCM (8-bit unsigned or 16-bit signed little-endian)
+// to percent (0..100) in place; 100 leaves them as they are.
+SONVOX_API void SonvoxScaleSamples(uint8_t* samples, uint32_t bytes, int bits, int percent);
+
 class CSonvoxDevice {
 public:
     // Receives each finished copy once; runs on SDL's audio thread or, for
@@ -22,8 +26,10 @@ public:
     using DoneCallback = std::function<void(WAVE_HEADER*)>;
 
     // Opens the default output for `format`; nullptr and *result set when
-    // it cannot. The device starts playing at once.
-    static CSonvoxDevice* Open(const WAVE_FORMAT& format, DoneCallback done, int* result);
+    // it cannot. The device starts playing at once. volume (percent, may be
+    // null for 100) must outlive the device; each period reads it once.
+    static CSonvoxDevice* Open(const WAVE_FORMAT& format, DoneCallback done, int* result,
+                               const std::atomic<int>* volume = nullptr);
     // Returns every queued copy as done, then closes.
     ~CSonvoxDevice();
 
@@ -44,6 +50,8 @@ private:
     SDL_AudioDeviceID m_id = 0;
     DoneCallback m_done;
     uint8_t m_silence;
+    uint16_t m_bits = 16;
+    const std::atomic<int>* m_volume = nullptr;
     std::atomic<uint32_t> m_position{0};
 
     std::mutex m_lock;                   // guards the three fields below

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libs/sonvox/sonvox.h"
+#include "libs/sonvox/sonvox_device.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -181,3 +182,50 @@ TEST_F(SonvoxDisk, RefusalsAndCheckPoint)
 }
 
 }  // namespace
+
+TEST(SonvoxVolume, ScalesSamplesAroundSilence)
+{
+    const struct {
+        int bits, percent;
+        std::vector<uint8_t> in, out;
+    } cases[] = {
+        // 16-bit little-endian: 1000, -1000, 32767, -32768.
+        {16, 100, {0xE8, 0x03, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80}, {0xE8, 0x03, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80}},
+        {16, 50, {0xE8, 0x03, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80}, {0xF4, 0x01, 0x0C, 0xFE, 0xFF, 0x3F, 0x00, 0xC0}},
+        {16, 0, {0xE8, 0x03, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        // 8-bit unsigned around 128.
+        {8, 50, {128, 228, 28, 255, 0}, {128, 178, 78, 191, 64}},
+        {8, 0, {128, 228, 28, 255, 0}, {128, 128, 128, 128, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits at " << c.percent << "%");
+        std::vector<uint8_t> samples = c.in;
+        SonvoxScaleSamples(samples.data(), uint32_t(samples.size()), c.bits, c.percent);
+        EXPECT_EQ(samples, c.out);
+    }
+}
+
+TEST_F(SonvoxDisk, VolumeScalesWhatIsPlayedNotWhatIsWritten)
+{
+    CSonvox s;
+    EXPECT_EQ(s.Volume(), 100);
+    s.SetVolume(150);
+    EXPECT_EQ(s.Volume(), 100);
+    s.SetVolume(50);
+    ASSERT_EQ(s.WaveOutOpen(8000, 16), 1);
+    std::vector<uint8_t> buffer;
+    for (int i = 0; i < 800; ++i) {  // 0.1 s of 4000
+        buffer.push_back(0xA0);
+        buffer.push_back(0x0F);
+    }
+    const std::vector<uint8_t> written = buffer;
+    ASSERT_EQ(Write(s, buffer), 1);
+    ASSERT_TRUE(WaitFor([&] { return s.QueuedBuffers.load() == 0; }));
+    s.WaveOutClose();
+    EXPECT_EQ(buffer, written);
+    const std::vector<uint8_t> played = Played();
+    const std::vector<uint8_t> half = {0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07};
+    EXPECT_NE(std::search(played.begin(), played.end(), half.begin(), half.end()), played.end());
+    const std::vector<uint8_t> full = {0xA0, 0x0F, 0xA0, 0x0F};
+    EXPECT_EQ(std::search(played.begin(), played.end(), full.begin(), full.end()), played.end());
+}

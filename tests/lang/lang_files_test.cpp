@@ -24,12 +24,12 @@ namespace {
 const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = {
     {"MAIN",
      {"TITLE2", "CONTROL", "OPTION", "WATERMARK", "VIDEOINFO", "FILENAME", "TIME", "VIDEOFORMAT",
-      "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT", "FRAME"}},
+      "CAMERANUMBER", "RECODINGMODE", "IMAGE_PRINT", "FRAME", "SPEED"}},
     {"MENU",
      {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "FILTER_CLIPS", "FILTER_ALL", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
       "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
-    {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
+    {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END", "VOLUME", "MUTE"}},
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
     {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME", "GOTOHINT", "NOFRAME",
@@ -210,7 +210,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 106u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 109u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }
@@ -375,7 +375,7 @@ TEST_P(LanguageFile, ShortTextsFitTheirFields) {
     const std::vector<std::tuple<std::string, std::string, size_t>> fields = {
         {"MODE", "", 15}, {"MAIN", "TIME", 10}, {"JPEGPREVIEW", "SAVE", 12},
         {"JPEGPREVIEW", "CANCEL", 12}, {"JPEGPREVIEW", "OK", 12}, {"MAIN", "CONTROL", 24},
-        {"MAIN", "OPTION", 24},
+        {"MAIN", "OPTION", 24}, {"MAIN", "SPEED", 20},
     };
     for (const auto& [section, key, columns] : fields) {
         for (const auto& [k, value] : ini_.sections[section]) {

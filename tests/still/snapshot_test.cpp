@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "app/still/snapshot_comment.h"
 #include "app/still/snapshot_name.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -146,4 +147,40 @@ TEST(SnapshotSave, WritesFileAndReportsFailures)
     EXPECT_STREQ(line, "Error: Unable to open output file\n");
     std::fclose(sink);
     std::filesystem::remove_all(dir);
+}
+
+TEST(SnapshotComment, CarriedInTheJpegAndReadBack)
+{
+    CSnapshotPicture pic;
+    ASSERT_TRUE(pic.Create());
+    std::vector<uint8_t> held = Yuy2Picture(352, 288);
+    ASSERT_TRUE(pic.Prepare(held.data(), 352, 288, PictureFormat::Yuy2));
+    std::string plain;
+    ASSERT_EQ(EncodeSnapshot(pic, &plain), SnapshotResult::Saved);
+    std::string encoders;  // the encoder's own comment comes after ours
+    ASSERT_TRUE(ReadJpegComment(plain, &encoders));
+
+    const std::string text = SnapshotComment(std::string(64, 'a'), 17, " 02/01/2026 03:04:05", "dd/mm/yyyy, local time", " 3");
+    EXPECT_EQ(text, "Quorvex snapshot\nclip SHA-256: " + std::string(64, 'a') +
+                        "\nframe: 17\nrecorded: 02/01/2026 03:04:05 (dd/mm/yyyy, local time)\ncamera: 3");
+    const std::string jpeg = JpegWithComment(plain, text);
+    std::string read;
+    ASSERT_TRUE(ReadJpegComment(jpeg, &read));
+    EXPECT_EQ(read, text);
+    EXPECT_NE(jpeg.find(encoders), std::string::npos);
+    // Still a JPEG any decoder takes, with the same picture.
+    TestPlanes a, b;
+    ASSERT_TRUE(DecodeWithTurbo(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), &a));
+    ASSERT_TRUE(DecodeWithTurbo(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), &b));
+    EXPECT_EQ(a.y, b.y);
+
+    // Cut or damaged data: no comment, read within bounds.
+    for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(21), size_t(25)}) {
+        std::string part = jpeg.substr(0, cut);
+        EXPECT_FALSE(ReadJpegComment(part, &read)) << cut;
+    }
+    // A length past the end.
+    EXPECT_FALSE(ReadJpegComment(jpeg.substr(0, jpeg.find("\xFF\xFE") + 10), &read));
+    EXPECT_EQ(JpegWithComment("not a jpeg", text), "not a jpeg");
+    EXPECT_EQ(SnapshotNameWithFrame("[CH03]260201_030405.jpg", 12), "[CH03]260201_030405_12.jpg");
 }

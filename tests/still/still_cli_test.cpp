@@ -1,7 +1,8 @@
 // quorvex-cli print and snapshot: a one-page PDF whose texts sit where the
 // page layout puts them and whose picture is the decoded frame inside its
 // frame (checked with poppler's pdftotext and pdftoppm), and the JPEG that
-// frames writes for the same picture, never replacing a file unasked.
+// frames writes for the same picture with a comment naming its source,
+// never replacing a file unasked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/still/print_layout.h"
+#include "app/still/snapshot_comment.h"
 #include "app/still/snapshot_picture.h"
 #include "app/walk/clip_walk.h"
 #include "app/walk/frame_decode_loop.h"
@@ -196,9 +198,25 @@ TEST_F(StillCli, SnapshotIsTheFramesJpegAndKeepsExistingFiles)
     ASSERT_EQ(Cli("frames " + m_clip + " --out " + frames.str() + " --from 3 --to 3").code, 0);
     const std::string jpeg = ReadFile(saved);
     EXPECT_FALSE(jpeg.empty());
-    EXPECT_EQ(jpeg, ReadFile(frames / "[CH03]260201_030405_000003.jpg"));
+    // The picture is the frame's; its comment names the clip, frame, time and camera.
+    std::string comment;
+    ASSERT_TRUE(ReadJpegComment(jpeg, &comment));
+    const std::string sha256 = Shell("sha256sum '" + m_clip + "' | cut -c1-64");
+    EXPECT_EQ(comment, "Quorvex snapshot\nclip SHA-256: " + sha256.substr(0, 64) +
+                           "\nframe: 3\nrecorded: 02/01/2026 03:04:05 (dd/mm/yyyy, local time)\ncamera: 3")
+        << comment;
+    const size_t com = jpeg.find("\xFF\xFE");
+    ASSERT_NE(com, std::string::npos);
+    std::string bare = jpeg;
+    bare.erase(com, 4 + comment.size());
+    EXPECT_EQ(bare, ReadFile(frames / "[CH03]260201_030405_000003.jpg"));
 
+    // Another snapshot of that second gets the frame number; a file is never replaced unasked.
     std::ofstream(saved) << "precious";
+    r = Cli("snapshot " + m_clip + " --frame 3 --out " + snap.str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, snap / "[CH03]260201_030405_3.jpg\n");
+    EXPECT_EQ(ReadFile(snap / "[CH03]260201_030405_3.jpg"), jpeg);
     r = Cli("snapshot " + m_clip + " --frame 3 --out " + snap.str());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;

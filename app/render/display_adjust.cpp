@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 bool DISPLAY_ADJUST::NeutralTones() const
 {
@@ -42,7 +43,20 @@ void BuildAdjustTables(const DISPLAY_ADJUST& in, ADJUST_TABLES* t)
 
 void AdjustYuy2Row(uint8_t* dst, const uint8_t* src, int width, const ADJUST_TABLES& t)
 {
-    for (int i = 0; i + 1 < 2 * width; i += 2) {
+    const int n = 2 * width;
+    int i = 0;
+    // Eight bytes a step: loads and stores of whole words.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t in;
+        std::memcpy(&in, src + i, 8);
+        uint64_t out = 0;
+        for (int k = 0; k < 8; k += 2) {
+            out |= uint64_t(t.luma[(in >> (8 * k)) & 0xFF]) << (8 * k);
+            out |= uint64_t(t.chroma[(in >> (8 * k + 8)) & 0xFF]) << (8 * k + 8);
+        }
+        std::memcpy(dst + i, &out, 8);
+    }
+    for (; i + 1 < n; i += 2) {
         dst[i] = t.luma[src[i]];
         dst[i + 1] = t.chroma[src[i + 1]];
     }

@@ -64,6 +64,13 @@ void CPlayerSettings::SetOpenFolder(const QString& folder) { Store().setValue("o
 QString CPlayerSettings::SaveFolder() const { return Store().value("saveFolder").toString(); }
 void CPlayerSettings::SetSaveFolder(const QString& folder) { Store().setValue("saveFolder", folder); }
 
+int CPlayerSettings::ViewMode() const
+{
+    const int mode = Store().value("viewMode", 1).toInt();
+    return mode >= 0 && mode <= 2 ? mode : 1;
+}
+void CPlayerSettings::SetViewMode(int mode) { Store().setValue("viewMode", mode >= 0 && mode <= 2 ? mode : 1); }
+
 QStringList CPlayerSettings::Recent() const
 {
     QStringList list = Store().value("recent").toStringList();

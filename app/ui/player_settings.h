@@ -24,6 +24,10 @@ public:
     void SetOpenFolder(const QString& folder);
     QString SaveFolder() const;
     void SetSaveFolder(const QString& folder);
+    // The View menu's proportions: 0 fill the pane, 1 true proportions
+    // (the default), 2 square pixels.
+    int ViewMode() const;
+    void SetViewMode(int mode);
     // Clips opened, the newest first, at most kMaxRecent.
     QStringList Recent() const;
     void AddRecent(const QString& path);

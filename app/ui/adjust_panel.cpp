@@ -135,11 +135,11 @@ void CAdjustPanel::ApplyLanguage()
 
 QString DescribeAdjust(const DISPLAY_ADJUST& a, const CAdjustPanel::TextLookup& text)
 {
+    const QString form = text("LABELVALUE", "%1: %2");
     QStringList parts;
     for (int i = 0; i < 4; ++i)
-        parts << QStringLiteral("%1: %2").arg(text(kSliders[i].key, kSliders[i].def), Value(i, Field(a, i)));
+        parts << form.arg(text(kSliders[i].key, kSliders[i].def), Value(i, Field(a, i)));
     const int d = std::clamp(int(a.deinterlace), 0, 2);
-    parts << QStringLiteral("%1: %2").arg(text("DEINTERLACE", "De-interlace"),
-                                          text(kDeinterlace[d].first, kDeinterlace[d].second));
+    parts << form.arg(text("DEINTERLACE", "De-interlace"), text(kDeinterlace[d].first, kDeinterlace[d].second));
     return parts.join(QStringLiteral("; "));
 }

@@ -68,6 +68,7 @@ void CPlayerDialog::BuildView()
     connect(m_pane, &CStaticView::PanRequested, m_view, &CViewControl::PanBy);
     connect(m_pane, &CStaticView::DoubleClicked, this, &CPlayerDialog::ToggleFullScreen);
     connect(m_view, &CViewControl::Changed, this, &CPlayerDialog::ShowViewStatus);
+    connect(m_pane, &CStaticView::AboutToPaint, this, &CPlayerDialog::ShowViewStatus);
 
     // The zoom on the status line's right end.
     m_zoomLabel = new QLabel(m_client);

@@ -40,6 +40,7 @@ void CStaticView::SetNavigator(const QRectF& region, double aspect)
 
 void CStaticView::paintEvent(QPaintEvent*)
 {
+    emit AboutToPaint();
     QPainter p(this);
     QImage image = PaneSnapshot();
     if (image.isNull()) {

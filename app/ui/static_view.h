@@ -31,6 +31,8 @@ signals:
     void ZoomRequested(double factor, QPointF pos);
     void PanRequested(double dx, double dy);
     void DoubleClicked();
+    // Before each paint: the frame on screen may have changed.
+    void AboutToPaint();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -42,13 +42,20 @@ void CStaticView::paintEvent(QPaintEvent*)
 {
     emit AboutToPaint();
     QPainter p(this);
-    QImage image = PaneSnapshot();
-    if (image.isNull()) {
+    bool drawn = false;
+    // Straight from the pane's pixels, under its lock: no copy per frame.
+    m_pane.Read([&](const uint8_t* pixels, int stride, int w, int h) {
+        if (w <= 0 || h <= 0)
+            return;
+        QImage image(pixels, w, h, stride, QImage::Format_RGB32);
+        image.setDevicePixelRatio(double(w) / width());
+        p.drawImage(QPoint(0, 0), image);
+        drawn = true;
+    });
+    if (!drawn) {
         p.fillRect(rect(), Qt::black);
         return;
     }
-    image.setDevicePixelRatio(double(image.width()) / width());
-    p.drawImage(QPoint(0, 0), image);
     if (!m_region.isEmpty())
         PaintNavigator(p);
 }

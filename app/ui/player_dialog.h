@@ -314,6 +314,7 @@ private:
     std::vector<QWidget*> m_hiddenForFull;
     bool m_fullScreen = false;
     bool m_wasMaximized = false;
+    QSize m_leastClient;  // the client's least size, kept while full screen
     std::function<int()> m_askAsShown;
     QString m_shownWords;
 };

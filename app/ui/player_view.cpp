@@ -195,9 +195,12 @@ void CPlayerDialog::ToggleFullScreen()
             if (w != m_pane && w->isVisible())
                 m_hiddenForFull.push_back(w);
         layout()->menuBar()->hide();
-        layout()->setContentsMargins(0, 0, 0, 0);
+        // The least size is the window's, not the screen's (a small or HiDPI screen).
+        m_leastClient = m_client->minimumSize();
+        m_client->setMinimumSize(0, 0);
         showFullScreen();
     } else {
+        m_client->setMinimumSize(m_leastClient);
         layout()->menuBar()->show();
         for (QWidget* w : m_hiddenForFull)
             w->show();
@@ -222,7 +225,7 @@ void CPlayerDialog::ArrangeControls()
         return;
     }
     // The pane takes the growth; the controls keep their places below it.
-    const QSize base = m_client->minimumSize();
+    const QSize base = m_leastClient.isValid() ? m_leastClient : m_client->minimumSize();
     const int dw = std::max(0, m_client->width() - base.width()), dh = std::max(0, m_client->height() - base.height());
     for (const auto& [w, r] : m_placed) {
         if (w == m_pane)

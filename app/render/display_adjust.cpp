@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 bool DISPLAY_ADJUST::NeutralTones() const
 {
@@ -29,6 +28,7 @@ void BuildAdjustTables(const DISPLAY_ADJUST& in, ADJUST_TABLES* t)
     for (int i = 0; i < 256; ++i) {
         if (a.NeutralTones()) {
             t->luma[i] = t->chroma[i] = uint8_t(i);
+            t->tone[i] = t->tone[256 + i] = i;
             continue;
         }
         double v = (i - 16) / 219.0;
@@ -38,26 +38,7 @@ void BuildAdjustTables(const DISPLAY_ADJUST& in, ADJUST_TABLES* t)
         t->luma[i] = uint8_t(std::clamp(std::lround(16.0 + 219.0 * v), 0L, 255L));
         const double c = 128.0 + (i - 128) * (a.saturation / 100.0);
         t->chroma[i] = uint8_t(std::clamp(std::lround(c), 0L, 255L));
-    }
-}
-
-void AdjustYuy2Row(uint8_t* dst, const uint8_t* src, int width, const ADJUST_TABLES& t)
-{
-    const int n = 2 * width;
-    int i = 0;
-    // Eight bytes a step: loads and stores of whole words.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t in;
-        std::memcpy(&in, src + i, 8);
-        uint64_t out = 0;
-        for (int k = 0; k < 8; k += 2) {
-            out |= uint64_t(t.luma[(in >> (8 * k)) & 0xFF]) << (8 * k);
-            out |= uint64_t(t.chroma[(in >> (8 * k + 8)) & 0xFF]) << (8 * k + 8);
-        }
-        std::memcpy(dst + i, &out, 8);
-    }
-    for (; i + 1 < n; i += 2) {
-        dst[i] = t.luma[src[i]];
-        dst[i + 1] = t.chroma[src[i + 1]];
+        t->tone[i] = t->luma[i];
+        t->tone[256 + i] = t->chroma[i];
     }
 }

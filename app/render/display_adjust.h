@@ -28,8 +28,6 @@ struct DISPLAY_ADJUST {
 struct ADJUST_TABLES {
     uint8_t luma[256];
     uint8_t chroma[256];
+    int32_t tone[512];  // luma, then chroma, as the tone row kernels take them
 };
 void BuildAdjustTables(const DISPLAY_ADJUST& adjust, ADJUST_TABLES* tables);
-
-// One Yuy2 row of width samples (even) through the tables; dst may be src.
-void AdjustYuy2Row(uint8_t* dst, const uint8_t* src, int width, const ADJUST_TABLES& tables);

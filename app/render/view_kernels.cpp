@@ -40,9 +40,17 @@ void NearestCols_C(uint32_t* dst, const uint32_t* src, const int32_t* idx, int n
         dst[i] = src[idx[i]];
 }
 
-const VIEW_KERNEL_SET kScalar = {"c", FilterCols_C, InterpolateRow_C, NearestCols_C};
+void ToneRow_C(uint8_t* dst, const uint8_t* src, int n, const int32_t* table)
+{
+    for (int i = 0; i + 1 < n; i += 2) {
+        dst[i] = uint8_t(table[src[i]]);
+        dst[i + 1] = uint8_t(table[256 + src[i + 1]]);
+    }
+}
+
+const VIEW_KERNEL_SET kScalar = {"c", FilterCols_C, InterpolateRow_C, NearestCols_C, ToneRow_C};
 #if defined(__x86_64__) || defined(__i386__)
-const VIEW_KERNEL_SET kAvx2 = {"avx2", FilterCols_AVX2, InterpolateRow_AVX2, NearestCols_AVX2};
+const VIEW_KERNEL_SET kAvx2 = {"avx2", FilterCols_AVX2, InterpolateRow_AVX2, NearestCols_AVX2, ToneRow_AVX2};
 #endif
 
 struct SETS {

@@ -15,11 +15,16 @@ using InterpolateRowKernel = void (*)(uint8_t* dst, const uint8_t* a, const uint
 // dst[i] = src[idx[i]].
 using NearestColsKernel = void (*)(uint32_t* dst, const uint32_t* src, const int32_t* idx, int n);
 
+// One Yuy2 row of n bytes (even) through a tone table: 512 entries, the
+// luma byte's at [byte], the chroma byte's at [256 + byte]; dst may be src.
+using ToneRowKernel = void (*)(uint8_t* dst, const uint8_t* src, int n, const int32_t* table);
+
 struct VIEW_KERNEL_SET {
     const char* isa;
     FilterColsKernel filterCols;
     InterpolateRowKernel interpolateRow;
     NearestColsKernel nearestCols;
+    ToneRowKernel toneRow;
 };
 
 const VIEW_KERNEL_SET& ScalarViewKernels();
@@ -32,4 +37,5 @@ const VIEW_KERNEL_SET& ActiveViewKernels();
 void FilterCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, const uint16_t*, int);
 void InterpolateRow_AVX2(uint8_t*, const uint8_t*, const uint8_t*, int, int);
 void NearestCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, int);
+void ToneRow_AVX2(uint8_t*, const uint8_t*, int, const int32_t*);
 #endif

@@ -51,8 +51,8 @@ void Black(uint8_t* p, int stride, int x0, int y0, int x1, int y1)
 
 }  // namespace
 
-void CViewScaler::Convert(const VIEW_SETTINGS& view, const PANE_RECT& src, const uint8_t* yuy2, int w,
-                          int h, int r0, int r1, int c0, int cw)
+void CViewScaler::Convert(const VIEW_KERNEL_SET& k, const VIEW_SETTINGS& view, const PANE_RECT& src,
+                          const uint8_t* yuy2, int w, int h, int r0, int r1, int c0, int cw)
 {
     const DISPLAY_ADJUST& a = view.adjust;
     const bool tones = !a.NeutralTones();
@@ -64,6 +64,16 @@ void CViewScaler::Convert(const VIEW_SETTINGS& view, const PANE_RECT& src, const
     const size_t pitch = size_t(w) * 2;
     const int x = src.left + c0;
     uint8_t* work = Room(m_work, size_t(cw) * 2 + 64);
+    if (!tones && a.deinterlace == DisplayDeinterlace::None) {
+        // The region in one call, then the spare column.
+        libyuv::YUY2ToARGB(yuy2 + size_t(src.top + r0) * pitch + size_t(x) * 2, int(pitch),
+                           reinterpret_cast<uint8_t*>(m_argb.data()), m_argbStride * 4, cw, r1 - r0 + 1);
+        for (int r = r0; r <= r1; ++r) {
+            uint32_t* out = m_argb.data() + size_t(r - r0) * size_t(m_argbStride);
+            out[cw] = out[cw - 1];
+        }
+        return;
+    }
     for (int r = r0; r <= r1; ++r) {
         const int pr = src.top + r;
         const uint8_t* row = yuy2 + size_t(pr) * pitch + size_t(x) * 2;
@@ -76,7 +86,7 @@ void CViewScaler::Convert(const VIEW_SETTINGS& view, const PANE_RECT& src, const
             row = work;
         }
         if (tones) {
-            AdjustYuy2Row(work, row, cw, m_tables);
+            k.toneRow(work, row, cw * 2, m_tables.tone);
             row = work;
         }
         uint32_t* out = m_argb.data() + size_t(r - r0) * size_t(m_argbStride);
@@ -126,7 +136,7 @@ bool CViewScaler::Draw(const VIEW_SETTINGS& view, const PANE_RECT& src, const ui
     const int r0 = rowIdx[0], r1 = std::min(sh - 1, rowIdx[vh - 1] + 1);
     m_argbStride = cw + 1;
     Room(m_argb, size_t(m_argbStride) * size_t(r1 - r0 + 1));
-    Convert(view, src, yuy2, w, h, r0, r1, c0, std::max(cw, 1));
+    Convert(k, view, src, yuy2, w, h, r0, r1, c0, std::max(cw, 1));
     for (int i = 0; i < vw; ++i)
         colIdx[i] = std::min(colIdx[i] - c0, cw - 1);
 

@@ -37,8 +37,8 @@ public:
 
 private:
     // Converts source rows [r0, r1] and columns [c0, c0 + cw) into m_argb.
-    void Convert(const VIEW_SETTINGS& view, const PANE_RECT& src, const uint8_t* yuy2, int w, int h,
-                 int r0, int r1, int c0, int cw);
+    void Convert(const VIEW_KERNEL_SET& k, const VIEW_SETTINGS& view, const PANE_RECT& src,
+                 const uint8_t* yuy2, int w, int h, int r0, int r1, int c0, int cw);
     template <typename T>
     static T* Room(std::vector<T>& v, size_t n)
     {

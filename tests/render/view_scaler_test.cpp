@@ -63,6 +63,12 @@ TEST(ViewKernels, EveryVariantEqualsTheScalarReference)
             k.nearestCols(b.data(), source.data(), idx.data(), n);
             EXPECT_EQ(a, b) << "nearestCols";
             const std::vector<uint8_t> ra = Noise(size_t(n) * 4, seed + 2), rb = Noise(size_t(n) * 4, seed + 3);
+            ADJUST_TABLES tables;
+            BuildAdjustTables({-30, 170, 60, 220, DisplayDeinterlace::None}, &tables);
+            std::vector<uint8_t> ta(size_t(n) * 4 + 1, 3), tb(size_t(n) * 4 + 1, 3);
+            ref.toneRow(ta.data(), ra.data(), n * 2, tables.tone);
+            k.toneRow(tb.data(), ra.data(), n * 2, tables.tone);
+            EXPECT_EQ(ta, tb) << "toneRow";
             for (int f : {0, 1, 64, 127}) {
                 std::vector<uint8_t> x(size_t(n) * 4 + 1, 9), y(size_t(n) * 4 + 1, 9);
                 ref.interpolateRow(x.data(), ra.data(), rb.data(), n * 4, f);

@@ -87,3 +87,25 @@ void NearestCols_AVX2(uint32_t* dst, const uint32_t* src, const int32_t* idx, in
     for (; i < n; ++i)
         dst[i] = src[idx[i]];
 }
+
+void ToneRow_AVX2(uint8_t* dst, const uint8_t* src, int n, const int32_t* table)
+{
+    // Luma bytes index the first 256 entries, chroma bytes the next.
+    const __m256i parity = _mm256_setr_epi32(0, 256, 0, 256, 0, 256, 0, 256);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m256i lo = _mm256_add_epi32(_mm256_cvtepu8_epi32(in), parity);
+        const __m256i hi = _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(in, 8)), parity);
+        const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), lo, 4);
+        const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), hi, 4);
+        // 16 x 32 bits -> 16 bytes, in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), bytes);
+    }
+    for (; i + 1 < n; i += 2) {
+        dst[i] = uint8_t(table[src[i]]);
+        dst[i + 1] = uint8_t(table[256 + src[i + 1]]);
+    }
+}

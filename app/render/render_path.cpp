@@ -62,8 +62,15 @@ void CRenderPath::RenderPicture(int w, int h, const uint8_t* bgrPicture,
         return;
     }
     const PANE_RECT src{0, SourceCrop(w, h), w, h};
-    const int shown = view.Plain() ? m_surface->Render(DestinationRect(), src, yuy2Picture, w, h)
-                                   : m_surface->RenderView(view, DestinationRect(), src, yuy2Picture, w, h);
+    auto render = [&](const PANE_RECT& dst) {
+        return view.Plain() ? m_surface->Render(dst, src, yuy2Picture, w, h)
+                            : m_surface->RenderView(view, dst, src, yuy2Picture, w, h);
+    };
+    const PANE_RECT dst = DestinationRect();
+    int shown = render(dst);
+    // The window resized the pane in between: once more on its new size.
+    if (!shown && DestinationRect() != dst)
+        shown = render(DestinationRect());
     if (!shown) {
         ReinitRenderer();
         return;

@@ -3,6 +3,7 @@
 // navigator, and an adjusted frame. Writes PNGs into OUTDIR.
 // Usage: qv-view-shots CLIP OUTDIR   (on a display, e.g. under xvfb-run
 // with a window manager, at QT_SCALE_FACTOR=1 or 2)
+#include <QAction>
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
@@ -80,6 +81,23 @@ int main(int argc, char** argv)
     view->SetAdjust(a);
     Settle(700);
     ok &= Shot(dialog, out + "/4-adjusted.png");
+
+    // The still "as shown" as snapshots and prints get it, words included.
+    view->ZoomAt(2.0, QPointF(300, 200));
+    Settle(500);
+    dialog.SetAsShownChooser([] { return 1; });
+    STILL_INPUT still;
+    std::vector<uint8_t> bytes;
+    if (dialog.StillInputAsChosen(&still, &bytes) && still.format == PictureFormat::Bgr24) {
+        QImage image(still.width, still.height, QImage::Format_RGB888);
+        for (int y = 0; y < still.height; ++y)
+            for (int x = 0; x < still.width; ++x) {
+                const uint8_t* p = still.held + (size_t(y) * still.width + x) * 3;
+                image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+            }
+        ok &= image.save(QString::fromStdString(out + "/6-still-as-shown.png"));
+    }
+    view->ZoomFit();
 
     dialog.ToggleFullScreen();
     Settle(700);

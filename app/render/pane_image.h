@@ -30,6 +30,14 @@ public:
         ++m_version;
     }
 
+    // Runs fn(pixels, stride, width, height) under the image's lock, to read.
+    template <typename Fn>
+    void Read(Fn&& fn) const
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        fn(static_cast<const uint8_t*>(m_pixels.data()), m_width * 4, m_width, m_height);
+    }
+
     // A copy of the pixels and the number of draws so far.
     std::vector<uint8_t> Snapshot(int* width, int* height, uint64_t* version = nullptr) const;
     uint64_t Version() const;

@@ -3,6 +3,7 @@
 
 #include <libyuv/scale_argb.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/clipfiles/frame_header.h"
@@ -53,14 +54,24 @@ PANE_RECT CRenderPath::DestinationRect() const
 void CRenderPath::RenderPicture(int w, int h, const uint8_t* bgrPicture,
                                 const uint8_t* yuy2Picture, bool keep)
 {
+    const VIEW_SETTINGS view = View();
     if (m_renderFallback->load() == 1) {
-        DrawFallback(w, h, bgrPicture);
+        DrawFallback(w, h, bgrPicture, view);
         if (keep)
             KeepPicture(w, h, bgrPicture);
         return;
     }
     const PANE_RECT src{0, SourceCrop(w, h), w, h};
-    if (!m_surface->Render(DestinationRect(), src, yuy2Picture, w, h)) {
+    auto render = [&](const PANE_RECT& dst) {
+        return view.Plain() ? m_surface->Render(dst, src, yuy2Picture, w, h)
+                            : m_surface->RenderView(view, dst, src, yuy2Picture, w, h);
+    };
+    const PANE_RECT dst = DestinationRect();
+    int shown = render(dst);
+    // The window resized the pane in between: once more on its new size.
+    if (!shown && DestinationRect() != dst)
+        shown = render(DestinationRect());
+    if (!shown) {
         ReinitRenderer();
         return;
     }
@@ -68,20 +79,31 @@ void CRenderPath::RenderPicture(int w, int h, const uint8_t* bgrPicture,
         KeepPicture(w, h, yuy2Picture);
 }
 
-void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr)
+void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr, const VIEW_SETTINGS& view)
 {
     if (!bgr || w <= 0 || h <= 0)
         return;
-    const int rows = h - SourceCrop(w, h);  // from the top row down
-    const PANE_RECT dst = DestinationRect();
+    const int crop = SourceCrop(w, h);
+    const int rows = h - crop;  // from the top row down
+    const PANE_RECT src{0, crop, w, h};
     m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+        // Nearest neighbour over the view's visible rectangle (the Part's
+        // stretch when the view is plain); no adjustments on this path.
+        PANE_RECT dst{0, 0, pw - 2, ph - 2};
+        double gx = 0, gy = 0, gw = dst.right, gh = dst.bottom;
+        if (!view.Plain()) {
+            const VIEW_GEOMETRY g =
+                ComputeViewGeometry(view.state, w, rows, SourceAspect(w, h, src), pw - 2, ph - 2);
+            dst = g.visible;
+            gx = g.x, gy = g.y, gw = g.w, gh = g.h;
+        }
         for (int y = 0; y < ph; ++y) {
             uint8_t* row = pixels + size_t(y) * size_t(stride);
             for (int x = 0; x < pw; ++x) {
                 uint8_t* p = row + 4 * x;
-                if (x < dst.right && y < dst.bottom && dst.right > 0 && dst.bottom > 0) {
-                    const int sx = int(int64_t(x) * w / dst.right);
-                    const int sy = int(int64_t(y) * rows / dst.bottom);
+                if (x >= dst.left && x < dst.right && y >= dst.top && y < dst.bottom && gw > 0 && gh > 0) {
+                    const int sx = std::clamp(int((x - gx) * w / gw), 0, w - 1);
+                    const int sy = std::clamp(int((y - gy) * rows / gh), 0, rows - 1);
                     const uint8_t* s = bgr + (size_t(sy) * size_t(w) + size_t(sx)) * 3;
                     p[0] = s[0], p[1] = s[1], p[2] = s[2];
                 } else {
@@ -91,6 +113,37 @@ void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr)
             }
         }
     });
+}
+
+void CRenderPath::SetView(const VIEW_SETTINGS& view)
+{
+    std::lock_guard<std::mutex> lk(m_viewMutex);
+    m_view = view;
+    m_view.adjust = view.adjust.Clamped();
+}
+
+VIEW_SETTINGS CRenderPath::View() const
+{
+    std::lock_guard<std::mutex> lk(m_viewMutex);
+    return m_view;
+}
+
+bool CRenderPath::HeldViewFrame(VIEW_FRAME* frame) const
+{
+    int w = 0, h = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_heldMutex);
+        if (!m_held)
+            return false;
+        w = m_heldW, h = m_heldH;
+    }
+    const PANE_RECT src{0, SourceCrop(w, h), w, h};
+    frame->srcW = src.Width();
+    frame->srcH = src.Height();
+    frame->aspect = SourceAspect(w, h, src);
+    frame->areaW = m_pane->Width() - 2;
+    frame->areaH = m_pane->Height() - 2;
+    return frame->srcW > 0 && frame->srcH > 0 && frame->areaW > 0 && frame->areaH > 0;
 }
 
 void CRenderPath::KeepPicture(int w, int h, const uint8_t* picture)

@@ -52,8 +52,19 @@ public:
     static int SourceCrop(int w, int h);
     PANE_RECT DestinationRect() const;
 
+    // The view (aspect, zoom, pan, display adjustments) of the pictures
+    // drawn from now on; any thread. The default is the Part's stretched,
+    // unadjusted pane. Held pictures and everything outside the pane never
+    // pass through it.
+    void SetView(const VIEW_SETTINGS& view);
+    VIEW_SETTINGS View() const;
+    // The view's frame for the held picture in the pane as it is now (the
+    // source rectangle, its display aspect, the area); false when no
+    // picture is held.
+    bool HeldViewFrame(VIEW_FRAME* frame) const;
+
 private:
-    void DrawFallback(int w, int h, const uint8_t* bgr);
+    void DrawFallback(int w, int h, const uint8_t* bgr, const VIEW_SETTINGS& view);
     void ApplyInitResult(int ok);
 
     CRenderSurface* m_surface;
@@ -66,6 +77,9 @@ private:
     int m_heldW = 0, m_heldH = 0;
     HeldFormat m_heldFormat = HeldFormat::Yuy2;
     std::unique_ptr<uint8_t[]> m_heldBuffer;  // 9437185 bytes
+
+    mutable std::mutex m_viewMutex;
+    VIEW_SETTINGS m_view;
 
     std::mutex m_idleMutex;
     std::vector<uint8_t> m_idle;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/render/pane_image.h"
+#include "app/render/view_scaler.h"
 
 class CRenderSurface {
 public:
@@ -18,6 +19,20 @@ public:
     // into the destination rectangle. Nonzero when it was shown.
     virtual int Render(const PANE_RECT& dst, const PANE_RECT& src, const uint8_t* yuy2, int w,
                        int h) = 0;
+    // Shows the picture through the view (aspect, zoom, pan, adjustments)
+    // into area. This default shows the visible part stretched by Render,
+    // for surfaces that cannot do more.
+    virtual int RenderView(const VIEW_SETTINGS& view, const PANE_RECT& area, const PANE_RECT& src,
+                           const uint8_t* yuy2, int w, int h)
+    {
+        const VIEW_GEOMETRY g = ComputeViewGeometry(view.state, src.Width(), src.Height(),
+                                                    SourceAspect(w, h, src), area.Width(), area.Height());
+        if (g.visible.Width() <= 0 || g.visible.Height() <= 0)
+            return 0;
+        const PANE_RECT dst{area.left + g.visible.left, area.top + g.visible.top, area.left + g.visible.right,
+                            area.top + g.visible.bottom};
+        return Render(dst, src, yuy2, w, h);
+    }
     // Releases what Init set up.
     virtual void DestroyDDraw() = 0;
 };

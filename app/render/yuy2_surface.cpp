@@ -50,3 +50,18 @@ int CYuy2Surface::Render(const PANE_RECT& dst, const PANE_RECT& src, const uint8
     });
     return ok;
 }
+
+int CYuy2Surface::RenderView(const VIEW_SETTINGS& view, const PANE_RECT&, const PANE_RECT& src,
+                             const uint8_t* yuy2, int w, int h)
+{
+    if (!m_pane)
+        return 0;
+    int ok = 0;
+    // The area from the pane's size under its lock: a resize in between
+    // cannot make it stale.
+    m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+        const PANE_RECT area{0, 0, pw - 2, ph - 2};
+        ok = m_scaler.Draw(view, src, yuy2, w, h, pixels, stride, pw, ph, area);
+    });
+    return ok;
+}

@@ -142,6 +142,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
     BuildControls();
     BuildDailyControls();
     BuildMenus();
+    BuildView();
     LoadPictures();
     m_core->PaintIdlePicture();
     ApplyLanguage();
@@ -176,10 +177,9 @@ void CPlayerDialog::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_client = new QWidget(this);
-    const DLG_RECT size = DluToPixels({0, 0, 439, 432});
-    m_client->setFixedSize(size.w, size.h);
+    m_client = new QWidget(this);  // grows with the window; the pane takes the growth
+    const DLG_RECT least = DluToPixels({0, 0, 439, 432});
+    m_client->setMinimumSize(least.w, least.h);
     layout->addWidget(m_client);
 
     m_pane = new CStaticView(m_core->Pane(), m_client);
@@ -294,7 +294,7 @@ void CPlayerDialog::BuildControls()
     // What the pane does not show and why, under the marks.
     m_status = new CStatusLine(m_client);
     m_status->setObjectName("status");
-    Place(m_status, {8, 409, 417, 10});
+    Place(m_status, {8, 409, 335, 10});  // the zoom at its right end
     m_failedMarks = new CSliderMarks(m_slider);
 
     m_searching = new CSearchingDialog(this);
@@ -476,7 +476,7 @@ void CPlayerDialog::PrintCommand()
         m_core->Thread().RepaintHeldPicture();
         STILL_INPUT input;
         std::vector<uint8_t> held;
-        if (StillInput(&input, &held))
+        if (StillInputAsChosen(&input, &held))
             PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
                 return GetString(s, k, d);
             });
@@ -547,6 +547,7 @@ void CPlayerDialog::ApplyLanguage()
     for (const auto& [button, key] : kTooltips)
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
     ShowMarks();
+    ApplyViewLanguage();
 }
 
 void CPlayerDialog::ShowFrameNumber()

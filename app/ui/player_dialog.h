@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -37,6 +38,8 @@ class CStaticView;
 class CSearchingDialog;
 class CSliderMarks;
 class CStatusLine;
+class CViewControl;
+class CAdjustPanel;
 class CGuiCallQueue;
 class CBackgroundJob;
 struct CLIP_EXPORT_RESULT;
@@ -185,6 +188,23 @@ public:
     CSliderMarks* FailedMarks() const { return m_failedMarks; }
     CStatusLine* StatusLine() const { return m_status; }
 
+    // The view of the frame (player_view.cpp): proportions, zoom and pan,
+    // display adjustments, full screen (F11, a double click; Escape leaves).
+    CViewControl* View() const { return m_view; }
+    CAdjustPanel* AdjustPanel() const { return m_adjustPanel; }
+    void ToggleFullScreen();
+    bool FullScreenView() const { return m_fullScreen; }
+    QLabel* ZoomLabel() const { return m_zoomLabel; }
+    // Replaces the "as recorded or as shown" question of snapshots and
+    // prints (tests): 0 as recorded, 1 as shown, -1 cancel.
+    void SetAsShownChooser(std::function<int()> chooser) { m_askAsShown = std::move(chooser); }
+    // The words the last "as shown" output carries.
+    QString ShownWords() const { return m_shownWords; }
+    // The held frame and the panel's texts as the user chose: as recorded,
+    // or (when zoomed or adjusted, on request) the frame as shown with the
+    // view stated in words under it; false when none or cancelled.
+    bool StillInputAsChosen(STILL_INPUT* input, std::vector<uint8_t>* held);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -196,6 +216,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void BuildView();
+    void ApplyViewLanguage();
+    bool ViewKey(QKeyEvent* event);
+    void ArrangeControls();
+    void ShowViewStatus();
+    bool ShownStill(STILL_INPUT* input, std::vector<uint8_t>* held);
+    QString ViewText(const char* key, const char* def);
     void BuildControls();
     // The frame counter and the sound controls.
     void BuildDailyControls();
@@ -313,4 +340,16 @@ private:
     std::string m_counterLanguage;     // the language file of the texts below
     QString m_frameFormat, m_speedFormat;
     std::shared_ptr<CClipDigest> m_digest;
+    CViewControl* m_view = nullptr;
+    CAdjustPanel* m_adjustPanel = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QLabel* m_zoomLabel = nullptr;
+    std::map<std::string, QAction*> m_viewActions;
+    std::vector<std::pair<QWidget*, QRect>> m_placed;  // the controls' places at the least size
+    std::vector<QWidget*> m_hiddenForFull;
+    bool m_fullScreen = false;
+    bool m_wasMaximized = false;
+    QSize m_leastClient;  // the client's least size, kept while full screen
+    std::function<int()> m_askAsShown;
+    QString m_shownWords;
 };

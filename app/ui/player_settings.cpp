@@ -75,6 +75,12 @@ int CPlayerSettings::Volume() const
 void CPlayerSettings::SetVolume(int percent) { Store().setValue("volume", std::clamp(percent, 0, 100)); }
 bool CPlayerSettings::Muted() const { return Store().value("muted", false).toBool(); }
 void CPlayerSettings::SetMuted(bool on) { Store().setValue("muted", on); }
+int CPlayerSettings::ViewMode() const
+{
+    const int mode = Store().value("viewMode", 1).toInt();
+    return mode >= 0 && mode <= 2 ? mode : 1;
+}
+void CPlayerSettings::SetViewMode(int mode) { Store().setValue("viewMode", mode >= 0 && mode <= 2 ? mode : 1); }
 
 QStringList CPlayerSettings::Recent() const
 {

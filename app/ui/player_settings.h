@@ -29,6 +29,10 @@ public:
     void SetVolume(int percent);
     bool Muted() const;
     void SetMuted(bool on);
+    // The View menu's proportions: 0 fill the pane, 1 true proportions
+    // (the default), 2 square pixels.
+    int ViewMode() const;
+    void SetViewMode(int mode);
     // Clips opened, the newest first, at most kMaxRecent.
     QStringList Recent() const;
     void AddRecent(const QString& path);

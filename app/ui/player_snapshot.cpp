@@ -18,7 +18,7 @@ void CPlayerDialog::JpegSavingCommand()
             return;
         STILL_INPUT input;
         std::vector<uint8_t> held;
-        if (!StillInput(&input, &held))
+        if (!StillInputAsChosen(&input, &held))
             return;
         input.frame = m_core->Thread().ShownVideoFrame();
         const std::string clip = QFileInfo(QString::fromStdString(m_core->ClipPath())).absoluteFilePath().toStdString();

@@ -1,8 +1,8 @@
 // Window timings, printed (not asserted): process start to the window
 // shown, and open to the first clip picture painted in the window; then the
 // process CPU time per second of playback of the clip.
-// Usage: qv-window-timing CLIP [SECONDS]   (needs a display or
-// QT_QPA_PLATFORM=offscreen)
+// Usage: qv-window-timing CLIP [SECONDS [WxH|full]]   (needs a display or
+// QT_QPA_PLATFORM=offscreen); WxH resizes the window, full makes it full screen
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
@@ -46,6 +47,11 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;
     const auto shown = Clock::now();
+    int width = 0, height = 0;
+    if (argc > 3 && std::string(argv[3]) == "full")
+        dialog.ToggleFullScreen();
+    else if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) == 2)
+        dialog.resize(width, height);
 
     std::atomic<bool> firstShown{false};
     dialog.Core().Thread().SetStepObserver([&](const STEP_TRACE& t) {

@@ -40,6 +40,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"MARKS", "PICTURES", "CLEARHINT", "INAFTEROUT", "OUTBEFOREIN", "EXPORTING", "REPORTING", "FILTER_VIDEO",
       "FILTER_MKV", "FILTER_HTML", "FILTER_PDF", "FAILED", "EXPORTED", "REPORTED", "RANGE", "ENCODED", "COPIED",
       "SOUND", "NOSOUND", "UNDECODABLE", "TIMESREPAIRED", "VERDICT_PASS", "VERDICT_FAIL", "VERDICT_DAMAGED"}},
+    {"VIEW",
+     {"MENU", "FILL", "TRUEASPECT", "SQUARE", "ZOOMIN", "ZOOMOUT", "ZOOMFIT", "ONETOONE", "FULLSCREEN", "ADJUST",
+      "ZOOMSMOOTH", "ZOOMBLOCKS", "BRIGHTNESS", "CONTRAST", "GAMMA", "SATURATION", "DEINTERLACE", "DEINT_NONE",
+      "DEINT_BLEND", "DEINT_DOUBLE", "RESET", "LABELVALUE", "ASKSHOWN", "ASRECORDED", "ASSHOWN", "SHOWNNOTE"}},
 };
 
 struct Language {
@@ -210,7 +214,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 109u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 135u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

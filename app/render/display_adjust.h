@@ -1,0 +1,33 @@
+// Display adjustments of the video pane: brightness, contrast, gamma,
+// saturation and a de-interlace for display. They act on what is shown
+// only, never on decoded frames, hashes, checks or exports.
+#pragma once
+
+#include <cstdint>
+
+enum class DisplayDeinterlace : int { None = 0, Blend = 1, LineDouble = 2 };
+
+struct DISPLAY_ADJUST {
+    int brightness = 0;    // -100..100: -100 black, 100 white
+    int contrast = 100;    // 0..300 percent
+    int gamma = 100;       // 20..400: gamma 0.20..4.00 (above 1.00 brightens the mid-tones)
+    int saturation = 100;  // 0..300 percent
+    DisplayDeinterlace deinterlace = DisplayDeinterlace::None;
+
+    bool operator==(const DISPLAY_ADJUST&) const = default;
+    bool Neutral() const { return *this == DISPLAY_ADJUST{}; }
+    // Only the tone curves (not the de-interlace) are neutral.
+    bool NeutralTones() const;
+    // The values clamped to their ranges.
+    DISPLAY_ADJUST Clamped() const;
+};
+
+// The tone curves as tables over the Yuy2 bytes: luma (brightness,
+// contrast, gamma over the video range 16..235) and chroma (saturation
+// about 128).
+struct ADJUST_TABLES {
+    uint8_t luma[256];
+    uint8_t chroma[256];
+    int32_t tone[512];  // luma, then chroma, as the tone row kernels take them
+};
+void BuildAdjustTables(const DISPLAY_ADJUST& adjust, ADJUST_TABLES* tables);

@@ -453,8 +453,14 @@ TEST_P(LanguageFile, UsesOneTermPerConcept) {
         {"japanese.ini", {"画像", "検査", "センサー"}},
         {"korean.ini", {"화면", "이미지", "센서"}},
     };
+    // Words that only contain a retired one: "full screen", an interlaced field.
+    const std::map<std::string, std::vector<std::string>> allowed = {
+        {"korean.ini", {"전체 화면"}},
+        {"polish.ini", {"półobraz"}},
+    };
     const auto words = retired.find(GetParam().file);
     ASSERT_NE(words, retired.end());
+    const auto kept = allowed.find(GetParam().file);
     ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
         if (IsLanguageItem(section, key) || key == "ID_INFO_LGPL_LICENSE") return;
         // ASCII, Latin-1 and Cyrillic capitals as small letters, enough for these words.
@@ -463,6 +469,15 @@ TEST_P(LanguageFile, UsesOneTermPerConcept) {
             if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
             if (InRange(c, 0x00C0, 0x00DE) && c != 0x00D7) c += 0x20;
             if (InRange(c, 0x0410, 0x042F)) c += 0x20;
+        }
+        for (size_t at; kept != allowed.end();) {
+            bool found = false;
+            for (const std::string& phrase : kept->second)
+                if ((at = s.find(Utf32(phrase))) != std::u32string::npos) {
+                    s.erase(at, Utf32(phrase).size());
+                    found = true;
+                }
+            if (!found) break;
         }
         for (const std::string& word : words->second)
             EXPECT_EQ(s.find(Utf32(word)), std::u32string::npos) << section << "/" << key << " \"" << value
@@ -478,6 +493,9 @@ TEST_P(LanguageFile, PunctuationFollowsTheLanguage) {
         const std::u32string s = Utf32(value);
         for (size_t i = 0; i < s.size(); ++i) {
             const char32_t c = s[i];
+            // A ratio such as "1:1" is not punctuation.
+            if (c == U':' && i > 0 && i + 1 < s.size() && InRange(s[i - 1], U'0', U'9') && InRange(s[i + 1], U'0', U'9'))
+                continue;
             if (file == "french.ini" && (c == U':' || c == U';' || c == U'?' || c == U'!')) {
                 const bool url = c == U':' && i + 1 < s.size() && s[i + 1] == U'/';
                 EXPECT_TRUE(url || (i > 0 && (s[i - 1] == 0xA0 || s[i - 1] == 0x202F)))

@@ -304,10 +304,15 @@ void CSetController::FollowPlayback()
     CPlayerCore& core = m_dialog.Core();
     const std::string path = core.ClipPath();
     const bool opened = core.m_bClipOpened.load() != 0 && core.m_nTotalFrames.load() > 0;
-    if (m_pending && opened && path == m_pending->path) {
+    // The open is carried out once the playback thread has handled it.
+    if (m_pending && opened && path == m_pending->path && core.Thread().Idle()) {
+        // An open plays from the start; a pick on the timeline shows its
+        // frame paused.
+        if (!m_pending->play)
+            m_dialog.PauseCommand();
         if (m_pending->frame >= 0)
             core.ExactSeek(int(m_pending->frame));
-        if (m_pending->play)
+        if (m_pending->play && core.Transport() != TransportState::Playing)
             m_dialog.PlayCommand();
         m_pending.reset();
         m_lastTransport = core.Transport();

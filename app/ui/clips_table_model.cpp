@@ -140,8 +140,8 @@ QVariant CClipsTableModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     switch (section) {
     case Camera: return m_text("CAMERA", "Camera");
-    case First: return m_text("FIRST", "First recording");
-    case Last: return m_text("LAST", "Last recording");
+    case First: return m_text("FIRST", "Recorded from");
+    case Last: return m_text("LAST", "Recorded to");
     case Duration: return m_text("DURATION", "Duration");
     case Size: return m_text("SIZE", "Frame size");
     case Codec: return m_text("CODEC", "Codec");

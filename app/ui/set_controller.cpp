@@ -234,7 +234,7 @@ QString CSetController::ProgressText() const
     if (total == 0)
         return Text("NOCLIPS", "No clips in this folder.");
     const size_t done = m_verifier ? m_verifier->Done() : 0;
-    return Text("PROGRESS", "Checked: %1 of %2 clips").arg(done).arg(total);
+    return Text("PROGRESS", "Clips checked: %1 of %2").arg(done).arg(total);
 }
 
 void CSetController::SetPanelVisible(bool visible)

@@ -26,7 +26,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"MENU",
      {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "FILTER_CLIPS", "FILTER_ALL", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
-      "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
+      "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2", "OPENFOLDER", "CLIPSPANEL", "PLAYON", "VIEWMENU"}},
     {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END"}},
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
@@ -38,6 +38,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"MARKS", "PICTURES", "CLEARHINT", "INAFTEROUT", "OUTBEFOREIN", "EXPORTING", "REPORTING", "FILTER_VIDEO",
       "FILTER_MKV", "FILTER_HTML", "FILTER_PDF", "FAILED", "EXPORTED", "REPORTED", "RANGE", "ENCODED", "COPIED",
       "SOUND", "NOSOUND", "UNDECODABLE", "TIMESREPAIRED", "VERDICT_PASS", "VERDICT_FAIL", "VERDICT_DAMAGED"}},
+    {"CLIPS",
+     {"TITLE", "ALLCAMERAS", "CAMERA", "FIRST", "LAST", "DURATION", "SIZE", "CODEC", "SOUND", "FRAMES", "INTEGRITY",
+      "CLIP", "YES", "NO", "NOTCHECKED", "CHECKING", "INTACT", "FAILED", "DAMAGED", "CHANGED", "PROGRESS", "LOADING",
+      "GAP", "NOCLIPS"}},
 };
 
 struct Language {
@@ -208,7 +212,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 106u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 134u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }
@@ -332,8 +336,8 @@ char32_t Mnemonic(const std::string& text, int* markers) {
 
 TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     const std::vector<std::vector<std::string>> menus = {
-        {"FILE", "LANG", "HELP"},            // the menu bar
-        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "EXIT"},   // the File menu
+        {"FILE", "VIEWMENU", "LANG", "HELP"},  // the menu bar
+        {"OPEN", "OPENFOLDER", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "EXIT"},   // the File menu
     };
     for (const auto& menu : menus) {
         std::set<char32_t> seen;

@@ -10,7 +10,7 @@ namespace {
 
 QString DurationText(int64_t ms)
 {
-    const int64_t s = ms / 1000;
+    const int64_t s = (ms + 500) / 1000;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))

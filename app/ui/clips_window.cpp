@@ -33,8 +33,12 @@ CClipsWindow::CClipsWindow(CClipsTableModel* model, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the first rows once per list: measuring every row on
+    // every change would stall the window on a large set.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setResizeContentsPrecision(50);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    connect(m_filtered, &QAbstractItemModel::modelReset, m_table, &QTableView::resizeColumnsToContents);
     m_timeline = new CSetTimeline(this);
 
     auto* top = new QHBoxLayout;

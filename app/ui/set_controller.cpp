@@ -244,10 +244,17 @@ void CSetController::SetPanelVisible(bool visible)
         return;
     }
     if (visible && !m_placed) {
-        // Beside the window, as tall as it.
+        // Beside the window, as tall as it, on its screen: right of it where
+        // there is room, else left of it, else over its right edge.
         const QRect frame = m_dialog.frameGeometry();
-        m_window->resize(680, std::max(frame.height(), 420));
-        m_window->move(frame.right() + 8, frame.top());
+        const QRect screen = m_dialog.screen() ? m_dialog.screen()->availableGeometry() : QRect();
+        const int w = 680, h = std::max(frame.height(), 420);
+        int x = frame.right() + 8;
+        if (screen.isValid() && x + w > screen.right()) {
+            x = frame.left() - 8 - w >= screen.left() ? frame.left() - 8 - w : screen.right() - w;
+        }
+        m_window->resize(w, h);
+        m_window->move(std::max(x, screen.isValid() ? screen.left() : x), frame.top());
         m_placed = true;
     }
     m_window->setVisible(visible);
@@ -275,7 +282,8 @@ void CSetController::Poll()
         m_shownLanguage = m_dialog.LanguagePath();
         Relabel();
     }
-    if (!m_loading)
+    // The views follow the verifier four times a second.
+    if (!m_loading && ++m_polls % 5 == 0)
         RefreshViews();
     FollowPlayback();
 }

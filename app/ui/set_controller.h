@@ -81,6 +81,7 @@ private:
     QAction* m_playOnAction = nullptr;
     QTimer* m_timer = nullptr;
     uint64_t m_shownGeneration = UINT64_MAX;
+    unsigned m_polls = 0;
     int m_shownDateOrder = -1;
     std::string m_shownLanguage;
     int64_t m_joinMs = 2000;

@@ -15,6 +15,7 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   xvfb xauth poppler-utils fonts-dejavu-core fonts-wqy-microhei ccache
   tzdata time ffmpeg
+  parallel  # the set tests run the README's GNU parallel recipe
   file  # CPack's DEB generator scans the programs' dependencies with it
 )
 

@@ -10,30 +10,11 @@
 
 #include "app/cli/cli_command.h"
 #include "app/cli/progress_line.h"
+#include "app/set/clip_listing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsClipName(const fs::path& p)
-{
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".exp" || ext == ".avi";
-}
-
-template <typename Iterator>
-void AddFolderClips(Iterator it, std::vector<std::string>& clips)
-{
-    std::error_code ec;
-    for (Iterator end{}; it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        std::error_code typeError;
-        if (it->is_regular_file(typeError) && IsClipName(it->path()))
-            clips.push_back(it->path().string());
-    }
-}
 
 // "[#####.....]  3/40 " for the clip about to be worked on.
 std::string Bar(size_t done, size_t total)
@@ -59,25 +40,7 @@ void AddClipSetOptions(CLI::App* command, CLIP_SET& set, const char* jsonHelp)
 
 std::vector<std::string> ExpandClipArguments(const CLIP_SET& set, std::vector<std::string>* missing)
 {
-    std::vector<std::string> clips;
-    for (const std::string& arg : set.arguments) {
-        std::error_code ec;
-        if (!fs::is_directory(arg, ec)) {
-            clips.push_back(arg);
-            continue;
-        }
-        std::vector<std::string> found;
-        const auto options = fs::directory_options::skip_permission_denied;
-        if (set.recursive)
-            AddFolderClips(fs::recursive_directory_iterator(arg, options, ec), found);
-        else
-            AddFolderClips(fs::directory_iterator(arg, options, ec), found);
-        if (found.empty() && missing)
-            missing->push_back(arg);
-        std::sort(found.begin(), found.end());
-        clips.insert(clips.end(), found.begin(), found.end());
-    }
-    return clips;
+    return ListClipFiles(set.arguments, set.recursive, missing);
 }
 
 int RunClipSet(const CLIP_SET& set, const CLIP_SET_WORDS& words, const ClipFn& fn)

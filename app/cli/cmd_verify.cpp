@@ -3,6 +3,7 @@
 // check switched on (AVI clips: cmd_avi_verify.cpp).
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -13,9 +14,12 @@
 #include "app/cli/avi_commands.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/commands.h"
+#include "app/cli/progress_line.h"
 #include "app/cli/thread_option.h"
+#include "app/cli/verify_manifest.h"
 #include "app/cli/verify_report.h"
 #include "app/cli/work_pool.h"
+#include "app/cache/file_identity.h"
 #include "app/clipfiles/integrity.h"
 #include "app/export/verify_html_report.h"
 #include "app/walk/avi_clip_walk.h"
@@ -91,6 +95,44 @@ int VerifyToReport(const std::string& path, const std::string& report, int nth)
     return WriteVerifyHtmlReport(path, report);
 }
 
+// --manifest: a clip the manifest holds for the same file is skipped with
+// its recorded result; any other is verified and its line appended.
+struct MANIFEST_RUN {
+    std::string path;
+    CVerifyManifest manifest;
+    bool failed = false;
+};
+
+int VerifyWithManifest(MANIFEST_RUN& m, const std::string& clip, Json* json,
+                       const std::function<int(Json*)>& verify)
+{
+    std::string error;
+    if (!m.manifest.IsOpen() && !m.failed && !m.manifest.Open(m.path, &error)) {
+        CliMessage("", error);
+        m.failed = true;
+    }
+    if (m.failed)
+        return 2;
+    FILE_IDENTITY id;
+    if (!ReadFileIdentity(clip, &id, &error))
+        return verify(json);  // unreadable: verify says why; no line
+    if (const Json* line = m.manifest.Find(clip, id)) {
+        CliMessage(clip, "in the manifest already, skipped");
+        if (json && line->contains("verify"))
+            *json = (*line)["verify"];
+        return line->value("code", 2);
+    }
+    Json record;
+    SetVerifyRecord(&record);
+    const int code = verify(json);
+    SetVerifyRecord(nullptr);
+    if (!record.is_null() && !m.manifest.Append(clip, id, code, record)) {
+        CliMessage(m.path, "cannot write the manifest");
+        return 2;
+    }
+    return code;
+}
+
 }  // namespace
 
 void AddVerifyCommand(CLI::App& app)
@@ -98,6 +140,7 @@ void AddVerifyCommand(CLI::App& app)
     auto threads = std::make_shared<int>(0);
     auto report = std::make_shared<std::string>();
     auto reported = std::make_shared<int>(0);
+    auto manifest = std::make_shared<MANIFEST_RUN>();
     CLI::App* cmd = AddClipSetCommand(app,
                       {"verify", "check every frame's MD5/CRC watermark, as playback does with the check on",
                        "one JSON object per clip: counts, failed frames, error",
@@ -105,14 +148,24 @@ void AddVerifyCommand(CLI::App& app)
                        "  1  some frames failed their check\n"
                        "  2  a clip could not be read, is damaged, or ends inside a frame header\n",
                        {"passed", "with failed frames", "unreadable or damaged"}},
-                      [threads, report, reported](const std::string& path, Json* json) {
+                      [threads, report, reported, manifest](const std::string& path, Json* json) {
                           if (!report->empty())
                               return VerifyToReport(path, *report, ++*reported);
                           const int n = ThreadCount(*threads);
-                          return IsAviClip(path) ? VerifyAvi(path, json) : VerifyExport(path, json, n);
+                          auto verify = [&](Json* j) {
+                              return IsAviClip(path) ? VerifyAvi(path, j) : VerifyExport(path, j, n);
+                          };
+                          if (!manifest->path.empty())
+                              return VerifyWithManifest(*manifest, path, json, verify);
+                          return verify(json);
                       });
     AddThreadsOption(cmd, threads.get());
     cmd->add_option("--report", *report,
                     "also write a self-contained report of one clip: HTML, or PDF for a name ending in .pdf")
         ->type_name("FILE.html|FILE.pdf");
+    cmd->add_option("--manifest", manifest->path,
+                    "append one JSON line per clip as it finishes; clips already there for the same file "
+                    "(size, time, edge hash) are skipped, so a stopped run resumes")
+        ->type_name("FILE.jsonl")
+        ->excludes("--report");
 }

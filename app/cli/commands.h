@@ -6,6 +6,7 @@
 
 void AddInfoCommand(CLI::App& app);
 void AddVerifyCommand(CLI::App& app);
+void AddSetCommand(CLI::App& app);
 void AddFramemd5Command(CLI::App& app);
 void AddFramesCommand(CLI::App& app);
 void AddAudioCommand(CLI::App& app);

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
 
     AddInfoCommand(app);
     AddVerifyCommand(app);
+    AddSetCommand(app);
     AddFramemd5Command(app);
     AddFramesCommand(app);
     AddAudioCommand(app);

@@ -14,20 +14,34 @@ std::string FailedFrameText(const VERIFY_RESULT::FAILURE& f)
     return text;
 }
 
+namespace {
+
+Json* g_record = nullptr;
+
+void FillJson(Json& j, const std::string& path, const VERIFY_RESULT& r)
+{
+    j["kind"] = r.end.opened ? Json(r.kind) : Json(nullptr);
+    j["path"] = path;
+    j[r.firstKey] = r.first;
+    j[r.secondKey] = r.second;
+    j["unchecked"] = r.unchecked;
+    Json failures = Json::array();
+    for (const VERIFY_RESULT::FAILURE& f : r.failures)
+        failures.push_back(Json{{"frame", f.frame}, {"record", f.record >= 0 ? Json(f.record) : Json(nullptr)}});
+    j["failures"] = std::move(failures);
+    j["error"] = OrNull(WalkErrorText(r.end, true));
+}
+
+}  // namespace
+
+void SetVerifyRecord(Json* record) { g_record = record; }
+
 int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r)
 {
+    if (g_record)
+        FillJson(*g_record, path, r);
     if (json) {
-        Json& j = *json;
-        j["kind"] = r.end.opened ? Json(r.kind) : Json(nullptr);
-        j["path"] = path;
-        j[r.firstKey] = r.first;
-        j[r.secondKey] = r.second;
-        j["unchecked"] = r.unchecked;
-        Json failures = Json::array();
-        for (const VERIFY_RESULT::FAILURE& f : r.failures)
-            failures.push_back(Json{{"frame", f.frame}, {"record", f.record >= 0 ? Json(f.record) : Json(nullptr)}});
-        j["failures"] = std::move(failures);
-        j["error"] = OrNull(WalkErrorText(r.end, true));
+        FillJson(*json, path, r);
     } else if (r.end.opened) {
         std::printf("checked %lld %s and %lld %s; %lld unchecked; %zu failed\n", (long long)r.first,
                     r.firstWords, (long long)r.second, r.secondWords, (long long)r.unchecked,

@@ -32,5 +32,10 @@ struct VERIFY_RESULT {
 // Fills json when it is not null, else prints the text.
 int ReportVerify(const std::string& path, Json* json, const VERIFY_RESULT& r);
 
+// While record is set, ReportVerify also fills *record with the JSON
+// object (verify --manifest's line), whether or not it prints text. One
+// thread: the clip set's.
+void SetVerifyRecord(Json* record);
+
 // "frame 9 (record 12)", or "frame 9" without a record index.
 std::string FailedFrameText(const VERIFY_RESULT::FAILURE& f);

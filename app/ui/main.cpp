@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: quorvex [CLIP]\nPlays a recorder's export (.exp) or AVI clip.\n");
+            std::printf("usage: quorvex [CLIP | FOLDER | CLIP...]\nPlays a recorder's export (.exp) or AVI clip; a folder or several clips\nopen as a set in the Clips panel.\n");
             return 0;
         }
     }

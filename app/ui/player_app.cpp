@@ -5,6 +5,7 @@
 
 #include "app/ui/player_dialog.h"
 #include "app/ui/program_paths.h"
+#include "app/ui/set_controller.h"
 
 CPlayerApp::CPlayerApp(int& argc, char** argv, std::string startDir)
     : QApplication(argc, argv), m_startDir(std::move(startDir))
@@ -27,10 +28,25 @@ int CPlayerApp::InitInstance()
     if (!icon.empty())
         setWindowIcon(QIcon(QString::fromStdString(icon)));
 
+    // A folder or several clips on the command line open as a set.
+    QStringList named;
+    bool options = true;
+    for (const std::string& a : arguments) {
+        if (options && a == "--") {
+            options = false;
+        } else if (!options || a.empty() || a[0] != '-') {
+            named << QString::fromStdString(ResolveStartPath(a, m_startDir));
+        }
+    }
+    const QStringList set = CSetController::SetPaths(named);
+
     CPlayerDialog dialog(programFolder);
+    CSetController sets(dialog);
     dialog.Start();
     dialog.show();
-    if (!clip.empty())
+    if (!set.isEmpty())
+        sets.OpenSet(set);
+    else if (!clip.empty())
         dialog.OpenCurrentPath(QString::fromStdString(clip));
     dialog.exec();
     return 0;

@@ -78,6 +78,7 @@ void CPlayerDialog::BuildView()
     m_zoomLabel->setGeometry(z.x, z.y, z.w, z.h);
 
     m_viewMenu = new QMenu(this);
+    m_viewMenu->setObjectName("viewMenu");
     auto* bar = qobject_cast<QMenuBar*>(layout()->menuBar());
     bar->insertMenu(m_langMenu->menuAction(), m_viewMenu);
     auto add = [this](const char* name, auto handler, QKeySequence key = {}, bool global = false) {

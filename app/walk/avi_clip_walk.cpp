@@ -70,6 +70,10 @@ bool CAviClipWalker::Run(const std::string& path, const FrameFn& onFrame)
         const uint32_t index = m_reader.GetNextFrameIndex();
         if (index >= m_frames)
             break;
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_error = "stopped";
+            return false;
+        }
         size_t videoSize = kVideoBufferSize - kVideoPadding;
         size_t audioSize = kAudioBufferSize;
         uint32_t duration = 0;

@@ -3,6 +3,7 @@
 // audio interval with it), for the headless tool. IsAviClip picks the walker.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,10 @@ public:
     // was accepted.
     bool Run(const std::string& path, const FrameFn& onFrame);
 
+    // A flag that ends a walk between frames when it turns true (the walk
+    // then fails with the error "stopped"); null for none.
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
+
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
     WALK_END End() const { return {m_opened, m_complete, 0, m_error}; }
@@ -50,6 +55,7 @@ public:
 private:
     CAviReader m_reader;
     std::unique_ptr<uint8_t[]> m_video, m_audio;
+    const std::atomic<bool>* m_stop = nullptr;
     bool m_opened = false, m_complete = false;
     std::string m_error;
     int m_variant = 0;

@@ -87,6 +87,10 @@ bool CClipWalker::ReadAll(const std::function<bool()>& drain)
         const int n = m_reader.ReadRecords(64, COUNT_ALL, LIMIT_RECORDS);
         const bool any = drain();
         ShowRead(m_reader.Position(), m_reader.FileSize());
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            m_error = "stopped";
+            return false;
+        }
         if (!m_reader.ErrorDetail().empty()) {
             m_error = m_reader.ErrorDetail();
             return false;

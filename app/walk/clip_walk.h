@@ -2,6 +2,7 @@
 // playback reads it, handing each video frame and audio block to the caller.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -55,6 +56,10 @@ public:
     using NumberedTakeFn = std::function<void(WALK_RECORD&&, long long picture)>;
     bool RunPicturesTaking(const std::string& path, long long from, long long to, const NumberedTakeFn& onVideo);
 
+    // A flag that ends a walk between batches when it turns true (the walk
+    // then fails with the error "stopped"); null for none.
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
+
     bool Opened() const { return m_opened; }
     const std::string& Error() const { return m_error; }
     size_t TailCut() const { return m_tailCut; }
@@ -88,6 +93,7 @@ private:
     CQuietReport m_window;
     CWalkQueue m_queue;
     CExportReader m_reader;
+    const std::atomic<bool>* m_stop = nullptr;
     bool m_opened = false, m_complete = false;
     size_t m_tailCut = 0;
     std::string m_error;

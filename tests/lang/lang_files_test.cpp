@@ -28,7 +28,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"MENU",
      {"FILE", "OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "FILTER_CLIPS", "FILTER_ALL", "EXIT", "LANG", "ENGLISH", "JAPANESE", "KOREAN", "CHINESE",
       "PORTUGUESE", "SPANISH", "TURKISH", "RUSSIAN", "ITALIAN", "GERMAN", "POLISH", "FRENCH", "DUTCH",
-      "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2"}},
+      "SWEDISH", "CZECH", "DANISH", "HELP", "ABOUT2", "OPENFOLDER", "CLIPSPANEL", "PLAYON"}},
     {"TOOLTIP", {"PLAY", "PAUSE", "STOP", "FIRST", "END", "VOLUME", "MUTE"}},
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
@@ -44,6 +44,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"MENU", "FILL", "TRUEASPECT", "SQUARE", "ZOOMIN", "ZOOMOUT", "ZOOMFIT", "ONETOONE", "FULLSCREEN", "ADJUST",
       "ZOOMSMOOTH", "ZOOMBLOCKS", "BRIGHTNESS", "CONTRAST", "GAMMA", "SATURATION", "DEINTERLACE", "DEINT_NONE",
       "DEINT_BLEND", "DEINT_DOUBLE", "RESET", "LABELVALUE", "ASKSHOWN", "ASRECORDED", "ASSHOWN", "SHOWNNOTE"}},
+    {"CLIPS",
+     {"TITLE", "ALLCAMERAS", "CAMERA", "FIRST", "LAST", "DURATION", "SIZE", "CODEC", "SOUND", "FRAMES", "INTEGRITY",
+      "CLIP", "YES", "NO", "NOTCHECKED", "CHECKING", "INTACT", "FAILED", "DAMAGED", "CHANGED", "PROGRESS", "LOADING",
+      "GAP", "NOCLIPS"}},
 };
 
 struct Language {
@@ -214,7 +218,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 135u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 161u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }
@@ -338,9 +342,19 @@ char32_t Mnemonic(const std::string& text, int* markers) {
 
 TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
     const std::vector<std::vector<std::string>> menus = {
-        {"FILE", "LANG", "HELP"},            // the menu bar
-        {"OPEN", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "EXIT"},   // the File menu
+        {"FILE", "LANG", "HELP"},  // the menu bar, with the View menu below
+        {"OPEN", "OPENFOLDER", "PRINT", "JPEG", "GOTOTIME", "EXPORTCLIP", "VERIFYREPORT", "RECENT", "EXIT"},   // the File menu
     };
+    // The View menu's title sits in the menu bar beside File, Lang and Help.
+    std::set<char32_t> bar;
+    for (const char* key : {"FILE", "LANG", "HELP"}) {
+        int markers = 0;
+        const char32_t m = Mnemonic(ini_.Get("MENU", key), &markers);
+        if (markers) bar.insert(m);
+    }
+    int viewMarkers = 0;
+    const char32_t view = Mnemonic(ini_.Get("VIEW", "MENU"), &viewMarkers);
+    EXPECT_TRUE(viewMarkers == 0 || !bar.count(view)) << "the View menu repeats a mnemonic of the menu bar";
     for (const auto& menu : menus) {
         std::set<char32_t> seen;
         int withMarker = 0;

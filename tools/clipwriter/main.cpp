@@ -19,12 +19,13 @@ int Usage()
                  "         [--no-audio] [--named] [--mpeg4] [--mjpeg 420|422] [--version V] [--check-block N]\n"
                  "         [--ipch N | --bank NAME] [--total N] [--camera N] [--mode N]\n"
                  "         [--flip-record N [--flip-offset K]] [--truncate BYTES] [--stamp-jump N:VALUE]\n"
-                 "         [--headers-once] [--lead-deltas N]\n"
+                 "         [--headers-once] [--lead-deltas N] [--start SECONDS]\n"
                  "       qv-clipwriter OUT.avi --avi 1|2|3 [--ext1] [--ipch N] [--check-block N]\n"
                  "         [--size WxH] [--frames N | --seconds S] [--fps N] [--gop N]\n"
                  "         [--no-audio | --audio qa|qb|pcm] [--kind 0-4] [--no-check] [--empty-every N]\n"
                  "         [--camera N] [--mode N] [--flip-frame N [--flip-offset K]] [--truncate BYTES]\n"
-                 "         [--headers-once] [--stray-bytes] [--lead-deltas N]\n"
+                 "         [--headers-once] [--stray-bytes] [--lead-deltas N] [--start SECONDS]\n"
+                 "       --start: recording time of the first frame, seconds since 1970 UTC\n"
                  "       --headers-once: stream headers only in the clip's first key frame\n"
                  "       --stray-bytes: AVI H.264 records carry bytes like an IDR slice after the access unit\n"
                  "       --lead-deltas N: the clip begins with N delta frames of a group whose key frame\n"
@@ -54,6 +55,7 @@ int WriteAvi(const std::string& out, AVI_CLIP_OPTIONS avi, const CLIP_OPTIONS& o
     avi.gop = options.gop;
     avi.leadDeltas = options.leadDeltas;
     avi.camera = uint8_t(options.camera), avi.mode = uint8_t(options.mode);
+    avi.startTime = options.startTime;
     if (options.fps > 0)
         avi.fps = options.fps;
     else
@@ -192,6 +194,8 @@ int main(int argc, char** argv)
             intArg(&v), options.camera = uint32_t(v);
         } else if (a == "--mode") {
             intArg(&v), options.mode = uint32_t(v);
+        } else if (a == "--start") {
+            intArg(&v), options.startTime = uint32_t(v);
         } else if (a == "--flip-record") {
             intArg(&flipRecord), exportOnly = true;
         } else if (a == "--flip-offset") {

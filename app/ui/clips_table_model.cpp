@@ -1,0 +1,154 @@
+// CClipsTableModel.
+#include "app/ui/clips_table_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "app/info/panel_time.h"
+
+namespace {
+
+QString DurationText(int64_t ms)
+{
+    const int64_t s = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool SameList(const std::vector<SET_CLIP>& a, const std::vector<SET_CLIP>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].path != b[i].path)
+            return false;
+    return true;
+}
+
+bool SameState(const SET_CLIP& a, const SET_CLIP& b)
+{
+    return a.check.state == b.check.state && a.progress == b.progress && a.changed == b.changed &&
+           a.check.failedFrames.size() == b.check.failedFrames.size();
+}
+
+}  // namespace
+
+CClipsTableModel::CClipsTableModel(TextFn text, QObject* parent) : QAbstractTableModel(parent), m_text(std::move(text))
+{
+}
+
+void CClipsTableModel::Refresh(const std::vector<SET_CLIP>& clips)
+{
+    if (!SameList(m_clips, clips)) {
+        beginResetModel();
+        m_clips = clips;
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (SameState(m_clips[i], clips[i]))
+            continue;
+        m_clips[i] = clips[i];
+        emit dataChanged(index(int(i), Integrity), index(int(i), Integrity));
+    }
+}
+
+void CClipsTableModel::SetDateOrder(int dateOrder)
+{
+    m_dateOrder = dateOrder;
+    if (!m_clips.empty())
+        emit dataChanged(index(0, First), index(int(m_clips.size()) - 1, Last));
+}
+
+void CClipsTableModel::Relabel()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (!m_clips.empty())
+        emit dataChanged(index(0, 0), index(int(m_clips.size()) - 1, ColumnCount - 1));
+}
+
+const SET_CLIP* CClipsTableModel::ClipAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_clips.size() ? &m_clips[size_t(row)] : nullptr;
+}
+
+QString CClipsTableModel::IntegrityLabel(const SET_CLIP& clip) const
+{
+    QString text;
+    switch (clip.check.state) {
+    case ClipIntegrity::NotChecked: text = m_text("NOTCHECKED", "not checked"); break;
+    case ClipIntegrity::Checking: text = m_text("CHECKING", "checking %1%").arg(clip.progress); break;
+    case ClipIntegrity::Intact: text = m_text("INTACT", "intact"); break;
+    case ClipIntegrity::FramesFailed:
+        text = m_text("FAILED", "Frames failed: %1").arg(qulonglong(clip.check.failedFrames.size()));
+        break;
+    case ClipIntegrity::Damaged: text = m_text("DAMAGED", "damaged"); break;
+    }
+    if (clip.changed)
+        text += QStringLiteral(" (") + m_text("CHANGED", "changed since the last check") + QStringLiteral(")");
+    return text;
+}
+
+QString CClipsTableModel::Cell(const SET_CLIP& c, int column) const
+{
+    switch (column) {
+    case Camera: return QString::fromStdString(c.cameraName);
+    case First: return c.haveTime ? QString::fromStdString(FormatRecordingTime(c.firstTime, m_dateOrder)).trimmed() : QString();
+    case Last: return c.haveTime ? QString::fromStdString(FormatRecordingTime(c.lastTime, m_dateOrder)).trimmed() : QString();
+    case Duration: return DurationText(c.durationMs);
+    case Size: return c.width ? QStringLiteral("%1x%2").arg(c.width).arg(c.height) : QString();
+    case Codec: return c.codec >= 0 ? QString::number(c.codec) : QString();
+    case Sound: return c.sound ? m_text("YES", "yes") : m_text("NO", "no");
+    case Frames: return QString::number(c.frames);
+    case Integrity: return IntegrityLabel(c);
+    case File: return QString::fromStdString(c.fileName);
+    }
+    return {};
+}
+
+int CClipsTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_clips.size());
+}
+
+int CClipsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant CClipsTableModel::data(const QModelIndex& index, int role) const
+{
+    const SET_CLIP* c = ClipAt(index.row());
+    if (!c)
+        return {};
+    if (role == Qt::DisplayRole)
+        return Cell(*c, index.column());
+    if (role == Qt::ToolTipRole && index.column() == File)
+        return QString::fromStdString(c->path);
+    if (role == Qt::ToolTipRole && index.column() == Integrity && !c->check.error.empty())
+        return QString::fromStdString(c->check.error);
+    if (role == Qt::ForegroundRole && index.column() == Integrity &&
+        (c->check.state == ClipIntegrity::FramesFailed || c->check.state == ClipIntegrity::Damaged))
+        return QBrush(QColor(190, 0, 0));
+    if (role == Qt::UserRole)
+        return QString::fromStdString(c->cameraName);
+    return {};
+}
+
+QVariant CClipsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Camera: return m_text("CAMERA", "Camera");
+    case First: return m_text("FIRST", "Recorded from");
+    case Last: return m_text("LAST", "Recorded to");
+    case Duration: return m_text("DURATION", "Duration");
+    case Size: return m_text("SIZE", "Frame size");
+    case Codec: return m_text("CODEC", "Codec");
+    case Sound: return m_text("SOUND", "Sound");
+    case Frames: return m_text("FRAMES", "Frames");
+    case Integrity: return m_text("INTEGRITY", "Integrity");
+    case File: return m_text("CLIP", "Clip");
+    }
+    return {};
+}

@@ -1,0 +1,177 @@
+// The Clips panel and the timeline on the offscreen platform: a folder
+// opened as a set, F9, a click on the timeline opening a camera's clip at
+// the exact frame, playing on into the next clip and the pause at a gap,
+// a dropped folder, and a single clip hiding the panel.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/set/timeline_layout.h"
+#include "app/ui/clips_table_model.h"
+#include "app/ui/clips_window.h"
+#include "app/ui/set_controller.h"
+#include "app/ui/set_timeline.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+constexpr uint32_t kStart = 1767323045;
+
+class SetWindow : public CWindowFixture {
+protected:
+    SetWindow() : CWindowFixture("set") {}
+
+    void SetUp() override
+    {
+        CWindowFixture::SetUp();
+        ::setenv("QUORVEX_CACHE_DIR", (m_dir + "/cache").c_str(), 1);
+        m_set = m_dir + "/evidence";
+        std::filesystem::create_directories(m_set);
+        m_sets = std::make_unique<CSetController>(*m_dialog);
+    }
+    void TearDown() override
+    {
+        m_sets.reset();
+        CWindowFixture::TearDown();
+    }
+    // A 2 s clip (10 frames at 5 fps) of camera from start.
+    std::string SetClip(const std::string& name, int camera, uint32_t start, int frames = 10)
+    {
+        return Clip("evidence/" + name, "--size 176x144 --fps 5 --gop 5 --frames " + std::to_string(frames) +
+                                            " --camera " + std::to_string(camera) + " --start " +
+                                            std::to_string(start));
+    }
+    void OpenSetAndWait()
+    {
+        m_sets->OpenSet({QString::fromStdString(m_set)});
+        ASSERT_TRUE(WaitEvents([&] {
+            if (m_sets->Loading() || m_sets->Set().Size() == 0)
+                return false;
+            for (const SET_CLIP& c : m_sets->Set().Clips())
+                if (c.check.state == ClipIntegrity::NotChecked || c.check.state == ClipIntegrity::Checking)
+                    return false;
+            return true;
+        }, 20000));
+        RunEvents(150);  // the views follow on the next poll
+    }
+    std::string Playing() { return m_dialog->Core().ClipPath(); }
+
+    std::string m_set;
+    std::unique_ptr<CSetController> m_sets;
+};
+
+TEST_F(SetWindow, AFolderFillsThePanelAndTheTimelineAndF9TogglesThem)
+{
+    SetClip("a.exp", 0, kStart);
+    SetClip("b.exp", 0, kStart + 2);
+    SetClip("c.exp", 1, kStart + 30);
+    OpenSetAndWait();
+    CClipsWindow* w = m_sets->Window();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Table()->model()->rowCount(), 3);
+    EXPECT_EQ(m_sets->Model()->data(m_sets->Model()->index(2, CClipsTableModel::File), Qt::DisplayRole), "c.exp");
+    EXPECT_EQ(m_sets->Model()->data(m_sets->Model()->index(0, CClipsTableModel::Integrity), Qt::DisplayRole),
+              "intact");
+    EXPECT_EQ(w->CameraFilter()->count(), 3);  // all, 1, 2
+    EXPECT_EQ(w->Progress()->text(), "Clips checked: 3 of 3");
+
+    // The camera filter leaves that camera's rows.
+    w->CameraFilter()->setCurrentIndex(2);
+    EXPECT_EQ(w->Table()->model()->rowCount(), 1);
+    w->CameraFilter()->setCurrentIndex(0);
+
+    QAction* openFolder = m_dialog->findChild<QAction*>("openFolder");
+    ASSERT_NE(openFolder, nullptr);
+    EXPECT_EQ(openFolder->text(), "Open &folder...");
+    QTest::keyClick(m_dialog.get(), Qt::Key_F9);
+    EXPECT_FALSE(w->isVisible());
+    QTest::keyClick(m_dialog.get(), Qt::Key_F9);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(SetWindow, AClickOnALaneOpensThatCamerasClipAtTheExactFrame)
+{
+    SetClip("a.exp", 0, kStart);
+    const std::string b = SetClip("b.exp", 1, kStart, 20);
+    OpenSetAndWait();
+    CSetTimeline* t = m_sets->Window()->Timeline();
+    t->resize(800, 120);
+    const long clip = m_sets->Set().Find(b);
+    ASSERT_GE(clip, 0);
+    const SET_CLIP c = m_sets->Set().Clip(size_t(clip));
+    const int64_t at = c.startMs + 2500;  // frame 12 or so of 20 over 3.8 s
+    const int x = int(t->Layout().XOf(at) + 0.5);
+    const int y = int(t->Layout().LaneTop(1) + t->Layout().LaneHeight() / 2);
+    ASSERT_EQ(t->CameraAt(QPoint(x, y)), "2");
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(x, y));
+    const int64_t frame = FrameAtMs(c, t->Layout().MsAt(x));
+    EXPECT_GT(frame, 5);
+    ASSERT_TRUE(WaitEvents([&] { return Playing() == b && Shown() == frame; }, 10000))
+        << Playing() << " frame " << Shown() << " wanted " << frame;
+    EXPECT_EQ(m_sets->Window()->ClipOfRow(m_sets->Window()->Table()->currentIndex().row()), int(clip));
+}
+
+TEST_F(SetWindow, PlaysOnIntoTheNextClipAndPausesAtALongGap)
+{
+    const std::string a = SetClip("a.exp", 0, kStart);
+    const std::string b = SetClip("b.exp", 0, kStart + 2);
+    const std::string c = SetClip("c.exp", 0, kStart + 4);
+    SetClip("d.exp", 0, kStart + 60);
+    OpenSetAndWait();
+    ASSERT_TRUE(m_sets->PlayOn());
+    // The frames each clip shows on the way, by clip.
+    std::map<std::string, std::set<int64_t>> shown;
+    auto watch = [&](const std::function<bool()>& done) {
+        return WaitEvents([&] {
+            const int64_t f = Thread().ShownVideoFrame(false);
+            if (f >= 0)
+                shown[Playing()].insert(f);
+            return done();
+        }, 15000);
+    };
+    m_sets->OpenClip(int(m_sets->Set().Find(a)), -1, true);
+    ASSERT_TRUE(watch([&] { return Playing() == b; })) << Playing();
+    ASSERT_TRUE(watch([&] { return Playing() == c; })) << Playing();
+    // c ends 56 s before d: playback pauses at c's end with the gap shown.
+    ASSERT_TRUE(watch([&] {
+        return m_dialog->Core().Transport() == TransportState::Paused && m_dialog->Core().SliderPercent() == 100;
+    }));
+    // Each clip played through (a loaded machine may drop a frame, and the
+    // last one shows only until the next clip opens).
+    for (const std::string& clip : {a, b, c}) {
+        EXPECT_GE(shown[clip].size(), 5u) << clip;
+        EXPECT_GE(shown[clip].empty() ? -1 : *shown[clip].rbegin(), 7) << clip;
+    }
+    RunEvents(300);
+    EXPECT_EQ(Playing(), c);
+    EXPECT_NE(m_sets->Window()->Progress()->text().indexOf("Gap of 0:00:5"), -1)
+        << m_sets->Window()->Progress()->text().toStdString();
+}
+
+TEST_F(SetWindow, ADroppedFolderOpensAsASetAndASingleClipHidesThePanel)
+{
+    SetClip("a.exp", 0, kStart);
+    SetClip("b.exp", 1, kStart);
+    const std::string single = Clip("single.exp", "--size 176x144 --fps 5 --frames 5");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(m_set))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_dialog.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_dialog.get(), &drop);
+    ASSERT_TRUE(WaitEvents([&] { return !m_sets->Loading() && m_sets->Set().Size() == 2; }, 10000));
+    EXPECT_TRUE(m_sets->Window()->isVisible());
+    EXPECT_EQ(CSetController::SetPaths({QString::fromStdString(single)}), QStringList());
+
+    OpenPaused(single);
+    ASSERT_TRUE(WaitEvents([&] { return !m_sets->Window()->isVisible(); }));
+}
+
+}  // namespace

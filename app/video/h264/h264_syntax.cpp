@@ -187,6 +187,7 @@ bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps)
                      k * (int64_t{crop[2]} + crop[3]);
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
         return false;
+    sps.profile = static_cast<int>(profile);
     sps.frameNumBits = static_cast<int>(log2FrameNumMinus4) + 4;
     sps.width = static_cast<int>(width);
     sps.height = static_cast<int>(height);

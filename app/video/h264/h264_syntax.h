@@ -25,6 +25,7 @@ NAL_POSITION FindNal(const uint8_t* data, size_t length, uint32_t mask);
 bool StripLengthHeader(const uint8_t*& data, size_t& length);
 
 struct SPS_FIELDS {
+    int profile = 0;       // profile_idc
     int frameNumBits = 0;  // log2_max_frame_num
     int width = 0;
     int height = 0;

@@ -57,14 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     // Exact-size copies, so a read past the frame is caught.
-    if (data[0] & 1) {
+    if ((data[0] & 1) && size > 1) {
         // The payload, with room behind it as the playback buffers have.
         const size_t capacity = size - 1 + (data[0] >> 3 & 7);
         std::vector<uint8_t> payload(capacity);
         std::copy(data + 1, data + size, payload.begin());
         const std::vector<uint8_t> before = payload;
         const FAMILY2_FRAME f = PrepareFamily2Payload(payload.data(), size - 1, capacity, data[0] >> 1 & 3);
-        Check(f.data >= payload.data() && f.data + f.length <= payload.data() + size - 1);
+        const size_t skipped = static_cast<size_t>(f.data - payload.data());
+        Check(f.data >= payload.data() && skipped + f.length <= size - 1);
         const std::vector<uint8_t> frame(f.data, f.data + f.length);
         SplitFrame(frame.data(), frame.size());
         // The reversal undoes itself.

@@ -139,7 +139,9 @@ void Mpeg4PlainSeeds()
         Bytes packet;
         enc.Encode(pic.data.data(), &packet, i == 0);
         // A P frame comes after the I frame with its VOL.
-        Write("fuzz_mpeg4_headers", "frame" + std::to_string(i), i == 0 ? packet : Cat(intra, packet));
+        Write("fuzz_mpeg4_headers", "frame" + std::to_string(i), packet);
+        if (i > 0)
+            Write("fuzz_mpeg4_headers", "frame" + std::to_string(i) + "_after_i", Cat(intra, packet));
         for (uint8_t format = 0; format < 3; ++format)
             Write("fuzz_mpeg4_plain", "frame" + std::to_string(i) + "_f" + std::to_string(format),
                   i == 0 ? Cat({format, 0}, packet) : Cat({format, 8}, JoinFramePair(intra, packet)));

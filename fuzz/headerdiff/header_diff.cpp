@@ -1,9 +1,11 @@
 // qv-header-diff: our H.264 and MPEG-4 header reads against libavcodec's
 // parsers (av_parser_parse2 with the codec context) on every file of the
-// given folders: picture size, profile and frame type must be equal, or
-// both sides read none. Files are inputs of fuzz_h264_syntax and
-// fuzz_mpeg4_headers (one frame each). Inputs where the two read different
-// parts of the data by design are counted apart, with the reason.
+// given folders: picture size, profile (H.264) and frame type must be
+// equal, or both sides read none. Files are inputs of fuzz_h264_syntax and
+// fuzz_mpeg4_headers (one frame each). MPEG-4: libavcodec's parser is given
+// the frame from the VOL ours read, then from the VOP ours read. Inputs
+// where the two read different parts of the data by design are counted
+// apart, with the reason.
 // Usage: qv-header-diff h264|mpeg4 [-v] PATH...   (exit 1 on a disagreement)
 #include <dirent.h>
 #include <sys/stat.h>
@@ -134,7 +136,17 @@ int main(int argc, char** argv)
             continue;
         const HEADER_READ ours = h264 ? ReadH264Headers(data.data(), data.size())
                                       : ReadMpeg4Headers(data.data(), data.size());
-        const HEADER_READ theirs = ParseWithLibavcodec(h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4, data);
+        HEADER_READ theirs;
+        if (h264) {
+            theirs = ParseWithLibavcodec(AV_CODEC_ID_H264, data);
+        } else {
+            // The VOL and the VOP ours read, each from its start code on.
+            theirs = ParseWithLibavcodec(AV_CODEC_ID_MPEG4, Bytes(data.begin() + long(ours.sizeFrom), data.end()));
+            const HEADER_READ vop =
+                ParseWithLibavcodec(AV_CODEC_ID_MPEG4, Bytes(data.begin() + long(ours.typeFrom), data.end()));
+            theirs.hasType = vop.hasType;
+            theirs.type = vop.type;
+        }
         const HEADER_VERDICT v = CompareHeaderReads(ours, theirs, h264);
         for (int k = 0; k < 2; ++k) {
             const VERDICT_PART& part = k == 0 ? v.size : v.type;

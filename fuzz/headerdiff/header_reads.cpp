@@ -160,25 +160,34 @@ HEADER_READ ReadMpeg4Headers(const uint8_t* data, size_t length)
     HEADER_READ r;
     const long vol = FindLastVol(data, length);
     int width = 0, height = 0;
-    if (vol >= 0 && ParseVolSize(data + vol, length - static_cast<size_t>(vol), &width, &height) && width > 0 &&
-        height > 0) {
-        r.hasSize = true;
-        r.width = width;
-        r.height = height;
+    if (vol >= 0) {
+        const size_t at = static_cast<size_t>(vol);
+        r.sizeFrom = at;
+        if (ParseVolSize(data + at, length - at, &width, &height) && width > 0 && height > 0) {
+            r.hasSize = true;
+            r.width = width;
+            r.height = height;
+        } else {
+            // libavcodec reads the zero padding behind a VOL cut short.
+            std::vector<uint8_t> padded(data + at, data + length);
+            padded.resize(padded.size() + 64, 0);
+            if (ParseVolSize(padded.data(), padded.size(), &width, &height))
+                r.sizeApart = "VOL cut short (libavcodec reads the zero padding behind it)";
+        }
+        // Studio object types (14, 15) have a VOL of another layout, which
+        // we do not read.
+        const int objectType = at + 5 < length ? (data[at + 4] & 0x7F) << 1 | data[at + 5] >> 7 : 0;
+        if (objectType == 14 || objectType == 15)
+            r.sizeApart = "studio object type";
     }
+    const long vop = FindLastVop(data, length);
     r.type = LastVopCodingType(data, length);
     r.hasType = r.type >= 0;
-
-    // libavcodec's parser reads the first VOL and stops at the first VOP;
-    // ours take the last of each.
-    const START_CODES vols = CountStartCodes(data, length, [](uint8_t b) { return b >= 0x20 && b <= 0x2F; });
-    const START_CODES vops = CountStartCodes(data, length, [](uint8_t b) { return b == 0xB6; });
-    if (vols.count > 1)
-        r.sizeApart = "several VOL";
-    else if (vols.count == 1 && vops.count > 0 && vops.first < vols.first)
-        r.sizeApart = "VOL after a VOP";
-    if (vops.count > 1)
-        r.typeApart = "several VOP";
+    if (vop >= 0) {
+        r.typeFrom = static_cast<size_t>(vop);
+        if (!r.hasType)
+            r.typeApart = "VOP ends at its start code (libavcodec reads the zero padding as its type)";
+    }
     return r;
 }
 

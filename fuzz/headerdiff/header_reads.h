@@ -14,6 +14,11 @@ struct HEADER_READ {
     bool hasType = false;  // a frame type was read
     bool key = false;      // H.264: an IDR frame
     int type = -1;         // MPEG-4: VOP coding type 0 I, 1 P, 2 B, 3 S
+    // Where the header ours read starts: libavcodec's parser is given the
+    // frame from there (MPEG-4: it reads the first VOL and stops at the
+    // first VOP, ours the last of each); 0 for H.264.
+    size_t sizeFrom = 0;
+    size_t typeFrom = 0;
     // Where the two readers look at different parts of the frame by
     // design: why, for the size and for the type (empty: compared).
     std::string sizeApart;
@@ -24,7 +29,7 @@ struct HEADER_READ {
 // first NAL unit of types 1 to 8) and the type of the first slice.
 HEADER_READ ReadH264Headers(const uint8_t* data, size_t length);
 // The reads of the plain MPEG-4 path: the last VOL's size and the last
-// VOP's coding type.
+// VOP's coding type, with where each starts.
 HEADER_READ ReadMpeg4Headers(const uint8_t* data, size_t length);
 
 enum class Outcome { Agree, BothNone, Differ, OursOnly, TheirsOnly, Apart };

@@ -47,6 +47,24 @@ TEST(VolHeader, TemplateAndEncoderVolsParse)
     }
 }
 
+// Only a rectangular VOL carries width and height, and a time resolution of
+// 0 is invalid: neither gives a size (libavcodec reads none either).
+TEST(VolHeader, NoSizeWithoutRectangularShapeOrTimeResolution)
+{
+    uint8_t vol[VOL_TEMPLATE_SIZE];
+    BuildVolTemplate(vol, 352, 288);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ParseVolSize(vol + 4, sizeof vol - 4, &w, &h));
+    uint8_t shape[VOL_TEMPLATE_SIZE], noTime[VOL_TEMPLATE_SIZE];
+    std::memcpy(shape, vol, sizeof vol);
+    shape[11] |= 0x20;  // video_object_layer_shape 2, binary only
+    EXPECT_FALSE(ParseVolSize(shape + 4, sizeof shape - 4, &w, &h));
+    std::memcpy(noTime, vol, sizeof vol);
+    noTime[11] &= 0xF8;  // vop_time_increment_resolution 0
+    noTime[13] &= 0x07;
+    EXPECT_FALSE(ParseVolSize(noTime + 4, sizeof noTime - 4, &w, &h));
+}
+
 TEST(StartCodes, LastMatchAtItsZeros)
 {
     const uint8_t data[] = {0, 0, 0, 1, 0xB6, 0x40, 0, 0, 1, 0xB6, 0x00, 0, 0, 1};

@@ -7,10 +7,12 @@
 // where the two read different parts of the data by design are counted
 // apart, with the reason.
 // Usage: qv-header-diff h264|mpeg4 [-v] PATH...   (exit 1 on a disagreement)
+//   -v lists the disagreements; QV_HEADER_DIFF_LOG=1 shows libavcodec's log.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -119,7 +121,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qv-header-diff h264|mpeg4 [-v] PATH...\n");
         return 2;
     }
-    av_log_set_level(AV_LOG_QUIET);
+    // QV_HEADER_DIFF_LOG=1 shows libavcodec's complaints (why it refused).
+    av_log_set_level(std::getenv("QV_HEADER_DIFF_LOG") ? AV_LOG_DEBUG : AV_LOG_QUIET);
     const bool h264 = std::strcmp(argv[1], "h264") == 0;
     bool verbose = false;
     std::vector<std::string> files;

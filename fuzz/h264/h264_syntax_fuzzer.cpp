@@ -45,26 +45,29 @@ void ReadFrame(const uint8_t* data, size_t size, CH264HeaderMemory& memory)
         const int bits = memory.FrameNumBitsFor(header, left);
         Check(bits == -1 || (bits >= 4 && bits <= 16));
     }
-    std::vector<uint8_t> sps2, pps2;
+    static std::vector<uint8_t> sps2, pps2;
     memory.Missing(data, size, sps2, pps2);
-    STREAM_HEADERS kept;
-    memory.Get(kept);
-    CH264HeaderMemory copy;
-    copy.Set(kept);
+    if (!memory.Empty()) {
+        STREAM_HEADERS kept;
+        memory.Get(kept);
+        static CH264HeaderMemory copy;
+        copy.Set(kept);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // An exact-size copy, so a read past the frame is caught.
-    const std::vector<uint8_t> frame(data, data + size);
-    CH264HeaderMemory memory;
-    ReadFrame(frame.data(), frame.size(), memory);
-    const uint8_t* nal = frame.data();
-    size_t length = frame.size();
+    // libFuzzer hands an exact-size copy, so a read past the frame is caught.
+    // One memory for every input, cleared first: no input leans on another.
+    static CH264HeaderMemory memory;
+    memory.Clear();
+    ReadFrame(data, size, memory);
+    const uint8_t* nal = data;
+    size_t length = size;
     if (StripLengthHeader(nal, length)) {
-        Check(nal == frame.data() + 8 && length + 8 <= frame.size());
+        Check(nal == data + 8 && length + 8 <= size);
         ReadFrame(nal, length, memory);
     }
     return 0;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "common/start_code.h"
@@ -30,23 +29,26 @@ void CheckFiltered(const uint8_t* data, size_t length, const uint8_t* out, size_
 {
     const size_t lead = NextStartCode(data, length, 0);
     Check(written >= lead && std::memcmp(out, data, lead) == 0);
-    std::set<size_t> reach = {lead};
+    static std::vector<size_t> reach, after;
+    reach.assign(1, lead);
     for (size_t at = lead; at < length;) {
         const size_t next = NextStartCode(data, length, at + 3);
         const size_t n = next - at;
         const bool pps = n > 3 && (data[at + 3] & 0x1F) == 8;
-        std::set<size_t> after;
+        after.clear();
         for (size_t o : reach) {
             if (o + n <= written && std::memcmp(out + o, data + at, n) == 0)
-                after.insert(o + n);
+                after.push_back(o + n);
             if (pps)
-                after.insert(o);
+                after.push_back(o);
         }
+        std::sort(after.begin(), after.end());
+        after.erase(std::unique(after.begin(), after.end()), after.end());
         Check(!after.empty());
         reach.swap(after);
         at = next;
     }
-    Check(reach.count(written) == 1);
+    Check(std::find(reach.begin(), reach.end(), written) != reach.end());
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool forget = data[0] & 1;
     CPpsRepeatFilter filter;
-    std::vector<uint8_t> out;
+    static std::vector<uint8_t> out;
     size_t pos = 1;
     while (pos < size) {
         size_t length = size - pos;

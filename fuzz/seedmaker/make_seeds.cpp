@@ -4,14 +4,17 @@
 // Usage: qv-fuzz-seeds OUTDIR (one subfolder per target)
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "fuzz/mpeg4/frame_pair.h"
 #include "tools/clipwriter/audio_encoders.h"
+#include "tools/clipwriter/avi_writer.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/mjpeg_encoder.h"
@@ -89,10 +92,10 @@ Bytes Framed(const std::vector<EncodedFrame>& frames)
 // Our own H.264 reads: single frames, plain, behind the length header and
 // with stray bytes after it (fuzz_h264_syntax); frame runs with 16-bit
 // lengths (fuzz_hexavo_slices; fuzz_pps_repeat after its flags byte). Two
-// sizes, one of them cropped.
+// small sizes, one of them cropped: small frames keep the targets fast.
 void H264SyntaxSeeds()
 {
-    for (const auto& size : {std::pair{176, 144}, std::pair{120, 68}}) {
+    for (const auto& size : {std::pair{64, 48}, std::pair{48, 34}}) {
         H264Encoder enc;
         std::vector<EncodedFrame> frames;
         PlanarPicture pic;
@@ -117,6 +120,51 @@ void H264SyntaxSeeds()
         Write("fuzz_hexavo_slices", tag, Framed(frames));
         Write("fuzz_pps_repeat", tag, Cat({0}, Framed(frames)));
         Write("fuzz_pps_repeat", tag + "_forget", Cat({1}, Framed(frames)));
+    }
+}
+
+// AVI video frame chunks: the variant, check and block-size byte, then a
+// chunk of each kind with its check value; H.264 of variants 2 and 3 behind
+// the length header, also with stray bytes after the access unit.
+void AviFrameSeeds()
+{
+    H264Encoder enc;
+    std::vector<EncodedFrame> frames;
+    PlanarPicture pic;
+    if (!enc.Open(64, 48, 25, 2)) {
+        g_failed = true;
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        DrawTestPicture(pic, 64, 48, i, 25);
+        enc.Encode(pic, frames);
+    }
+    enc.Flush(frames);
+    if (frames.size() < 2) {
+        g_failed = true;
+        return;
+    }
+    // As the clip writer frames them (MakeAviClip).
+    for (int variant = 1; variant <= 3; ++variant) {
+        for (uint32_t kind = 2; kind <= 4; ++kind) {
+            for (int stray = 0; stray < (variant == 1 ? 1 : 2); ++stray) {
+                for (int i = 0; i < 2; ++i) {
+                    AVI_FRAME_FIELDS f;
+                    f.kind = stray && variant == 3 ? std::max<uint32_t>(kind, 3) : kind;
+                    f.codec = stray && variant == 3 ? 4 : variant == 3 ? 6 : 0;
+                    f.info.flags = i == 0 ? AVI_INFO_DIGEST : variant == 3 ? AVI_INFO_CRC : 0;
+                    if (kind == 4)
+                        f.trailing = 8;
+                    Bytes picture = variant == 2 || stray ? AddLengthHeader(frames[i].data) : frames[i].data;
+                    if (stray)
+                        picture = Cat(picture, StrayIdrLikeBytes());
+                    const uint8_t head = static_cast<uint8_t>((variant - 1) | 4);
+                    Write("fuzz_avi_frame", "v" + std::to_string(variant) + "_k" + std::to_string(kind) +
+                          (stray ? "_stray_" : "_") + std::to_string(i),
+                          Cat({head}, BuildAviFrameChunk(f, variant, 16, picture)));
+                }
+            }
+        }
     }
 }
 
@@ -299,6 +347,7 @@ int main(int argc, char** argv)
     mkdir(g_root.c_str(), 0755);
     H264Seeds();
     H264SyntaxSeeds();
+    AviFrameSeeds();
     Mpeg4PlainSeeds();
     Mpeg4MultiStreamSeeds();
     JpegSeeds();

@@ -103,8 +103,8 @@ for n in "${names[@]}"; do
     artifact=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | cut -d' ' -f5)
     result="FINDING (exit $rc) ${artifact:-see $log}"
   fi
-  printf '%-24s %-10s %10s %8s %10s %7s %7s %6s  %s\n' "$n" "${bound:-?}" "${execs:-?}" "${rate:-?}" "$percpu" "${cpu:-?}" \
-    "${rss:-?}" "${edges:-?}" "$result"
+  printf '%-24s %-10s %10s %8s %10s %7s %7s %6s  %s\n' "$n" "${bound:-?}" "${execs:-?}" "${rate:-?}" "$percpu" \
+    "${cpu:-?}" "${rss:-?}" "${edges:-?}" "$result"
 done
 echo "corpora and findings: $work"
 exit $failed

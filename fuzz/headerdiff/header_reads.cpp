@@ -208,6 +208,7 @@ HEADER_VERDICT CompareHeaderReads(const HEADER_READ& ours, const HEADER_READ& th
     };
     judge(v.size, ours.sizeApart, ours.hasSize, theirs.hasSize,
           ours.width == theirs.width && ours.height == theirs.height && (!h264 || ours.profile == theirs.profile));
-    judge(v.type, ours.typeApart, ours.hasType, theirs.hasType, h264 ? ours.key == theirs.key : ours.type == theirs.type);
+    judge(v.type, ours.typeApart, ours.hasType, theirs.hasType,
+          h264 ? ours.key == theirs.key : ours.type == theirs.type);
     return v;
 }

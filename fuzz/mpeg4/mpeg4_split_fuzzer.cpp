@@ -31,12 +31,12 @@ void SplitFrame(const uint8_t* data, size_t size)
         if (!ReadMultiStreamHead(data, size, multi, &head))
             continue;
         Check(head.count == 1 || head.count == 2 || head.count == 4);
-        SUBSTREAM_RECORD records[4];
+        MULTISTREAM_RECORD records[4];
         const int n = SplitMultiStream(data, size, head, records);
         Check(n >= 0 && n <= head.count);
         size_t end = 4;
         for (int i = 0; i < n; ++i) {
-            const SUBSTREAM_RECORD& r = records[i];
+            const MULTISTREAM_RECORD& r = records[i];
             // In order, 4-byte aligned, each inside the frame.
             Check(r.offset >= end && r.offset % 4 == 0 && r.codedLength > 0);
             Check(r.offset + 8 + r.codedLength <= size);

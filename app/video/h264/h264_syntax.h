@@ -33,8 +33,9 @@ struct SPS_FIELDS {
 };
 
 // Parses seq_parameter_set_data from the byte after the NAL header, as far
-// as vui_parameters_present_flag, within that NAL unit. False when it does not parse: out of
-// data, a value out of range, or a picture size outside 1..16384.
+// as vui_parameters_present_flag, within that NAL unit. False when it does
+// not parse: out of data, a value out of range, or a picture size outside
+// 1..16384.
 bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps);
 
 // frame_num of a slice, read from the byte after the NAL header looking at

@@ -75,7 +75,7 @@ void CMpeg4Decoders::NoteStreamHeaders(int codec, const uint8_t* data, size_t le
     // As the multi-stream path: records in order up to the first that fails
     // its bounds or announces a VOL of another size.
     const int h = head.standard > 0 ? 288 : 240;
-    SUBSTREAM_RECORD records[4];
+    MULTISTREAM_RECORD records[4];
     const int count = SplitMultiStream(data, length, head, records);
     for (int i = 0; i < count; ++i) {
         const uint8_t* coded = data + records[i].offset + 8;

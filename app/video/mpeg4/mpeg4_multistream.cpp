@@ -92,7 +92,7 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     // A key frame starts every sub-stream afresh, as new decoders do: no
     // picture before it (a damaged one's concealment included) reaches it.
     const bool fresh = head.type == 0;
-    SUBSTREAM_RECORD records[4];
+    MULTISTREAM_RECORD records[4];
     const int bounded = SplitMultiStream(data, length, head, records);
 
     // With a decoder per sub-stream, every record is checked first, in
@@ -203,7 +203,7 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
     if (!m_lock)
         return DECODE_NO_DECODER;
     ObjectLockGuard guard(*m_lock);
-    SUBSTREAM_RECORD record;
+    MULTISTREAM_RECORD record;
     if (!ReadSubStreamRecord(data, length, &record))
         return DECODE_MALFORMED;
     const uint32_t codedLength = record.codedLength;

@@ -34,7 +34,7 @@ bool ReadMultiStreamHead(const uint8_t* data, size_t length, bool multi, MULTIST
     return true;
 }
 
-bool ReadSubStreamRecord(const uint8_t* data, size_t length, SUBSTREAM_RECORD* record)
+bool ReadSubStreamRecord(const uint8_t* data, size_t length, MULTISTREAM_RECORD* record)
 {
     if (!data || length <= kRecordHeader)
         return false;
@@ -47,14 +47,14 @@ bool ReadSubStreamRecord(const uint8_t* data, size_t length, SUBSTREAM_RECORD* r
     return true;
 }
 
-int SplitMultiStream(const uint8_t* data, size_t length, const MULTISTREAM_HEAD& head, SUBSTREAM_RECORD records[4])
+int SplitMultiStream(const uint8_t* data, size_t length, const MULTISTREAM_HEAD& head, MULTISTREAM_RECORD records[4])
 {
     const int count = head.count < 4 ? head.count : 4;
     size_t offset = 4;
     for (int i = 0; i < count; ++i) {
         if (offset >= length)
             return i;
-        SUBSTREAM_RECORD r;
+        MULTISTREAM_RECORD r;
         if (!ReadSubStreamRecord(data + offset, length - offset, &r))
             return i;
         r.offset = offset;

@@ -17,7 +17,7 @@ struct MULTISTREAM_HEAD {
 // False when the frame is shorter than its head or bytes 0 or 1 are above 2.
 bool ReadMultiStreamHead(const uint8_t* data, size_t length, bool multi, MULTISTREAM_HEAD* head);
 
-struct SUBSTREAM_RECORD {
+struct MULTISTREAM_RECORD {
     size_t offset = 0;         // of the record's 8-byte header in the frame
     uint32_t codedLength = 0;  // 1 .. 0x7FFFFFF0
     int sequence = 0;
@@ -26,8 +26,8 @@ struct SUBSTREAM_RECORD {
 
 // The record at data[0] with length bytes left in the frame; false when its
 // header or its coded bytes do not fit, or it codes nothing.
-bool ReadSubStreamRecord(const uint8_t* data, size_t length, SUBSTREAM_RECORD* record);
+bool ReadSubStreamRecord(const uint8_t* data, size_t length, MULTISTREAM_RECORD* record);
 
 // The records of the frame in order (at most head.count) as far as their
 // bounds hold; returns how many. Offsets are relative to data.
-int SplitMultiStream(const uint8_t* data, size_t length, const MULTISTREAM_HEAD& head, SUBSTREAM_RECORD records[4]);
+int SplitMultiStream(const uint8_t* data, size_t length, const MULTISTREAM_HEAD& head, MULTISTREAM_RECORD records[4]);

@@ -88,7 +88,9 @@ void SkipScalingList(RbspReader& r, int size)
     int last = 8, next = 8;
     for (int j = 0; j < size && !r.failed(); ++j) {
         if (next != 0)
-            next = (last + r.Se() + 256) % 256;
+            // (last + delta_scale + 256) % 256, in unsigned arithmetic: a
+            // delta out of its -128..127 range wraps instead of overflowing.
+            next = static_cast<int>((static_cast<uint32_t>(last) + static_cast<uint32_t>(r.Se())) & 0xFFu);
         last = next == 0 ? last : next;
     }
 }

@@ -226,6 +226,33 @@ TEST(H264Syntax, ChromaFieldsByProfile)
     }
 }
 
+// A delta_scale far outside -128..127 wraps as libavcodec's does (no
+// overflow under UBSan) in both readers, and the SPS reads on.
+TEST(H264Syntax, ScalingListDeltaOutOfRange)
+{
+    BitWriter sps;
+    sps.U(100, 8).U(0, 8).U(30, 8).Ue(0).Ue(1).Ue(0).Ue(0).U(0, 1).U(1, 1);
+    sps.U(1, 1).Ue(0xFFFFFFFDu);  // list 0: delta 2^31 - 1, then 15 deltas of 0
+    for (int i = 1; i < 16; ++i)
+        sps.Ue(0);
+    for (int i = 1; i < 8; ++i)
+        sps.U(0, 1);
+    sps.Ue(2).Ue(2).Ue(1).U(0, 1).Ue(43).Ue(35).U(1, 1).U(1, 1).U(0, 1).U(0, 1);
+    const std::vector<uint8_t> spsUnit = Escape(sps.Bytes());
+    SPS_FIELDS f;
+    ASSERT_TRUE(ParseSps(spsUnit.data(), spsUnit.size(), f));
+    EXPECT_EQ(f.width, 704);
+    EXPECT_EQ(f.height, 576);
+    std::vector<uint8_t> frame = {0, 0, 0, 1, 0x67};
+    frame.insert(frame.end(), spsUnit.begin(), spsUnit.end());
+    for (uint8_t b : {0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80, 0, 0, 0, 1, 0x65})
+        frame.push_back(b);
+    const std::vector<uint8_t> slice = BitWriter().Ue(0).Ue(7).Ue(0).U(45, 6).Bytes();
+    frame.insert(frame.end(), slice.begin(), slice.end());
+    CSliceInfo info;
+    EXPECT_EQ(info.Scan(frame.data(), frame.size()).frameNum, 45);
+}
+
 TEST(H264Syntax, SpsOfEncodedStreams)
 {
     for (auto [w, h] : {std::pair{352, 240}, {1920, 1080}}) {

@@ -87,6 +87,7 @@ HEADER_READ ParseWithLibavcodec(AVCodecID id, const Bytes& frame)
         r.profile = context->profile == FF_PROFILE_UNKNOWN ? -1 : context->profile & 0xFF;
         r.hasType = true;
         r.key = parser->key_frame == 1;
+        r.type = parser->pict_type - AV_PICTURE_TYPE_I;
     } else {
         r.hasSize = context->width > 0 && context->height > 0;
         r.width = context->width;

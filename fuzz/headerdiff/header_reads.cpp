@@ -5,6 +5,7 @@
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "common/start_code.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,11 +73,11 @@ size_t UnitLength(const uint8_t* data, size_t length)
 // Whether the first slice's PPS is in the frame before it and names the
 // SPS in front (whose id is spsId): libavcodec's parser reads a size only
 // through them.
-bool SliceLeadsToSps(const uint8_t* data, const NAL_POSITION& slice, int spsId)
+bool SliceLeadsToSps(const uint8_t* data, size_t length, const NAL_POSITION& slice, int spsId)
 {
     uint32_t slice3[3];
     const uint8_t* header = data + slice.offset + 4;
-    if (!ReadUes(header, 16, 3, slice3))
+    if (!ReadUes(header, std::min<size_t>(16, length - slice.offset - 4), 3, slice3))
         return false;
     bool found = false;
     for (size_t at = NextStartCode(data, slice.offset + 3, 0); at + 3 < slice.offset + 3;
@@ -150,7 +151,7 @@ HEADER_READ ReadH264Headers(const uint8_t* data, size_t length)
         r.sizeApart = "SPS not in front";
     else if (spsCut)
         r.sizeApart = "SPS cut short (libavcodec's parser reads zeros past its end)";
-    else if (r.hasSize && !SliceLeadsToSps(data, slice, spsId))
+    else if (r.hasSize && !SliceLeadsToSps(data, length, slice, spsId))
         r.sizeApart = "the slice's PPS is not in the frame or names another SPS";
     return r;
 }
@@ -206,9 +207,16 @@ HEADER_VERDICT CompareHeaderReads(const HEADER_READ& ours, const HEADER_READ& th
             part.outcome = oursHas ? Outcome::OursOnly : theirsHas ? Outcome::TheirsOnly : Outcome::BothNone;
         }
     };
-    judge(v.size, ours.sizeApart, ours.hasSize, theirs.hasSize,
+    // Our reader refuses a side above 16384 (no recorder makes one; the
+    // playback buffers hold far less); libavcodec's parser has no such cap.
+    const bool beyondCap = !ours.hasSize && theirs.hasSize && (theirs.width > 16384 || theirs.height > 16384);
+    judge(v.size, beyondCap ? "a side above 16384, refused by ours by design" : ours.sizeApart, ours.hasSize,
+          theirs.hasSize,
           ours.width == theirs.width && ours.height == theirs.height && (!h264 || ours.profile == theirs.profile));
-    judge(v.type, ours.typeApart, ours.hasType, theirs.hasType,
-          h264 ? ours.key == theirs.key : ours.type == theirs.type);
+    // libavcodec's parser calls a frame of I slices a key frame, IDR or not;
+    // ours takes only an IDR frame as key (decoding starts only there).
+    const bool intraNotIdr = h264 && ours.hasType && !ours.key && theirs.key && theirs.type == 0;
+    judge(v.type, intraNotIdr ? "I slices without IDR, key to libavcodec's parser" : ours.typeApart,
+          ours.hasType, theirs.hasType, h264 ? ours.key == theirs.key : ours.type == theirs.type);
     return v;
 }

@@ -13,7 +13,8 @@ struct HEADER_READ {
     int profile = -1;      // H.264 profile_idc; -1 unknown
     bool hasType = false;  // a frame type was read
     bool key = false;      // H.264: an IDR frame
-    int type = -1;         // MPEG-4: VOP coding type 0 I, 1 P, 2 B, 3 S
+    int type = -1;         // MPEG-4: VOP coding type 0 I, 1 P, 2 B, 3 S (libavcodec's
+                           // H.264 parser: its picture type, 0 I)
     // Where the header ours read starts: libavcodec's parser is given the
     // frame from there (MPEG-4: it reads the first VOL and stops at the
     // first VOP, ours the last of each); 0 for H.264.

@@ -99,16 +99,18 @@ function(quorvex_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# quorvex_fuzzer(name SOURCES ... [DEPS ...] [RUNS n] [DICT file])
+# quorvex_fuzzer(name SOURCES ... [DEPS ...] [RUNS n] [DICT file] [AVCODEC])
 # A libFuzzer target with its seed corpus (QUORVEX_FUZZ_SEEDS/name, made by
 # fuzz_seeds) and optional dictionary (fuzz/dict/file), also registered as a
 # short CTest smoke run that starts from the seeds. New inputs of the smoke
 # run go to a scratch folder, never into the seeds. Each target is listed in
-# QUORVEX_FUZZ_LIST/name for scripts/fuzz.sh.
+# QUORVEX_FUZZ_LIST/name for scripts/fuzz.sh (binary, seeds, dictionary, and
+# "libavcodec" for an AVCODEC target, whose inputs run through libavcodec's
+# decoders and whose speed is bounded by them, else "own").
 set(QUORVEX_FUZZ_SEEDS ${CMAKE_BINARY_DIR}/fuzz/seeds)
 set(QUORVEX_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz/targets)
 function(quorvex_fuzzer name)
-  cmake_parse_arguments(A "" "RUNS;DICT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "AVCODEC" "RUNS;DICT" "SOURCES;DEPS" ${ARGN})
   if(NOT A_RUNS)
     set(A_RUNS 5000)
   endif()
@@ -125,7 +127,11 @@ function(quorvex_fuzzer name)
     set(dict ${PROJECT_SOURCE_DIR}/fuzz/dict/${A_DICT})
     set(dict_option -dict=${dict})
   endif()
-  file(GENERATE OUTPUT ${QUORVEX_FUZZ_LIST}/${name} CONTENT "$<TARGET_FILE:${name}>\n${seeds}\n${dict}\n")
+  set(bound own)
+  if(A_AVCODEC)
+    set(bound libavcodec)
+  endif()
+  file(GENERATE OUTPUT ${QUORVEX_FUZZ_LIST}/${name} CONTENT "$<TARGET_FILE:${name}>\n${seeds}\n${dict}\n${bound}\n")
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke)
   add_test(NAME fuzz.${name}
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke ${scratch}

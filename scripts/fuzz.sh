@@ -4,7 +4,8 @@
 # build's seed corpora and the format dictionaries, plus the mutation
 # campaign over the clip writer's clips. Grown corpora and findings stay
 # outside the repository (FUZZ_DIR, default ~/.cache/quorvex-fuzz). Prints
-# one line per target and exits non-zero on any finding.
+# one line per target (with which are bounded by libavcodec) and exits
+# non-zero on any finding.
 # Usage: scripts/fuzz.sh [-j N] [SECONDS]   (default 600)
 #   FUZZ_TARGETS=regex   only the matching targets ("campaign" for the mutations)
 #   FUZZ_MUTANTS=n       mutated clips of the campaign (default 300)
@@ -76,17 +77,20 @@ wait
 
 failed=0
 # execs/s is libFuzzer's (wall clock); per CPU second is what one core
-# gives when the machine is shared.
-printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' target execs execs/s "per cpu-s" cpu-s "rss MB" edges result
+# gives when the machine is shared. "bound": libavcodec for the targets
+# whose inputs run through libavcodec's decoders (their speed is
+# libavcodec's), own for those that feed our readers and splitters directly.
+printf '%-24s %-10s %10s %8s %10s %7s %7s %6s  %s\n' target bound execs execs/s "per cpu-s" cpu-s "rss MB" edges result
 for n in "${names[@]}"; do
   log=$work/logs/$n.log
   rc=$(cat "$work/logs/$n.rc" 2>/dev/null || echo "?")
   if [ "$n" = campaign ]; then
     result=$(tail -1 "$log")
     [ "$rc" = 0 ] || { failed=1; result="FINDING: $result (see $log)"; }
-    printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' "$n" - - - - - - "$result"
+    printf '%-24s %-10s %10s %8s %10s %7s %7s %6s  %s\n' "$n" - - - - - - - "$result"
     continue
   fi
+  bound=$(sed -n 4p "$build/fuzz/targets/$n")
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
@@ -99,8 +103,8 @@ for n in "${names[@]}"; do
     artifact=$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | cut -d' ' -f5)
     result="FINDING (exit $rc) ${artifact:-see $log}"
   fi
-  printf '%-24s %10s %8s %10s %7s %7s %6s  %s\n' "$n" "${execs:-?}" "${rate:-?}" "$percpu" "${cpu:-?}" \
-    "${rss:-?}" "${edges:-?}" "$result"
+  printf '%-24s %-10s %10s %8s %10s %7s %7s %6s  %s\n' "$n" "${bound:-?}" "${execs:-?}" "${rate:-?}" "$percpu" \
+    "${cpu:-?}" "${rss:-?}" "${edges:-?}" "$result"
 done
 echo "corpora and findings: $work"
 exit $failed

@@ -4,13 +4,17 @@
 // Usage: qv-fuzz-seeds OUTDIR (one subfolder per target)
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/clipfiles/avi_frame.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "fuzz/mpeg4/frame_pair.h"
 #include "tools/clipwriter/audio_encoders.h"
+#include "tools/clipwriter/avi_writer.h"
 #include "tools/clipwriter/clip_maker.h"
 #include "tools/clipwriter/h264_encoder.h"
 #include "tools/clipwriter/mjpeg_encoder.h"
@@ -74,6 +78,96 @@ void H264Seeds()
     }
 }
 
+Bytes Framed(const std::vector<EncodedFrame>& frames)
+{
+    Bytes in;
+    for (const EncodedFrame& f : frames) {
+        in.push_back(static_cast<uint8_t>(f.data.size() >> 8));
+        in.push_back(static_cast<uint8_t>(f.data.size()));
+        in.insert(in.end(), f.data.begin(), f.data.end());
+    }
+    return in;
+}
+
+// Our own H.264 reads: single frames, plain, behind the length header and
+// with stray bytes after it (fuzz_h264_syntax); frame runs with 16-bit
+// lengths (fuzz_hexavo_slices; fuzz_pps_repeat after its flags byte). Two
+// small sizes, one of them cropped: small frames keep the targets fast.
+void H264SyntaxSeeds()
+{
+    for (const auto& size : {std::pair{64, 48}, std::pair{48, 34}}) {
+        H264Encoder enc;
+        std::vector<EncodedFrame> frames;
+        PlanarPicture pic;
+        if (!enc.Open(size.first, size.second, 25, 3)) {
+            g_failed = true;
+            return;
+        }
+        for (int i = 0; i < 4; ++i) {
+            DrawTestPicture(pic, size.first, size.second, i, 25);
+            enc.Encode(pic, frames);
+        }
+        enc.Flush(frames);
+        const std::string tag = std::to_string(size.first) + "x" + std::to_string(size.second);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const std::string name = tag + "_" + std::to_string(i);
+            Write("fuzz_h264_syntax", name, frames[i].data);
+            if (i < 2) {
+                Write("fuzz_h264_syntax", name + "_lh", AddLengthHeader(frames[i].data));
+                Write("fuzz_h264_syntax", name + "_stray", Cat(AddLengthHeader(frames[i].data), StrayIdrLikeBytes()));
+            }
+        }
+        Write("fuzz_hexavo_slices", tag, Framed(frames));
+        Write("fuzz_pps_repeat", tag, Cat({0}, Framed(frames)));
+        Write("fuzz_pps_repeat", tag + "_forget", Cat({1}, Framed(frames)));
+    }
+}
+
+// AVI video frame chunks: the variant, check and block-size byte, then a
+// chunk of each kind with its check value; H.264 of variants 2 and 3 behind
+// the length header, also with stray bytes after the access unit.
+void AviFrameSeeds()
+{
+    H264Encoder enc;
+    std::vector<EncodedFrame> frames;
+    PlanarPicture pic;
+    if (!enc.Open(64, 48, 25, 2)) {
+        g_failed = true;
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        DrawTestPicture(pic, 64, 48, i, 25);
+        enc.Encode(pic, frames);
+    }
+    enc.Flush(frames);
+    if (frames.size() < 2) {
+        g_failed = true;
+        return;
+    }
+    // As the clip writer frames them (MakeAviClip).
+    for (int variant = 1; variant <= 3; ++variant) {
+        for (uint32_t kind = 2; kind <= 4; ++kind) {
+            for (int stray = 0; stray < (variant == 1 ? 1 : 2); ++stray) {
+                for (int i = 0; i < 2; ++i) {
+                    AVI_FRAME_FIELDS f;
+                    f.kind = stray && variant == 3 ? std::max<uint32_t>(kind, 3) : kind;
+                    f.codec = stray && variant == 3 ? 4 : variant == 3 ? 6 : 0;
+                    f.info.flags = i == 0 ? AVI_INFO_DIGEST : variant == 3 ? AVI_INFO_CRC : 0;
+                    if (kind == 4)
+                        f.trailing = 8;
+                    Bytes picture = variant == 2 || stray ? AddLengthHeader(frames[i].data) : frames[i].data;
+                    if (stray)
+                        picture = Cat(picture, StrayIdrLikeBytes());
+                    const uint8_t head = static_cast<uint8_t>((variant - 1) | 4);
+                    Write("fuzz_avi_frame", "v" + std::to_string(variant) + "_k" + std::to_string(kind) +
+                          (stray ? "_stray_" : "_") + std::to_string(i),
+                          Cat({head}, BuildAviFrameChunk(f, variant, 16, picture)));
+                }
+            }
+        }
+    }
+}
+
 // Plain MPEG-4: format and hint bytes, then one frame (I with its VOL, or P).
 void Mpeg4PlainSeeds()
 {
@@ -93,6 +187,9 @@ void Mpeg4PlainSeeds()
         Bytes packet;
         enc.Encode(pic.data.data(), &packet, i == 0);
         // A P frame comes after the I frame with its VOL.
+        Write("fuzz_mpeg4_headers", "frame" + std::to_string(i), packet);
+        if (i > 0)
+            Write("fuzz_mpeg4_headers", "frame" + std::to_string(i) + "_after_i", Cat(intra, packet));
         for (uint8_t format = 0; format < 3; ++format)
             Write("fuzz_mpeg4_plain", "frame" + std::to_string(i) + "_f" + std::to_string(format),
                   i == 0 ? Cat({format, 0}, packet) : Cat({format, 8}, JoinFramePair(intra, packet)));
@@ -103,6 +200,7 @@ void Mpeg4PlainSeeds()
     Bytes vol(VOL_TEMPLATE_SIZE);
     BuildVolTemplate(vol.data(), 704, 576);
     Write("fuzz_mpeg4_plain", "vol_d1_only", Cat({1, 0}, vol));
+    Write("fuzz_mpeg4_headers", "vol_d1_only", vol);
 }
 
 // Multi-stream frames of 1, 2 and 4 sub-streams in both standards.
@@ -125,6 +223,18 @@ void Mpeg4MultiStreamSeeds()
                 Write("fuzz_mpeg4_multistream",
                       "s" + std::to_string(standard) + "_n" + std::to_string(count) + "_" + std::to_string(i),
                       i == 0 ? frame : Cat({0xFE}, JoinFramePair(previous, frame)));
+                // The splitter: the frame, and the family-2 payload it comes
+                // in (prefix, then the words reversed).
+                const std::string name = "s" + std::to_string(standard) + "_n" + std::to_string(count) + "_" +
+                                         std::to_string(i);
+                Write("fuzz_mpeg4_split", name, Cat({0}, frame));
+                Bytes payload = Cat(Bytes(standard == 0 ? 48 : 56, 0), frame);
+                payload.resize((payload.size() + 3) & ~size_t{3});
+                for (size_t k = 0; k < payload.size(); k += 4) {
+                    std::swap(payload[k], payload[k + 3]);
+                    std::swap(payload[k + 1], payload[k + 2]);
+                }
+                Write("fuzz_mpeg4_split", name + "_payload", Cat({static_cast<uint8_t>(1 | standard << 1)}, payload));
                 previous = frame;
             }
         }
@@ -146,6 +256,7 @@ void JpegSeeds()
         }
         const Bytes& jpeg = frames[0].data;
         Write("fuzz_mjpeg_decode", "jpeg" + std::to_string(sampling), jpeg);
+        Write("fuzz_jpeg_headers", "jpeg" + std::to_string(sampling), jpeg);
         if (sampling != 420)
             continue;
         // RTP/JPEG: type 1 (4:2:0), the scan after the SOS header, with the
@@ -168,11 +279,14 @@ void JpegSeeds()
         }
         const Bytes head = {0, 0, 0, 0, 1, 50, 64 / 8, 48 / 8};
         Write("fuzz_mjpeg_rtp", "q50", Cat(head, scan));
+        Write("fuzz_jpeg_headers", "rtp_q50", Cat(head, scan));
         Bytes inBand = {0, 0, 0, 0, 1, 255, 64 / 8, 48 / 8, 0, 0, static_cast<uint8_t>(tables.size() >> 8),
                         static_cast<uint8_t>(tables.size())};
         Write("fuzz_mjpeg_rtp", "q255", Cat(Cat(inBand, tables), scan));
+        Write("fuzz_jpeg_headers", "rtp_q255", Cat(Cat(inBand, tables), scan));
         Bytes restart = {0, 0, 0, 0, 0x41, 50, 64 / 8, 48 / 8, 0, 4, 0xFF, 0xFF};
         Write("fuzz_mjpeg_rtp", "restart", Cat(restart, scan));
+        Write("fuzz_jpeg_headers", "rtp_restart", Cat(restart, scan));
     }
 }
 
@@ -232,6 +346,8 @@ int main(int argc, char** argv)
     g_root = argv[1];
     mkdir(g_root.c_str(), 0755);
     H264Seeds();
+    H264SyntaxSeeds();
+    AviFrameSeeds();
     Mpeg4PlainSeeds();
     Mpeg4MultiStreamSeeds();
     JpegSeeds();

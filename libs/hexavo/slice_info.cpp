@@ -70,12 +70,27 @@ private:
     bool m_failed = false;
 };
 
+// The profiles whose SPS carries chroma_format_idc, the bit depths and the
+// scaling matrices (44 among them; other values of 100 and above do not).
+bool HasChromaFormatFields(uint32_t profile)
+{
+    switch (profile) {
+    case 100: case 110: case 122: case 244: case 44: case 83: case 86:
+    case 118: case 128: case 138: case 139: case 134: case 135:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SkipScalingList(RbspReader& r, int size)
 {
     int last = 8, next = 8;
     for (int j = 0; j < size && !r.failed(); ++j) {
         if (next != 0)
-            next = (last + r.Se() + 256) % 256;
+            // (last + delta_scale + 256) % 256, in unsigned arithmetic: a
+            // delta out of its -128..127 range wraps instead of overflowing.
+            next = static_cast<int>((static_cast<uint32_t>(last) + static_cast<uint32_t>(r.Se())) & 0xFFu);
         last = next == 0 ? last : next;
     }
 }
@@ -129,7 +144,7 @@ void CSliceInfo::ParseSps(const uint8_t* nal, size_t length)
     r.Bits(16);  // constraint flags, level_idc
     uint32_t id = r.Ue();
     bool separate = false;
-    if (profile >= 100) {
+    if (HasChromaFormatFields(profile)) {
         uint32_t chroma = r.Ue();
         if (chroma == 3)
             separate = r.Bit() != 0;

@@ -1,11 +1,13 @@
 // The byte-stream reads of CH264Decoder: NAL searches, the length header,
-// the SPS size computation and its malformed cases, slice frame_num.
+// the SPS size computation and its malformed cases, slice frame_num; the
+// hexavo bridge's SPS read beside it.
 #include "app/video/h264/h264_syntax.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "libs/hexavo/slice_info.h"
 #include "tests/h264/h264_test_streams.h"
 
 namespace {
@@ -135,6 +137,120 @@ TEST(H264Syntax, MalformedSps)
         SPS_FIELDS f;
         EXPECT_FALSE(ParseSps(bytes.data(), n, f)) << n;
     }
+}
+
+// The NAL unit form of an RBSP: 03 after every two zero bytes followed by a
+// byte of 3 or less.
+std::vector<uint8_t> Escape(const std::vector<uint8_t>& rbsp)
+{
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (uint8_t b : rbsp) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+TEST(H264Syntax, SpsReadAsItsUnit)
+{
+    // A large picture-order cycle offset puts emulation-prevention bytes in
+    // front of the size fields.
+    BitWriter w;
+    w.U(77, 8).U(0, 8).U(30, 8).Ue(0).Ue(2).Ue(1).U(0, 1).Se(0).Se(0).Ue(1).Ue((1u << 25) - 1);
+    w.Ue(1).U(0, 1).Ue(43).Ue(35).U(1, 1).U(1, 1).U(0, 1).U(0, 1);
+    const std::vector<uint8_t> rbsp = w.Bytes();
+    const std::vector<uint8_t> unit = Escape(rbsp);
+    ASSERT_GT(unit.size(), rbsp.size());
+    SPS_FIELDS f;
+    ASSERT_TRUE(ParseSps(unit.data(), unit.size(), f));
+    EXPECT_EQ(f.width, 704);
+    EXPECT_EQ(f.height, 576);
+    EXPECT_EQ(f.profile, 77);
+
+    // An SPS cut short ends at the next start code: the PPS behind it is
+    // not read as its fields.
+    const std::vector<uint8_t> sps = MakeSps(SpsFields{});
+    const std::vector<uint8_t> pps = {0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    for (size_t n = 0; n + 1 < sps.size(); ++n) {
+        std::vector<uint8_t> frame(sps.begin(), sps.begin() + static_cast<long>(n));
+        frame.insert(frame.end(), pps.begin(), pps.end());
+        EXPECT_FALSE(ParseSps(frame.data(), frame.size(), f)) << n;
+    }
+}
+
+// Only the listed profiles carry chroma_format_idc and what follows it (44
+// below 100, not every value from 100 up): both the decoder's and the
+// bridge's readers, the bridge's through a slice's frame_num.
+TEST(H264Syntax, ChromaFieldsByProfile)
+{
+    struct Case {
+        uint32_t profile;
+        bool chromaFields;
+        bool separatePlanes;
+    } cases[] = {{66, false, false}, {100, true, false}, {44, true, true}, {244, true, true}, {185, false, false}};
+    for (const Case& c : cases) {
+        BitWriter sps;
+        sps.U(c.profile, 8).U(0, 8).U(30, 8).Ue(0);
+        if (c.chromaFields) {
+            sps.Ue(c.separatePlanes ? 3 : 1);
+            if (c.separatePlanes)
+                sps.U(1, 1);
+            sps.Ue(0).Ue(0).U(0, 1).U(0, 1);
+        }
+        sps.Ue(2).Ue(2).Ue(1).U(0, 1).Ue(43).Ue(35).U(1, 1).U(1, 1).U(0, 1).U(0, 1);
+        const std::vector<uint8_t> spsUnit = Escape(sps.Bytes());
+        SPS_FIELDS f;
+        ASSERT_TRUE(ParseSps(spsUnit.data(), spsUnit.size(), f)) << c.profile;
+        EXPECT_EQ(f.width, 704) << c.profile;
+        EXPECT_EQ(f.height, 576) << c.profile;
+        EXPECT_EQ(f.frameNumBits, 6) << c.profile;
+
+        BitWriter slice;
+        slice.Ue(0).Ue(7).Ue(0);
+        if (c.separatePlanes)
+            slice.U(2, 2);  // colour_plane_id
+        slice.U(45, 6);
+        std::vector<uint8_t> frame = {0, 0, 0, 1, 0x67};
+        frame.insert(frame.end(), spsUnit.begin(), spsUnit.end());
+        for (uint8_t b : {0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80, 0, 0, 0, 1, 0x65})
+            frame.push_back(b);
+        const std::vector<uint8_t> sliceUnit = Escape(slice.Bytes());
+        frame.insert(frame.end(), sliceUnit.begin(), sliceUnit.end());
+        CSliceInfo info;
+        EXPECT_EQ(info.Scan(frame.data(), frame.size()).frameNum, 45) << c.profile;
+    }
+}
+
+// A delta_scale far outside -128..127 wraps as libavcodec's does (no
+// overflow under UBSan) in both readers, and the SPS reads on.
+TEST(H264Syntax, ScalingListDeltaOutOfRange)
+{
+    BitWriter sps;
+    sps.U(100, 8).U(0, 8).U(30, 8).Ue(0).Ue(1).Ue(0).Ue(0).U(0, 1).U(1, 1);
+    sps.U(1, 1).Ue(0xFFFFFFFDu);  // list 0: delta 2^31 - 1, then 15 deltas of 0
+    for (int i = 1; i < 16; ++i)
+        sps.Ue(0);
+    for (int i = 1; i < 8; ++i)
+        sps.U(0, 1);
+    sps.Ue(2).Ue(2).Ue(1).U(0, 1).Ue(43).Ue(35).U(1, 1).U(1, 1).U(0, 1).U(0, 1);
+    const std::vector<uint8_t> spsUnit = Escape(sps.Bytes());
+    SPS_FIELDS f;
+    ASSERT_TRUE(ParseSps(spsUnit.data(), spsUnit.size(), f));
+    EXPECT_EQ(f.width, 704);
+    EXPECT_EQ(f.height, 576);
+    std::vector<uint8_t> frame = {0, 0, 0, 1, 0x67};
+    frame.insert(frame.end(), spsUnit.begin(), spsUnit.end());
+    for (uint8_t b : {0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80, 0, 0, 0, 1, 0x65})
+        frame.push_back(b);
+    const std::vector<uint8_t> slice = BitWriter().Ue(0).Ue(7).Ue(0).U(45, 6).Bytes();
+    frame.insert(frame.end(), slice.begin(), slice.end());
+    CSliceInfo info;
+    EXPECT_EQ(info.Scan(frame.data(), frame.size()).frameNum, 45);
 }
 
 TEST(H264Syntax, SpsOfEncodedStreams)

@@ -1,6 +1,6 @@
 // The MPEG-4 frame makers of the clip writer and the shared stream helpers:
-// the VOL template and its parse, start codes, band splitting, the family-2
-// payload preparation and the family-2 audio codes.
+// the VOL template and its parse, start codes, multi-stream records, band
+// splitting, the family-2 payload preparation and the family-2 audio codes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "app/audio/adpcm8_decoder.h"
 #include "app/video/mpeg4/family2_payload.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "app/video/mpeg4/multistream_records.h"
 #include "app/video/kernels/kernels.h"
 #include "tests/mpeg4/mpeg4_test_support.h"
 #include "tools/clipwriter/mpeg4_family2_audio.h"
@@ -45,6 +46,64 @@ TEST(VolHeader, TemplateAndEncoderVolsParse)
         EXPECT_EQ(pw, w);
         EXPECT_EQ(ph, h);
     }
+}
+
+// Only a rectangular VOL carries width and height, and a time resolution of
+// 0 is invalid: neither gives a size (libavcodec reads none either).
+TEST(VolHeader, NoSizeWithoutRectangularShapeOrTimeResolution)
+{
+    uint8_t vol[VOL_TEMPLATE_SIZE];
+    BuildVolTemplate(vol, 352, 288);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ParseVolSize(vol + 4, sizeof vol - 4, &w, &h));
+    uint8_t shape[VOL_TEMPLATE_SIZE], noTime[VOL_TEMPLATE_SIZE];
+    std::memcpy(shape, vol, sizeof vol);
+    shape[11] |= 0x20;  // video_object_layer_shape 2, binary only
+    EXPECT_FALSE(ParseVolSize(shape + 4, sizeof shape - 4, &w, &h));
+    std::memcpy(noTime, vol, sizeof vol);
+    noTime[11] &= 0xF8;  // vop_time_increment_resolution 0
+    noTime[13] &= 0x07;
+    EXPECT_FALSE(ParseVolSize(noTime + 4, sizeof noTime - 4, &w, &h));
+}
+
+// Multi-stream frames: records at 4-byte aligned offsets, as many as the
+// head asks for, up to the first whose header or coded bytes do not fit.
+TEST(MultiStreamRecords, SplitUpToTheFirstThatDoesNotFit)
+{
+    // Head: PAL, four sub-streams, type 1 for the first two records.
+    std::vector<uint8_t> frame = {1, 2, 1, 2};
+    const auto add = [&](uint32_t coded, int sequence, size_t bytes) {
+        frame.resize((frame.size() + 3) & ~size_t{3}, 0);
+        for (int k = 0; k < 4; ++k)
+            frame.push_back(static_cast<uint8_t>(coded >> (8 * k)));
+        frame.insert(frame.end(), {static_cast<uint8_t>(sequence), 0, 0, 0});
+        frame.insert(frame.end(), bytes, 0xAB);
+    };
+    add(5, 1, 5);
+    add(3, 2, 3);
+    add(4, 3, 2);  // two bytes short
+    MULTISTREAM_HEAD head;
+    ASSERT_TRUE(ReadMultiStreamHead(frame.data(), frame.size(), true, &head));
+    EXPECT_EQ(head.standard, 1);
+    EXPECT_EQ(head.count, 4);
+    EXPECT_EQ(head.type, 1);
+    EXPECT_EQ(head.typed, 2);
+    MULTISTREAM_RECORD r[4];
+    ASSERT_EQ(SplitMultiStream(frame.data(), frame.size(), head, r), 2);
+    EXPECT_EQ(r[0].offset, 4u);
+    EXPECT_EQ(r[0].codedLength, 5u);
+    EXPECT_EQ(r[0].sequence, 1);
+    EXPECT_EQ(r[1].offset, 20u);  // 4 + 8 + 5, aligned
+    EXPECT_EQ(r[1].sequence, 2);
+    // Single-stream reading takes the first record only; a bad head none.
+    ASSERT_TRUE(ReadMultiStreamHead(frame.data(), frame.size(), false, &head));
+    EXPECT_EQ(SplitMultiStream(frame.data(), frame.size(), head, r), 1);
+    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{3, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 0}})
+        EXPECT_FALSE(ReadMultiStreamHead(bad.data(), bad.size(), true, &head));
+    // A record coding nothing ends the frame.
+    const uint8_t empty[] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xAB};
+    ASSERT_TRUE(ReadMultiStreamHead(empty, sizeof empty, true, &head));
+    EXPECT_EQ(SplitMultiStream(empty, sizeof empty, head, r), 0);
 }
 
 TEST(StartCodes, LastMatchAtItsZeros)

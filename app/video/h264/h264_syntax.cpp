@@ -1,29 +1,40 @@
 // NAL searches, length header, SPS and slice-header reads of CH264Decoder.
-// Every read is bounded by the data given; running out is an error.
+// Every read is bounded by the data given and by its NAL unit; running out
+// is an error.
 #include "app/video/h264/h264_syntax.h"
 
 #include <algorithm>
 
 namespace {
 
-// Exp-Golomb reader over raw bytes; past the end it yields zeros and
+// Exp-Golomb reader over the RBSP of one NAL unit: the unit ends where
+// 00 00 00, 00 00 01 or 00 00 02 begins (or with the data), and the 03 of
+// each 00 00 03 inside it is dropped. Past the end it yields zeros and
 // remembers that it ran out.
 // Kept apart from hexavo's RBSP reader: that bridge stands in for an outside library.
-class RawBitReader {
+class RbspBitReader {
 public:
-    RawBitReader(const uint8_t* data, size_t length) : m_data(data), m_bits(length * 8) {}
+    RbspBitReader(const uint8_t* data, size_t length) : m_data(data), m_length(UnitLength(data, length)) {}
 
     bool failed() const { return m_failed; }
 
     uint32_t Bit()
     {
-        if (m_pos >= m_bits) {
-            m_failed = true;
-            return 0;
+        if (m_left == 0) {
+            if (m_pos < m_length && m_zeros >= 2 && m_data[m_pos] == 3) {
+                ++m_pos;
+                m_zeros = 0;
+            }
+            if (m_pos >= m_length) {
+                m_failed = true;
+                return 0;
+            }
+            m_current = m_data[m_pos++];
+            m_zeros = m_current == 0 ? m_zeros + 1 : 0;
+            m_left = 8;
         }
-        uint32_t b = (m_data[m_pos >> 3] >> (7 - (m_pos & 7))) & 1u;
-        ++m_pos;
-        return b;
+        --m_left;
+        return (m_current >> m_left) & 1u;
     }
     uint32_t Bits(int n)
     {
@@ -55,9 +66,21 @@ public:
     }
 
 private:
+    static size_t UnitLength(const uint8_t* data, size_t length)
+    {
+        for (size_t i = 0; i + 2 < length; ++i) {
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] <= 2)
+                return i;
+        }
+        return length;
+    }
+
     const uint8_t* m_data;
-    size_t m_bits;
+    size_t m_length;
     size_t m_pos = 0;
+    int m_zeros = 0;         // zero bytes just read
+    uint32_t m_current = 0;
+    int m_left = 0;          // bits of m_current not yet read
     bool m_failed = false;
 };
 
@@ -65,14 +88,29 @@ private:
 constexpr uint32_t kSizeFieldLimit = 0x7FFFFFF;
 constexpr int kMaxSide = 16384;
 
+// The profiles whose SPS carries chroma_format_idc, the bit depths and the
+// scaling matrices (44 among them; other values of 100 and above do not).
+bool HasChromaFormatFields(uint32_t profile)
+{
+    switch (profile) {
+    case 100: case 110: case 122: case 244: case 44: case 83: case 86:
+    case 118: case 128: case 138: case 139: case 134: case 135:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Passes over one scaling list (the default-list fallback changes nothing
 // about the bits read).
-void SkipScalingList(RawBitReader& r, int size)
+void SkipScalingList(RbspBitReader& r, int size)
 {
     int last = 8, next = 8;
     for (int j = 0; j < size && !r.failed(); ++j) {
         if (next != 0)
-            next = (last + r.Se() + 256) % 256;
+            // (last + delta_scale + 256) % 256, in unsigned arithmetic: a
+            // delta out of its -128..127 range wraps instead of overflowing.
+            next = static_cast<int>((static_cast<uint32_t>(last) + static_cast<uint32_t>(r.Se())) & 0xFFu);
         last = next == 0 ? last : next;
     }
 }
@@ -117,13 +155,13 @@ bool StripLengthHeader(const uint8_t*& data, size_t& length)
 
 bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps)
 {
-    RawBitReader r(data, length);
+    RbspBitReader r(data, length);
     uint32_t profile = r.Bits(8);
     r.Bits(8);  // constraint_set flags, reserved_zero_2bits
     r.Bits(8);  // level_idc
     if (r.Ue() > 31)  // seq_parameter_set_id
         return false;
-    if (profile >= 100) {
+    if (HasChromaFormatFields(profile)) {
         uint32_t chroma = r.Ue();
         if (chroma > 3)
             return false;
@@ -187,6 +225,7 @@ bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps)
                      k * (int64_t{crop[2]} + crop[3]);
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
         return false;
+    sps.profile = static_cast<int>(profile);
     sps.frameNumBits = static_cast<int>(log2FrameNumMinus4) + 4;
     sps.width = static_cast<int>(width);
     sps.height = static_cast<int>(height);
@@ -195,7 +234,7 @@ bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps)
 
 int ReadSliceFrameNum(const uint8_t* data, size_t length, int frameNumBits)
 {
-    RawBitReader r(data, std::min<size_t>(length, 16));
+    RbspBitReader r(data, std::min<size_t>(length, 16));
     r.Ue();  // first_mb_in_slice
     r.Ue();  // slice_type
     r.Ue();  // pic_parameter_set_id

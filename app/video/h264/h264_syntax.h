@@ -1,6 +1,7 @@
 // Byte-stream syntax that CH264Decoder reads itself: the family-4 length
 // header, NAL unit searches, the SPS fields that give the picture size, and
-// a slice's frame_num. Reads raw bytes (no emulation-prevention removal).
+// a slice's frame_num. SPS and slice headers are read as the RBSP of their
+// NAL unit (up to the next start code, emulation-prevention bytes removed).
 #pragma once
 
 #include <cstddef>
@@ -25,16 +26,18 @@ NAL_POSITION FindNal(const uint8_t* data, size_t length, uint32_t mask);
 bool StripLengthHeader(const uint8_t*& data, size_t& length);
 
 struct SPS_FIELDS {
+    int profile = 0;       // profile_idc
     int frameNumBits = 0;  // log2_max_frame_num
     int width = 0;
     int height = 0;
 };
 
 // Parses seq_parameter_set_data from the byte after the NAL header, as far
-// as vui_parameters_present_flag. False when it does not parse: out of
-// data, a value out of range, or a picture size outside 1..16384.
+// as vui_parameters_present_flag, within that NAL unit. False when it does
+// not parse: out of data, a value out of range, or a picture size outside
+// 1..16384.
 bool ParseSps(const uint8_t* data, size_t length, SPS_FIELDS& sps);
 
 // frame_num of a slice, read from the byte after the NAL header looking at
-// no more than 16 bytes; -1 when those bytes run out.
+// no more than 16 bytes of its NAL unit; -1 when those bytes run out.
 int ReadSliceFrameNum(const uint8_t* data, size_t length, int frameNumBits);

@@ -4,16 +4,13 @@
 
 #include "app/video/mjpeg/jpeg_frame_size.h"
 #include "app/video/mjpeg/mjpeg_output.h"
+#include "app/video/mjpeg/rtp_jpeg_header.h"
 #include "libs/jalvo/jalvo.h"
 #include "platform/last_error.h"
 
 #include <climits>
 
 namespace {
-
-constexpr int kRtpHeaderSize = 8;
-constexpr int kRtpRestartHeaderSize = 4;
-constexpr uint8_t kRtpRestartTypeBit = 0x40;
 
 int Fail(int status)
 {
@@ -88,23 +85,17 @@ int CMjpegDecoder::DecodeRtp(uint8_t* out, const uint8_t* data, int length)
     ObjectLockGuard guard(m_lock);
     if (!m_handle)
         return Fail(DECODE_NO_DECODER);
-    if (!out || !data || length < kRtpHeaderSize)
+    RTP_JPEG_HEADER header;
+    if (!out || length < 0 || !ReadRtpJpegHeader(data, static_cast<size_t>(length), &header))
         return Fail(DECODE_MALFORMED);
-    int headerSize = kRtpHeaderSize;
-    const bool restartHeader = (data[4] & kRtpRestartTypeBit) != 0;
-    if (restartHeader) {
-        headerSize += kRtpRestartHeaderSize;
-        if (length < headerSize)
-            return Fail(DECODE_MALFORMED);
-    }
     // The header's size is checked before anything reaches the bridge.
-    const int width = data[6] * 8, height = data[7] * 8;
-    if (!FitsOutput(width, height, PICTURE_BUFFER_SIZE))
+    if (!FitsOutput(header.width, header.height, PICTURE_BUFFER_SIZE))
         return Fail(DECODE_MALFORMED);
-    if (restartHeader)
-        jalvo_set_restart_interval(m_handle, (data[8] << 8) | data[9]);
+    if (header.restartInterval >= 0)
+        jalvo_set_restart_interval(m_handle, header.restartInterval);
     PICTURE_PLANES picture;
-    const int result = jalvo_decode_rtp_frame(m_handle, &picture, data[5], width, height,
+    const int headerSize = static_cast<int>(header.headerSize);
+    const int result = jalvo_decode_rtp_frame(m_handle, &picture, header.q, header.width, header.height,
                                               data + headerSize, length - headerSize);
     if (result < 1)
         return Fail(DECODE_REJECTED);

@@ -140,20 +140,20 @@ bool ParseVolSize(const uint8_t* data, size_t length, int* width, int* height)
                 r.Read(n);
         }
     }
-    r.Read(2);  // video_object_layer_shape (not checked)
+    // Only a rectangular VOL has the size fields; a time resolution of 0
+    // is invalid.
+    if (r.Read(2) != 0)  // video_object_layer_shape
+        return false;
     r.Read(1);
     const uint32_t resolution = r.Read(16);
+    if (resolution == 0)
+        return false;
     r.Read(1);
     if (r.Read(1)) {  // fixed_vop_rate
-        int bits = 1;
-        if (resolution > 0) {
-            bits = 0;
-            for (uint32_t v = resolution - 1; v; v >>= 1)
-                ++bits;
-            if (bits < 1)
-                bits = 1;
-        }
-        r.Read(bits);
+        int bits = 0;
+        for (uint32_t v = resolution - 1; v; v >>= 1)
+            ++bits;
+        r.Read(bits < 1 ? 1 : bits);
     }
     r.Read(1);
     const uint32_t w = r.Read(13);

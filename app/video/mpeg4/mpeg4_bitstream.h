@@ -23,7 +23,8 @@ inline long FindLastVol(const uint8_t* data, size_t length)
 int LastVopCodingType(const uint8_t* data, size_t length);
 
 // Width and height from the video_object_layer header at data[0] (its start
-// code). False when the header ends before the height.
+// code). False when the header ends before the height, its shape is not
+// rectangular (no size fields) or its time resolution is 0.
 bool ParseVolSize(const uint8_t* data, size_t length, int* width, int* height);
 
 // The stream headers around the last VOL: from the first visual object

@@ -2,13 +2,9 @@
 #include "app/video/mpeg4/mpeg4_decoders.h"
 
 #include "app/video/mpeg4/mpeg4_bitstream.h"
+#include "app/video/mpeg4/multistream_records.h"
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The decoder's note of one VOL-carrying stretch into slot.
 void NoteInto(const uint8_t* coded, size_t length, std::vector<uint8_t>& slot)
@@ -73,32 +69,23 @@ void CMpeg4Decoders::NoteStreamHeaders(int codec, const uint8_t* data, size_t le
         NoteInto(data, length, slot(0));
         return;
     }
-    if (codec != 2 || length < 4 || data[0] > 2 || data[1] > 2)
+    MULTISTREAM_HEAD head;
+    if (codec != 2 || !ReadMultiStreamHead(data, length, true, &head))
         return;
     // As the multi-stream path: records in order up to the first that fails
     // its bounds or announces a VOL of another size.
-    const int count = 1 << data[1];
-    const int h = data[0] > 0 ? 288 : 240;
-    const uint8_t* cur = data;
-    size_t remaining = length;
-    size_t p = 4;
+    const int h = head.standard > 0 ? 288 : 240;
+    MULTISTREAM_RECORD records[4];
+    const int count = SplitMultiStream(data, length, head, records);
     for (int i = 0; i < count; ++i) {
-        p = (p + 3) & ~static_cast<size_t>(3);
-        if (remaining <= p)
-            return;
-        cur += p;
-        remaining -= p;
-        if (remaining <= 8)
-            return;
-        const uint32_t coded = ReadLe32(cur);
-        if (coded == 0 || static_cast<uint64_t>(coded) + 8 > remaining || coded > 0x7FFFFFF0u)
-            return;
-        const long vol = FindLastVol(cur + 8, coded);
+        const uint8_t* coded = data + records[i].offset + 8;
+        const size_t codedLength = records[i].codedLength;
+        const long vol = FindLastVol(coded, codedLength);
         int width = 0, height = 0;
-        if (vol >= 0 && ParseVolSize(cur + 8 + vol, coded - vol, &width, &height) && (width != 352 || height != h))
+        if (vol >= 0 && ParseVolSize(coded + vol, codedLength - static_cast<size_t>(vol), &width, &height) &&
+            (width != 352 || height != h))
             return;
         if (vol >= 0)
-            NoteInto(cur + 8, coded, slot(static_cast<size_t>(i)));
-        p = 8 + static_cast<size_t>(coded);
+            NoteInto(coded, codedLength, slot(static_cast<size_t>(i)));
     }
 }

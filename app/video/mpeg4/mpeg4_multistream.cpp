@@ -7,6 +7,7 @@
 #include "platform/object_lock.h"
 #include "app/video/mpeg4/mpeg4_bitstream.h"
 #include "app/video/mpeg4/mpeg4_decoder.h"
+#include "app/video/mpeg4/multistream_records.h"
 #include "app/video/mpeg4/sub_stream_worker.h"
 #include "app/video/kernels/kernels.h"
 #include "libs/mervo/mervo.h"
@@ -81,18 +82,18 @@ struct TASK_QUEUE {
 int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, size_t length, uint8_t* work,
                                            bool multi)
 {
-    if (!data || length < 4)
+    MULTISTREAM_HEAD head;
+    if (!ReadMultiStreamHead(data, length, multi, &head))
         return DECODE_MALFORMED;
-    const int standard = data[0];
-    const int n = data[1];
-    if (standard > 2 || n > 2)
-        return DECODE_MALFORMED;
-    int count = multi ? 1 << n : 1;
+    const int standard = head.standard;
+    int count = head.count;
     const int h = standard > 0 ? 288 : 240;
     const size_t subSize = static_cast<size_t>(kSubWidth) * h * 3 / 2;
     // A key frame starts every sub-stream afresh, as new decoders do: no
     // picture before it (a damaged one's concealment included) reaches it.
-    const bool fresh = data[2] == 0;
+    const bool fresh = head.type == 0;
+    MULTISTREAM_RECORD records[4];
+    const int bounded = SplitMultiStream(data, length, head, records);
 
     // With a decoder per sub-stream, every record is checked first, in
     // order, and the ones before the first failure then all decode, here or
@@ -104,19 +105,15 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
     SUBSTREAM_TASK tasks[4];
     int status = DECODE_OK;
 
-    const uint8_t* cur = data;
-    size_t remaining = length;
-    size_t p = 4;
     int i = 0;
     for (; i < count; ++i) {
-        p = (p + 3) & ~static_cast<size_t>(3);
-        if (remaining <= p) {
+        if (i >= bounded) {
             status = DECODE_MALFORMED;
             break;
         }
-        cur += p;
-        remaining -= p;
-        const int type = i < data[3] ? data[2] : 0;
+        const uint8_t* cur = data + records[i].offset;
+        const size_t remaining = length - records[i].offset;
+        const int type = i < head.typed ? head.type : 0;
         CMpeg4Decoder* sub = m_subStreams[i] ? m_subStreams[i] : (i == 0 ? this : nullptr);
         if (!sub) {
             status = DECODE_NO_DECODER;
@@ -131,7 +128,6 @@ int CMpeg4Decoder::DecodeMultiStreamLocked(uint8_t* out, const uint8_t* data, si
             break;
         }
         tasks[i] = SUBSTREAM_TASK{sub, dst, type, cur, standard, DECODE_OK};
-        p = static_cast<size_t>(r);
     }
     const int decoded = i;
     if (checkFirst && !parallel) {
@@ -207,14 +203,11 @@ int CMpeg4Decoder::PrepareSubStream(int type, const uint8_t* data, size_t length
     if (!m_lock)
         return DECODE_NO_DECODER;
     ObjectLockGuard guard(*m_lock);
-    if (length <= 8)
+    MULTISTREAM_RECORD record;
+    if (!ReadSubStreamRecord(data, length, &record))
         return DECODE_MALFORMED;
-    const uint32_t codedLength = ReadLe32(data);
-    if (codedLength == 0 || static_cast<uint64_t>(codedLength) + 8 > length ||
-        codedLength > 0x7FFFFFF0u)
-        return DECODE_MALFORMED;
-    const int reference = ReadLe16(data + 6);
-    if (type != 0 && m_lastSequence != reference)
+    const uint32_t codedLength = record.codedLength;
+    if (type != 0 && m_lastSequence != record.reference)
         return DECODE_OUT_OF_SYNC;
 
     const int h = standard > 0 ? 288 : 240;

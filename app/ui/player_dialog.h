@@ -34,6 +34,7 @@ class CSliderMarks;
 class CStatusLine;
 class CGuiCallQueue;
 class CBackgroundJob;
+class CActivityPanel;
 struct CLIP_EXPORT_RESULT;
 
 // Control and command ids, also the widgets' and actions' object names.
@@ -165,6 +166,8 @@ public:
     // The failed frames' marks on the slider and the status line (tests).
     CSliderMarks* FailedMarks() const { return m_failedMarks; }
     CStatusLine* StatusLine() const { return m_status; }
+    // The activity scan's strip, keys, region and menu.
+    CActivityPanel* Activity() const { return m_activity; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -177,6 +180,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class CActivityPanel;
     void BuildControls();
     // While a file is being written: asks whether to stop it and close;
     // true when nothing is being written or the user agreed.
@@ -277,4 +281,5 @@ private:
     bool m_shutDown = false;
     std::atomic<bool> m_paneUpdatePending{false};
     PANEL_TEXTS m_panelTexts;
+    CActivityPanel* m_activity = nullptr;  // a child of the window
 };

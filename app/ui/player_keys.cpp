@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "app/playback/thread_messages.h"
+#include "app/ui/activity_panel.h"
 #include "app/ui/player_dialog.h"
 
 bool CPlayerDialog::NavigationKey(QKeyEvent* event)
@@ -39,6 +40,11 @@ bool CPlayerDialog::NavigationKey(QKeyEvent* event)
         else
             MarkOutCommand();
         return true;
+    case Qt::Key_N:  // the next / previous activity segment
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        m_activity->JumpSegment(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        return true;
     default:
         return false;
     }
@@ -74,7 +80,9 @@ void CPlayerDialog::keyPressEvent(QKeyEvent* event)
         return;
     switch (event->key()) {
     case Qt::Key_Escape:
-        ClearMarksCommand();
+        // The activity region goes first, then the marks.
+        if (!m_activity->ClearRegion())
+            ClearMarksCommand();
         event->accept();  // does not close the window
         return;
     case Qt::Key_Return:

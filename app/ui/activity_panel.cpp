@@ -1,0 +1,340 @@
+// CActivityPanel: the scan's worker, the strip, the segment keys, the
+// quiet-part speed, the region and the threshold panel.
+#include "app/ui/activity_panel.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/activity/activity_walk.h"
+#include "app/playback/thread_messages.h"
+#include "app/ui/activity_region.h"
+#include "app/ui/activity_strip.h"
+#include "app/ui/gui_call_queue.h"
+#include "app/ui/player_dialog.h"
+#include "app/ui/static_view.h"
+
+namespace {
+
+// Skip quiet parts: how often the speed is chosen, and how far ahead (in
+// seconds of the clip) a segment already counts, so that 8x does not run
+// past its start between two looks.
+constexpr int kSkipTickMs = 100;
+constexpr int kSkipLeadSeconds = 1;
+
+// A region drawn smaller than this (fraction of the picture) is a click.
+constexpr double kMinRegion = 0.01;
+
+}  // namespace
+
+CActivityPanel::CActivityPanel(CPlayerDialog& dialog) : QObject(&dialog), m_dialog(dialog)
+{
+    m_strip = new CActivityStrip(dialog.m_slider);
+    m_regionFrame = new CActivityRegion(dialog.m_pane, dialog.m_core->Pane());
+    dialog.m_pane->installEventFilter(this);
+
+    // A menu of its own before Lang.
+    if (auto* bar = qobject_cast<QMenuBar*>(dialog.layout()->menuBar())) {
+        m_menu = new QMenu(bar);
+        m_menu->setObjectName("activityMenu");
+        bar->insertMenu(dialog.m_langMenu->menuAction(), m_menu);
+        m_skipAction = m_menu->addAction(QString());
+        m_skipAction->setObjectName("activitySkipQuiet");
+        m_skipAction->setCheckable(true);
+        connect(m_skipAction, &QAction::toggled, this, [this](bool on) { SetSkipQuiet(on); });
+        m_thresholdAction = m_menu->addAction(QString());
+        m_thresholdAction->setObjectName("activityThresholdMenu");
+        connect(m_thresholdAction, &QAction::triggered, this, [this] { ShowThresholdPanel(); });
+    }
+
+    m_skipTimer = new QTimer(this);
+    m_skipTimer->setInterval(kSkipTickMs);
+    connect(m_skipTimer, &QTimer::timeout, this, [this] { SkipTick(); });
+    ApplyLanguage();
+}
+
+CActivityPanel::~CActivityPanel()
+{
+    *m_alive = false;
+    StopScan();
+    delete m_strip;
+    delete m_regionFrame;
+}
+
+void CActivityPanel::ApplyLanguage()
+{
+    if (m_menu)
+        m_menu->setTitle(m_dialog.Text("MENU", "ACTIVITY", "Activity"));
+    if (m_skipAction)
+        m_skipAction->setText(m_dialog.Text("MENU", "SKIPQUIET", "Skip quiet parts"));
+    if (m_thresholdAction)
+        m_thresholdAction->setText(m_dialog.Text("MENU", "ACTTHRESHOLD", "Activity threshold..."));
+    if (m_thresholdPanel)
+        m_thresholdPanel->setWindowTitle(m_dialog.MenuCaption("ACTTHRESHOLD", "Activity threshold..."));
+    if (m_thresholdLabel)
+        m_thresholdLabel->setText(m_dialog.Text("MESSAGE", "ACTLEVEL", "Threshold: %1 %")
+                                      .arg(QString::number(m_threshold / 100.0, 'f', 2)));
+}
+
+// ---- the scan ------------------------------------------------------------
+
+void CActivityPanel::ClipShown(const std::string& path)
+{
+    if (path == m_path)
+        return;
+    StopScan();
+    m_path = path;
+    m_scan = ACTIVITY_SCAN{};
+    m_segments.clear();
+    m_strip->Clear();
+    m_region = QRectF();
+    m_regionFrame->SetRegion(m_region);
+    if (!m_path.empty())
+        StartScan();
+}
+
+void CActivityPanel::StopScan()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    if (m_worker.joinable())
+        m_worker.join();
+    m_cancel.reset();
+    m_scanning = false;
+}
+
+void CActivityPanel::StartScan()
+{
+    StopScan();
+    if (m_path.empty())
+        return;
+    ACTIVITY_PARAMS params;
+    // The region needs the picture's size, which the first scan tells.
+    params.roi = CActivityRegion::ToPixels(m_region, m_scan.width, m_scan.height);
+    const uint64_t generation = ++m_generation;
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    m_scanning = true;
+    CGuiCallQueue* calls = m_dialog.m_calls;
+    m_worker = std::thread([this, calls, alive = m_alive, cancel = m_cancel, path = m_path, params, generation] {
+        auto scan = std::make_shared<ACTIVITY_SCAN>();
+        std::string error;
+        const bool ok = ScanActivityInOrder(path, params, cancel.get(), scan.get(), &error);
+        if (cancel->load())
+            return;
+        calls->Post([this, alive, scan, ok, params, generation] {
+            if (*alive)
+                ScanDone(generation, ok, std::move(*scan), params);
+        });
+    });
+}
+
+void CActivityPanel::ScanDone(uint64_t generation, bool ok, ACTIVITY_SCAN scan, const ACTIVITY_PARAMS& params)
+{
+    if (generation != m_generation)
+        return;  // a later scan is on its way
+    if (m_worker.joinable())
+        m_worker.join();
+    m_cancel.reset();
+    m_scanning = false;
+    // A clip cut short still shows what could be read.
+    if (!ok && scan.scores.empty())
+        return;
+    m_scan = std::move(scan);
+    m_scanParams = params;
+    if (!m_region.isEmpty() && params.roi.Empty() && m_scan.width > 0) {
+        StartScan();  // the region was drawn before the size was known
+        return;
+    }
+    FindSegmentsNow();
+    m_strip->SetHeat(m_scan.scores, m_segments);
+}
+
+void CActivityPanel::FindSegmentsNow()
+{
+    const int fps = m_scan.fps > 0 ? m_scan.fps : 25;
+    SEGMENT_PARAMS sp;
+    sp.threshold = uint16_t(m_threshold);
+    sp.minFrames = std::max(1, fps / 2);
+    sp.gapFrames = fps / 2;
+    m_segments = FindSegments(m_scan.scores, sp);
+}
+
+// ---- the keys and the speed ----------------------------------------------
+
+int64_t CActivityPanel::CurrentFrame() const
+{
+    if (m_dialog.TitleFrame() >= 0)
+        return m_dialog.TitleFrame();
+    return m_dialog.m_core->Thread().ShownVideoFrame(false);
+}
+
+bool CActivityPanel::JumpSegment(int direction)
+{
+    if (!m_dialog.m_core->m_bClipOpened.load() || m_segments.empty())
+        return false;
+    const int64_t now = CurrentFrame();
+    int64_t target = -1;
+    if (direction > 0) {
+        for (const ACTIVITY_SEGMENT& s : m_segments) {
+            if (s.first > now) {
+                target = s.first;
+                break;
+            }
+        }
+    } else if (now >= 0) {
+        for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it) {
+            if (it->first < now) {
+                target = it->first;
+                break;
+            }
+        }
+    }
+    if (target < 0 || target > INT32_MAX)
+        return false;
+    CPlayerDialog& d = m_dialog;
+    d.RunCommand([&d, target] { d.m_core->ExactSeek(int(target)); });
+    return true;
+}
+
+void CActivityPanel::SetSkipQuiet(bool on)
+{
+    if (on == m_skipQuiet)
+        return;
+    m_skipQuiet = on;
+    if (m_skipAction && m_skipAction->isChecked() != on)
+        m_skipAction->setChecked(on);
+    if (on) {
+        m_skipTimer->start();
+        SkipTick();
+    } else {
+        m_skipTimer->stop();
+        if (m_dialog.SpeedQuarters() != SPEED_NORMAL)
+            m_dialog.SetSpeedCommand(SPEED_NORMAL);
+    }
+}
+
+void CActivityPanel::SkipTick()
+{
+    if (!m_skipQuiet || m_scan.scores.empty() || !m_dialog.m_core->m_bClipOpened.load() ||
+        m_dialog.m_core->Transport() != TransportState::Playing)
+        return;
+    const int64_t now = m_dialog.m_core->Thread().ShownVideoFrame(false);
+    if (now < 0)
+        return;
+    const int64_t lead = int64_t(kSkipLeadSeconds) * (m_scan.fps > 0 ? m_scan.fps : 25);
+    bool active = false;
+    for (const ACTIVITY_SEGMENT& s : m_segments)
+        active = active || (now >= s.first - lead && now <= s.last);
+    const int want = active ? SPEED_NORMAL : SPEED_EIGHT;
+    if (m_dialog.SpeedQuarters() != want)
+        m_dialog.SetSpeedCommand(want);
+}
+
+// ---- the threshold -------------------------------------------------------
+
+void CActivityPanel::SetThreshold(int threshold)
+{
+    threshold = std::clamp(threshold, 1, kMaxThreshold);
+    if (m_thresholdSlider && m_thresholdSlider->value() != threshold)
+        m_thresholdSlider->setValue(threshold);
+    if (threshold == m_threshold)
+        return;
+    m_threshold = threshold;
+    ApplyLanguage();
+    if (m_scan.scores.empty())
+        return;
+    FindSegmentsNow();
+    m_strip->SetSegments(m_segments);
+}
+
+void CActivityPanel::ShowThresholdPanel()
+{
+    if (!m_thresholdPanel) {
+        m_thresholdPanel = new QDialog(&m_dialog, Qt::Tool);
+        m_thresholdPanel->setObjectName("activityThreshold");
+        auto* layout = new QHBoxLayout(m_thresholdPanel);
+        m_thresholdSlider = new QSlider(Qt::Horizontal, m_thresholdPanel);
+        m_thresholdSlider->setObjectName("activityThresholdSlider");
+        m_thresholdSlider->setRange(1, kMaxThreshold);
+        m_thresholdSlider->setValue(m_threshold);
+        m_thresholdSlider->setMinimumWidth(200);
+        m_thresholdLabel = new QLabel(m_thresholdPanel);
+        m_thresholdLabel->setObjectName("activityThresholdLabel");
+        m_thresholdLabel->setMinimumWidth(m_thresholdLabel->fontMetrics().horizontalAdvance("000000000000000000000"));
+        layout->addWidget(m_thresholdSlider);
+        layout->addWidget(m_thresholdLabel);
+        connect(m_thresholdSlider, &QSlider::valueChanged, this, [this](int v) { SetThreshold(v); });
+        ApplyLanguage();
+    }
+    m_thresholdPanel->show();
+    m_thresholdPanel->raise();
+}
+
+// ---- the region ----------------------------------------------------------
+
+void CActivityPanel::SetRegion(const QRectF& region)
+{
+    const QRectF r = region.normalized() & QRectF(0, 0, 1, 1);
+    m_region = r.width() < kMinRegion || r.height() < kMinRegion ? QRectF() : r;
+    m_regionFrame->SetRegion(m_region);
+    m_segments.clear();
+    m_strip->SetSegments({});
+    StartScan();
+}
+
+bool CActivityPanel::ClearRegion()
+{
+    if (m_region.isEmpty())
+        return false;
+    SetRegion(QRectF());
+    return true;
+}
+
+bool CActivityPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog.m_pane && RegionMouse(event))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool CActivityPanel::RegionMouse(QEvent* event)
+{
+    // Shift+drag draws the region on the paused picture; a plain drag is
+    // the pane's own.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF at = m_regionFrame->ToPicture(mouse->position());
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier) ||
+            !m_dialog.StillCommandsAllowed() || m_path.empty())
+            return false;
+        m_dragging = true;
+        m_dragStart = at;
+        m_regionFrame->SetRegion(QRectF(at, at));
+        return true;
+    }
+    if (!m_dragging)
+        return false;
+    if (type == QEvent::MouseMove) {
+        m_regionFrame->SetRegion(QRectF(m_dragStart, at));
+        return true;
+    }
+    m_dragging = false;
+    const QRectF drawn = QRectF(m_dragStart, at).normalized();
+    if (drawn.width() < kMinRegion || drawn.height() < kMinRegion) {
+        m_regionFrame->SetRegion(m_region);  // a click: the region stays
+        return true;
+    }
+    SetRegion(drawn);
+    return true;
+}

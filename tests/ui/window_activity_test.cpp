@@ -157,4 +157,20 @@ TEST_F(WindowActivity, RegionScansAgainAndLeavesOutTheObjectOutside)
     EXPECT_EQ(m_dialog->MarkIn(), -1);
 }
 
+TEST_F(WindowActivity, AnotherClipReplacesTheScan)
+{
+    // Opened while the first clip's scan may still run: the strip shows the
+    // second clip's scan, not the first's.
+    const std::string busy = Clip("busy.exp", "--model QM2070 --size 352x288 --frames 300 --no-audio "
+                                              "--scene-object 50-250@20,40,60x60:1,0");
+    const std::string other = Clip("other.exp", "--model QM2070 --size 352x288 --frames 90 --no-audio --scene");
+    m_dialog->OpenCurrentPath(QString::fromStdString(busy));
+    ASSERT_TRUE(WaitEvents([&] { return Panel().Scanning(); }));
+    OpenPaused(other);
+    ASSERT_TRUE(WaitEvents([&] { return !Panel().Scanning() && Panel().Scan().scores.size() == 90; }, kScanMs));
+    RunEvents(200);
+    EXPECT_EQ(Panel().Strip()->Frames(), 90u);
+    EXPECT_TRUE(Panel().Segments().empty());
+}
+
 }  // namespace

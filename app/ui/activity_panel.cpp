@@ -18,7 +18,6 @@
 #include "app/playback/thread_messages.h"
 #include "app/ui/activity_region.h"
 #include "app/ui/activity_strip.h"
-#include "app/ui/gui_call_queue.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/static_view.h"
 
@@ -28,6 +27,8 @@ namespace {
 // seconds of the clip) a segment already counts, so that 8x does not run
 // past its start between two looks.
 constexpr int kSkipTickMs = 100;
+// How often the window looks whether the scan is done.
+constexpr int kJobPollMs = 50;
 constexpr int kSkipLeadSeconds = 1;
 
 // A region drawn smaller than this (fraction of the picture) is a click.
@@ -35,7 +36,7 @@ constexpr double kMinRegion = 0.01;
 
 }  // namespace
 
-CActivityPanel::CActivityPanel(CPlayerDialog& dialog) : QObject(&dialog), m_dialog(dialog)
+CActivityPanel::CActivityPanel(CPlayerDialog& dialog) : QObject(&dialog), m_dialog(dialog), m_pane(dialog.m_pane)
 {
     m_strip = new CActivityStrip(dialog.m_slider);
     m_regionFrame = new CActivityRegion(dialog.m_pane, dialog.m_core->Pane());
@@ -55,6 +56,9 @@ CActivityPanel::CActivityPanel(CPlayerDialog& dialog) : QObject(&dialog), m_dial
         connect(m_thresholdAction, &QAction::triggered, this, [this] { ShowThresholdPanel(); });
     }
 
+    m_jobTimer = new QTimer(this);
+    m_jobTimer->setInterval(kJobPollMs);
+    connect(m_jobTimer, &QTimer::timeout, this, [this] { TakeScan(); });
     m_skipTimer = new QTimer(this);
     m_skipTimer->setInterval(kSkipTickMs);
     connect(m_skipTimer, &QTimer::timeout, this, [this] { SkipTick(); });
@@ -63,7 +67,6 @@ CActivityPanel::CActivityPanel(CPlayerDialog& dialog) : QObject(&dialog), m_dial
 
 CActivityPanel::~CActivityPanel()
 {
-    *m_alive = false;
     StopScan();
     delete m_strip;
     delete m_regionFrame;
@@ -103,11 +106,12 @@ void CActivityPanel::ClipShown(const std::string& path)
 
 void CActivityPanel::StopScan()
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    if (m_job)
+        m_job->cancel = true;
     if (m_worker.joinable())
         m_worker.join();
-    m_cancel.reset();
+    m_job.reset();
+    m_jobTimer->stop();
     m_scanning = false;
 }
 
@@ -116,40 +120,32 @@ void CActivityPanel::StartScan()
     StopScan();
     if (m_path.empty())
         return;
-    ACTIVITY_PARAMS params;
+    m_job = std::make_shared<SCAN_JOB>();
     // The region needs the picture's size, which the first scan tells.
-    params.roi = CActivityRegion::ToPixels(m_region, m_scan.width, m_scan.height);
-    const uint64_t generation = ++m_generation;
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    m_job->params.roi = CActivityRegion::ToPixels(m_region, m_scan.width, m_scan.height);
     m_scanning = true;
-    CGuiCallQueue* calls = m_dialog.m_calls;
-    m_worker = std::thread([this, calls, alive = m_alive, cancel = m_cancel, path = m_path, params, generation] {
-        auto scan = std::make_shared<ACTIVITY_SCAN>();
+    m_worker = std::thread([job = m_job, path = m_path] {
         std::string error;
-        const bool ok = ScanActivityInOrder(path, params, cancel.get(), scan.get(), &error);
-        if (cancel->load())
-            return;
-        calls->Post([this, alive, scan, ok, params, generation] {
-            if (*alive)
-                ScanDone(generation, ok, std::move(*scan), params);
-        });
+        job->ok = ScanActivityInOrder(path, job->params, &job->cancel, &job->scan, &error);
+        job->done = true;
     });
+    m_jobTimer->start();
 }
 
-void CActivityPanel::ScanDone(uint64_t generation, bool ok, ACTIVITY_SCAN scan, const ACTIVITY_PARAMS& params)
+void CActivityPanel::TakeScan()
 {
-    if (generation != m_generation)
-        return;  // a later scan is on its way
-    if (m_worker.joinable())
-        m_worker.join();
-    m_cancel.reset();
+    if (!m_job || !m_job->done.load())
+        return;
+    m_worker.join();
+    const std::shared_ptr<SCAN_JOB> job = std::move(m_job);
+    m_jobTimer->stop();
     m_scanning = false;
     // A clip cut short still shows what could be read.
-    if (!ok && scan.scores.empty())
+    if (!job->ok && job->scan.scores.empty())
         return;
-    m_scan = std::move(scan);
-    m_scanParams = params;
-    if (!m_region.isEmpty() && params.roi.Empty() && m_scan.width > 0) {
+    m_scan = std::move(job->scan);
+    m_scanParams = job->params;
+    if (!m_region.isEmpty() && m_scanParams.roi.Empty() && m_scan.width > 0) {
         StartScan();  // the region was drawn before the size was known
         return;
     }
@@ -300,7 +296,7 @@ bool CActivityPanel::ClearRegion()
 
 bool CActivityPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dialog.m_pane && RegionMouse(event))
+    if (watched == m_pane && RegionMouse(event))
         return true;
     return QObject::eventFilter(watched, event);
 }
@@ -310,6 +306,8 @@ bool CActivityPanel::RegionMouse(QEvent* event)
     // Shift+drag draws the region on the paused picture; a plain drag is
     // the pane's own.
     const QEvent::Type type = event->type();
+    if (!m_regionFrame)
+        return false;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);

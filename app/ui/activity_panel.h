@@ -1,7 +1,7 @@
 // CActivityPanel: the activity scan in the window. After a clip opens its
 // scan runs on a worker thread (cancelled when the clip closes or another
-// one opens; the result reaches the window's thread through the call
-// queue) and shows as a heat strip along the slider. N / Shift+N seek
+// one opens; the worker touches only its own job, which the window takes
+// once the job says it is done) and shows as a heat strip along the slider. N / Shift+N seek
 // exactly to the next / previous segment's first frame; "Skip quiet parts"
 // plays quiet parts at 8x and active ones at 1x; Shift+drag on the paused
 // picture draws a region of interest (Escape clears it) and scans again
@@ -73,7 +73,8 @@ protected:
 private:
     void StartScan();
     void StopScan();
-    void ScanDone(uint64_t generation, bool ok, ACTIVITY_SCAN scan, const ACTIVITY_PARAMS& params);
+    // The worker's result, taken on the window's thread once it is done.
+    void TakeScan();
     void FindSegmentsNow();
     void SkipTick();
     bool RegionMouse(QEvent* event);
@@ -83,6 +84,7 @@ private:
     // Children of the slider and the pane, which may go first.
     QPointer<CActivityStrip> m_strip;
     QPointer<CActivityRegion> m_regionFrame;
+    QWidget* m_pane;  // compared only: the window may be going
     QMenu* m_menu = nullptr;
     QAction* m_skipAction = nullptr;
     QAction* m_thresholdAction = nullptr;
@@ -99,9 +101,16 @@ private:
     int m_threshold = 25;
 
     std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // window's thread only
-    uint64_t m_generation = 0;
+    // One scan on the worker: it touches only this, and sets done last.
+    struct SCAN_JOB {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        bool ok = false;
+        ACTIVITY_SCAN scan;
+        ACTIVITY_PARAMS params;
+    };
+    std::shared_ptr<SCAN_JOB> m_job;
+    QTimer* m_jobTimer = nullptr;  // looks for the worker's result
     bool m_scanning = false;
     ACTIVITY_SCAN m_scan;
     ACTIVITY_PARAMS m_scanParams;

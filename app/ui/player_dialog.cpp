@@ -30,6 +30,7 @@
 #include "app/still/jpeg_export_dialog.h"
 #include "app/still/print_page.h"
 #include "app/ui/about_dialog.h"
+#include "app/ui/activity_panel.h"
 #include "app/ui/background_job.h"
 #include "app/ui/dialog_units.h"
 #include "app/ui/gui_call_queue.h"
@@ -147,6 +148,7 @@ CPlayerDialog::CPlayerDialog(const std::string& programFolder, std::unique_ptr<C
     m_core->PaintIdlePicture();
     ApplyLanguage();
     RestoreChoices();
+    m_activity = new CActivityPanel(*this);
 }
 
 CPlayerDialog::~CPlayerDialog()
@@ -548,6 +550,8 @@ void CPlayerDialog::ApplyLanguage()
         m_buttons[button]->setToolTip(Qs(GetString("TOOLTIP", key, "")));
     ShowMarks();
     ApplyViewLanguage();
+    if (m_activity)
+        m_activity->ApplyLanguage();
 }
 
 void CPlayerDialog::ShowFrameNumber()

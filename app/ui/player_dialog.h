@@ -42,6 +42,7 @@ class CViewControl;
 class CAdjustPanel;
 class CGuiCallQueue;
 class CBackgroundJob;
+class CActivityPanel;
 struct CLIP_EXPORT_RESULT;
 
 // Control and command ids, also the widgets' and actions' object names.
@@ -187,6 +188,8 @@ public:
     // The failed frames' marks on the slider and the status line (tests).
     CSliderMarks* FailedMarks() const { return m_failedMarks; }
     CStatusLine* StatusLine() const { return m_status; }
+    // The activity scan's strip, keys, region and menu.
+    CActivityPanel* Activity() const { return m_activity; }
 
     // The view of the frame (player_view.cpp): proportions, zoom and pan,
     // display adjustments, full screen (F11, a double click; Escape leaves).
@@ -223,6 +226,7 @@ private:
     void ShowViewStatus();
     bool ShownStill(STILL_INPUT* input, std::vector<uint8_t>* held);
     QString ViewText(const char* key, const char* def);
+    friend class CActivityPanel;
     void BuildControls();
     // The frame counter and the sound controls.
     void BuildDailyControls();
@@ -352,4 +356,5 @@ private:
     QSize m_leastClient;  // the client's least size, kept while full screen
     std::function<int()> m_askAsShown;
     QString m_shownWords;
+    CActivityPanel* m_activity = nullptr;  // a child of the window
 };

@@ -6,6 +6,7 @@
 
 #include "app/playback/thread_messages.h"
 #include "app/ui/picture_slider.h"
+#include "app/ui/activity_panel.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/static_view.h"
 
@@ -66,6 +67,11 @@ bool CPlayerDialog::NavigationKey(QKeyEvent* event)
         else
             MarkOutCommand();
         return true;
+    case Qt::Key_N:  // the next / previous activity segment
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        m_activity->JumpSegment(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        return true;
     default:
         return false;
     }
@@ -104,7 +110,9 @@ void CPlayerDialog::keyPressEvent(QKeyEvent* event)
         return;
     switch (event->key()) {
     case Qt::Key_Escape:
-        ClearMarksCommand();
+        // The activity region goes first, then the marks.
+        if (!m_activity->ClearRegion())
+            ClearMarksCommand();
         event->accept();  // does not close the window
         return;
     case Qt::Key_Return:

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/playback/thread_messages.h"
+#include "app/ui/activity_panel.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
 
@@ -30,6 +31,8 @@ void CPlayerDialog::ShowClipName(const QString& text)
     field->setText(field->fontMetrics().elidedText(text, Qt::ElideLeft, std::max(room, 1)));
     field->setToolTip(path);
     m_clipName = path.isEmpty() ? QString() : QFileInfo(path).fileName();
+    if (m_activity)
+        m_activity->ClipShown(path.toStdString());
     if (!path.isEmpty()) {
         CPlayerSettings().AddRecent(path);
         ShowRecent();

@@ -116,7 +116,14 @@ TEST(FrameNumbering, EveryCommandTakesAndGivesTheVideoFrame)
     ASSERT_EQ(jpg.Names().size(), 3u);  // 16 gives no picture
     const CliRun snapshot = RunCli("snapshot --utc --frame 18 -o " + shot.str() + " " + clip.str());
     ASSERT_EQ(snapshot.code, 0) << snapshot.err;
-    EXPECT_EQ(ReadRawFile(snapshot.out.substr(0, snapshot.out.find('\n'))), ReadRawFile(jpg / jpg.Names()[1]));
+    // The snapshot carries its comment segment (FF FE, length) after the
+    // JPEG's first marker; without it, it is the frames JPEG.
+    std::vector<uint8_t> shotJpeg = ReadRawFile(snapshot.out.substr(0, snapshot.out.find('\n')));
+    ASSERT_GT(shotJpeg.size(), 6u);
+    ASSERT_EQ(shotJpeg[2], 0xFF);
+    ASSERT_EQ(shotJpeg[3], 0xFE);
+    shotJpeg.erase(shotJpeg.begin() + 2, shotJpeg.begin() + 4 + (shotJpeg[4] << 8 | shotJpeg[5]));
+    EXPECT_EQ(shotJpeg, ReadRawFile(jpg / jpg.Names()[1]));
     EXPECT_NE(jpg.Names()[1].find("_000018.jpg"), std::string::npos) << jpg.Names()[1];
     TempPath page(".pdf");
     EXPECT_EQ(RunCli("print --frame 18 -o " + page.str() + " " + clip.str()).code, 0);

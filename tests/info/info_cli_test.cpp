@@ -111,7 +111,7 @@ TEST(InfoCli, PlayShowsTimeCameraAndModeOnItsStatusLine)
             const std::string out = RunOnTerminal("TZ=Europe/Berlin SDL_AUDIODRIVER=dummy " +
                                                   std::string(QUORVEX_CLI) + " play --no-audio --date-order mdy " +
                                                   clip->str());
-            EXPECT_NE(out.find("01/02/2026 04:04:05  " + std::string(c.camera) + "  Sensor"), std::string::npos)
+            EXPECT_NE(out.find("01/02/2026 04:04:05  " + std::string(c.camera) + "  Alarm"), std::string::npos)
                 << clip->str() << "\n" << out;
             EXPECT_NE(out.find("8 frames shown"), std::string::npos) << out;
         }

@@ -128,11 +128,15 @@ TEST_F(WindowActivity, RegionScansAgainAndLeavesOutTheObjectOutside)
     QTest::mouseMove(pane, QPoint(w / 3, h / 2));
     QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, QPoint(w / 3, h / 2));
     EXPECT_TRUE(Panel().Region().isEmpty());
-    // Shift+drag over the left part.
-    QTest::mousePress(pane, Qt::LeftButton, Qt::ShiftModifier, QPoint(w / 50, h / 50));
-    QTest::mouseMove(pane, QPoint(w / 4, h / 2));
-    QTest::mouseMove(pane, QPoint(w * 45 / 100, h * 95 / 100));
-    QTest::mouseRelease(pane, Qt::LeftButton, Qt::ShiftModifier, QPoint(w * 45 / 100, h * 95 / 100));
+    // Shift+drag over the left part of the picture (letterboxed in the pane).
+    const QRectF pic = Panel().RegionFrame()->PictureRect();
+    auto at = [&](double fx, double fy) {
+        return QPoint(int(pic.left() + fx * pic.width()), int(pic.top() + fy * pic.height()));
+    };
+    QTest::mousePress(pane, Qt::LeftButton, Qt::ShiftModifier, at(0.02, 0.02));
+    QTest::mouseMove(pane, at(0.25, 0.5));
+    QTest::mouseMove(pane, at(0.45, 0.95));
+    QTest::mouseRelease(pane, Qt::LeftButton, Qt::ShiftModifier, at(0.45, 0.95));
     EXPECT_FALSE(Panel().Region().isEmpty());
     EXPECT_TRUE(Panel().RegionFrame()->isVisible());
     ASSERT_TRUE(WaitEvents([&] { return !Panel().Scanning() && !Panel().ScanParams().roi.Empty(); }, kScanMs));

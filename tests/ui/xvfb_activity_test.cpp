@@ -71,7 +71,9 @@ TEST(Screen, ActivityStripAndRegion)
 
     // Shift+drag over the left half: the frame over the picture, a new scan.
     CStaticView* pane = dialog.Pane();
-    const QPoint from(pane->width() / 40, pane->height() / 40), to(pane->width() * 45 / 100, pane->height() * 9 / 10);
+    const QRectF pic = panel.RegionFrame()->PictureRect();
+    const QPoint from(int(pic.left() + pic.width() / 40), int(pic.top() + pic.height() / 40)),
+        to(int(pic.left() + pic.width() * 45 / 100), int(pic.top() + pic.height() * 9 / 10));
     QTest::mousePress(pane, Qt::LeftButton, Qt::ShiftModifier, from);
     QTest::mouseMove(pane, to);
     QTest::mouseRelease(pane, Qt::LeftButton, Qt::ShiftModifier, to);

@@ -71,15 +71,16 @@ void CAudioPlayer::ResetOutput(uint32_t rate, uint32_t bits, bool resetDecoders)
     waveOutReset();
     if (sameFormat) {
         // An open device of this format, emptied and playing again, is as
-        // good as a new one, without the tens of ms a close and open cost.
+        // good as a new one, without the tens of ms a close and open cost,
+        // and it needs no time to settle.
         waveOutRestart();
     } else {
         WaveOutClose();
         m_deviceOpen = WaveOutOpen(rate, bits);
+        // The caller goes on; the next write waits out the rest of the 100 ms.
+        m_settledAt = std::chrono::steady_clock::now() + kSettle;
     }
     QueuedBuffers = 0;
     if (resetDecoders)
         m_decode.ResetDecoders();
-    // The caller goes on; the next write waits out the rest of the 100 ms.
-    m_settledAt = std::chrono::steady_clock::now() + kSettle;
 }

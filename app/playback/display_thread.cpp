@@ -4,20 +4,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 namespace {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+ZeroedBuffer ZeroedOrThrow(size_t size)
+{
+    ZeroedBuffer b = MakeZeroedBuffer(size);
+    if (!b)
+        throw std::bad_alloc();
+    return b;
+}
+
 }  // namespace
 
 CDisplayThread::CDisplayThread(std::unique_ptr<CVideoFrameDecoder> video)
     : m_video(std::move(video)),
-      m_renderBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_payloadBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_fallbackBuffer(new uint8_t[PICTURE_BUFFER_SIZE]()),
-      m_aviVideo(new uint8_t[AVI_VIDEO_BUFFER_SIZE]()),
-      m_aviAudio(new uint8_t[AVI_AUDIO_BUFFER_SIZE]())
+      m_renderBuffer(ZeroedOrThrow(PICTURE_BUFFER_SIZE)),
+      m_payloadBuffer(ZeroedOrThrow(PICTURE_BUFFER_SIZE)),
+      m_fallbackBuffer(ZeroedOrThrow(PICTURE_BUFFER_SIZE)),
+      m_aviVideo(ZeroedOrThrow(AVI_VIDEO_BUFFER_SIZE)),
+      m_aviAudio(ZeroedOrThrow(AVI_AUDIO_BUFFER_SIZE))
 {
 }
 

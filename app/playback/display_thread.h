@@ -29,6 +29,7 @@
 #include "app/playback/wait_pump.h"
 #include "app/render/render_path.h"
 #include "app/video/video_frame_decoder.h"
+#include "common/zeroed_buffer.h"
 
 // The AVI clip's frame and audio buffers.
 inline constexpr size_t AVI_VIDEO_BUFFER_SIZE = 4718593;
@@ -244,14 +245,15 @@ private:
     std::mutex m_openMutex;
     uint32_t m_openRequested = 0;
 
-    std::unique_ptr<uint8_t[]> m_renderBuffer;
-    std::unique_ptr<uint8_t[]> m_payloadBuffer;
-    std::unique_ptr<uint8_t[]> m_fallbackBuffer;
+    // Zeroed lazily (calloc): a page costs only when a picture first uses it.
+    ZeroedBuffer m_renderBuffer;
+    ZeroedBuffer m_payloadBuffer;
+    ZeroedBuffer m_fallbackBuffer;
 
     // The AVI clip: reader, its frame and audio buffers, the step's audio
     // assembly (touched under the file lock), variant and check block size.
     CAviReader m_avi;
-    std::unique_ptr<uint8_t[]> m_aviVideo, m_aviAudio;
+    ZeroedBuffer m_aviVideo, m_aviAudio;
     CAviAudioAssembly m_aviAssembly;
     std::atomic<int> m_aviVariant{0};
     std::atomic<uint32_t> m_aviCheckBlockSize{16};

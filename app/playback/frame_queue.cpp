@@ -156,8 +156,6 @@ void CFrameQueue::Flush()
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
-        if (m_pump)
-            m_pump();  // at least one round, as the window's queue is served
         if (!m_owner) {
             DropAll();
             return;
@@ -171,7 +169,10 @@ void CFrameQueue::Flush()
                 return;
             }
         }
-        if (!m_pump)
+        // Only while a step runs: it may be waiting for the window's thread.
+        if (m_pump)
+            m_pump();
+        else
             std::this_thread::yield();
         if (Clock::now() - start >= std::chrono::milliseconds(10000))
             break;

@@ -62,7 +62,8 @@ public:
     TIME_STAMP VideoHeadStamp() const;
 
     // Waits (pumping) for the step in progress to end, at most 10 s, then
-    // drops every record, clears the head stamp and primed.
+    // drops every record, clears the head stamp and primed. With no step
+    // in progress it drops at once and does not pump.
     void Flush();
 
     bool Primed() const { return m_primed.load() != 0; }

@@ -18,9 +18,9 @@ int CYuy2Surface::InitWithoutWindow()
 
 void CYuy2Surface::DestroyDDraw()
 {
+    // The conversion buffer stays: every open re-initialises the surface,
+    // and its first picture would take and touch it anew.
     m_pane = nullptr;
-    m_argb.clear();
-    m_argb.shrink_to_fit();
 }
 
 int CYuy2Surface::Render(const PANE_RECT& dst, const PANE_RECT& src, const uint8_t* yuy2, int w,

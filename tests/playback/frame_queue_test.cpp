@@ -71,8 +71,11 @@ TEST(FrameQueue, FlushWaitsForTheRunningStepAndPumps)
     int pumped = 0;
     q.SetPump([&] { ++pumped; });
 
+    const uint8_t payload[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(q.PushAudio(4, 0, {3, 0}, Header(4), payload));
     q.Flush();
-    EXPECT_EQ(pumped, 1);  // no step: one pump round
+    EXPECT_EQ(pumped, 0);  // no step: dropped at once, the window's events wait
+    EXPECT_EQ(q.AudioCount(), 0);
 
     window.m_nStepInProgress = 1;
     std::atomic<bool> cleared{false};

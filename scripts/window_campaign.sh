@@ -25,10 +25,12 @@ if [ -z "${WINDOW_NO_BUILD:-}" ]; then
   config=$(basename "$build")
   QUORVEX_JOBS=${QUORVEX_JOBS:-2} QUORVEX_BENCH=OFF bash scripts/build.sh "$config" qv-window-drive qv-clipwriter >/dev/null
 fi
-drive=$(realpath "$build/tests/ui/qv-window-drive")
 seeds=$out/seeds
 rm -rf "$out"
-mkdir -p "$out/open" "$out/args" "$out/logs"
+mkdir -p "$out/open" "$out/args" "$out/logs" "$out/bin"
+# A copy, so that the build can go on during the run.
+cp "$build/tests/ui/qv-window-drive" "$out/bin/"
+drive=$out/bin/qv-window-drive
 # The fuzz targets' seed clips: every model, codec and AVI variant.
 cmake -DCLIPWRITER="$build/tools/clipwriter/qv-clipwriter" -DOUT="$seeds" -P fuzz/seedmaker/clip_seeds.cmake
 

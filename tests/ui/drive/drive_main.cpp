@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,20 @@ int OpenAll(CPlayerDialog& dialog, CDriver& driver, CWatchdog& watchdog, const s
 {
     CNoticeCloser notices;
     std::string next;
-    dialog.SetFileChooser([&] { return QString::fromStdString(next); });
+    // The Open dialog itself (QV_DRIVE_FILE_DIALOG=1) answered with the
+    // clip's path, or the tests' chooser in its place.
+    QTimer answer;
+    if (std::getenv("QV_DRIVE_FILE_DIALOG")) {
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                files->selectFile(QString::fromStdString(next));
+                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            }
+        });
+        answer.start(20);
+    } else {
+        dialog.SetFileChooser([&] { return QString::fromStdString(next); });
+    }
     int findings = 0, shown = 0, refused = 0, silent = 0;
     // The figures once the audio device and the decoders are up (clip 10),
     // and at clip 100.
@@ -166,11 +181,13 @@ int main(int argc, char** argv)
         }
         CDriver driver(dialog, watchdog);
         if (args[0] == "open") {
-            std::ifstream list(args[1]);
             std::vector<std::string> clips;
-            for (std::string line; std::getline(list, line);)
-                if (!line.empty())
-                    clips.push_back(std::filesystem::absolute(line).string());
+            {
+                std::ifstream list(args[1]);
+                for (std::string line; std::getline(list, line);)
+                    if (!line.empty())
+                        clips.push_back(std::filesystem::absolute(line).string());
+            }
             rc = OpenAll(dialog, driver, watchdog, clips);
         } else if (args[0] == "args") {
             rc = OpenFromArguments(dialog, driver, watchdog, args[1]);

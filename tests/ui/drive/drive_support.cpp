@@ -95,7 +95,8 @@ void CWatchdog::Run()
     while (!m_stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const long now = m_ticks.load();
-        if (now != last) {
+        // Watched from the first event served (the window is built by then).
+        if (now != last || now == 0) {
             last = now;
             since = std::chrono::steady_clock::now();
             continue;

@@ -18,7 +18,9 @@ out=$(realpath -m "${2:-/tmp/quorvex-window-campaign}")
 build=${WINDOW_BUILD:-build/release}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:external_symbolizer_path=$symbolizer}
+# Leaks too, but Qt's own (tests/ui/lsan_qt.supp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:external_symbolizer_path=$symbolizer}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/ui/lsan_qt.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:external_symbolizer_path=$symbolizer}
 
 if [ -z "${WINDOW_NO_BUILD:-}" ]; then
@@ -60,7 +62,7 @@ set +e
 "$drive" open "$out/open.list" >"$out/logs/open.log" 2>"$out/logs/open.err"
 rc=$?
 set -e
-if [ $rc -ne 0 ] || grep -qE "ERROR: AddressSanitizer|runtime error:" "$out/logs/open.err"; then
+if [ $rc -ne 0 ] || grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$out/logs/open.err"; then
   failed=1
   echo "open: FINDING (exit $rc): $(grep -m1 -E 'HANG|FINDING|ERROR|runtime error' "$out/logs/open.log" "$out/logs/open.err" || true)"
 fi
@@ -75,7 +77,7 @@ while read -r clip; do
   "$drive" args "$clip" >"$log" 2>&1
   rc=$?
   set -e
-  if [ $rc -ne 0 ] || grep -qE "ERROR: AddressSanitizer|runtime error:" "$log"; then
+  if [ $rc -ne 0 ] || grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$log"; then
     bad=$((bad + 1))
     echo "args: FINDING (exit $rc) $clip: $(grep -m1 -E 'HANG|FINDING|ERROR|runtime error' "$log" || true)"
     continue

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPixmapCache>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,7 +112,8 @@ int OpenAll(CPlayerDialog& dialog, CDriver& driver, CWatchdog& watchdog, const s
         ++findings;
     }
     PrintFigures("after clip 10:", at10);
-    PrintFigures("after clip 100:", at100);
+    if (clips.size() > 100)
+        PrintFigures("after clip 100:", at100);
     PrintFigures("after the last:", last);
     malloc_trim(0);
     PrintFigures("after the last, trimmed:", ReadFigures());
@@ -168,6 +170,10 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
+    // QV_DRIVE_PIXMAP_CACHE_KB: Qt's pixmap cache limit (default 10240), to
+    // tell its growth from the program's.
+    if (const char* kb = std::getenv("QV_DRIVE_PIXMAP_CACHE_KB"))
+        QPixmapCache::setCacheLimit(std::atoi(kb));
     const char* hang = std::getenv("QV_DRIVE_HANG");
     CWatchdog watchdog(hang ? std::max(1, std::atoi(hang)) : 10);
     int rc = 2;

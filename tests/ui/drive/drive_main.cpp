@@ -99,6 +99,7 @@ int OpenAll(CPlayerDialog& dialog, CDriver& driver, CWatchdog& watchdog, const s
             std::printf("  notice: %s\n", notices.Text(n).c_str());
         // The clip before is closed now that this one is open.
         std::vector<std::string> earlier(clips.begin(), clips.begin() + long(i));
+        earlier.erase(std::remove(earlier.begin(), earlier.end(), clips[i]), earlier.end());
         for (const std::string& f : FilesOf(earlier)) {
             std::printf("FINDING: %s still open after the next clip\n", f.c_str());
             ++findings;

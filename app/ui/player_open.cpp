@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPixmapCache>
 
 #include "app/ui/clip_digest.h"
 #include "app/ui/player_dialog.h"
@@ -59,6 +60,10 @@ QString CPlayerDialog::ChooseClip()
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         path = dialog.selectedFiles().first();
     --m_noticeDepth;
+    // Each dialog's icons enter Qt's pixmap cache under keys of their own,
+    // which no later dialog uses: without this every Open would leave them
+    // behind until the cache's 10 MB limit.
+    QPixmapCache::clear();
     if (!path.isEmpty())
         settings.SetOpenFolder(QFileInfo(path).absolutePath());
     return path;

@@ -121,9 +121,9 @@ TEST(PlaybackClock, ZeroDelayTickStillFindsItselfCurrent)
         CountingOwner owner(clock);
         clock.SetOwner(&owner);
         clock.Restart(0);
-        ASSERT_TRUE(WaitFor([&] { return owner.Ticks() > 0; }, 5000,
+        ASSERT_TRUE(WaitFor([&] { return owner.Ticks() > 0; }, kWaitDeadlineMs,
                             [] { std::this_thread::sleep_for(100us); }))
-            << "no tick in 5 s, iteration " << i;
+            << "no tick of the zero-delay clock within the deadline, iteration " << i;
         std::lock_guard<std::mutex> lk(owner.m);
         ASSERT_EQ(owner.ids.size(), 1u);
         ASSERT_TRUE(owner.current[0]) << "iteration " << i;

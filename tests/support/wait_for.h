@@ -6,6 +6,11 @@
 
 // True once done() holds; false when ms milliseconds pass first. step()
 // runs between polls (by default a 1 ms sleep; the window tests run events).
+// The default deadline is generous: a loaded or 2-core machine may take
+// seconds where an idle one takes milliseconds, and a wait that holds
+// returns at once. The caller's assertion names what was awaited.
+inline constexpr int kWaitDeadlineMs = 30000;
+
 template <typename F, typename S>
 bool WaitFor(F done, int ms, S step)
 {
@@ -19,7 +24,7 @@ bool WaitFor(F done, int ms, S step)
 }
 
 template <typename F>
-bool WaitFor(F done, int ms = 5000)
+bool WaitFor(F done, int ms = kWaitDeadlineMs)
 {
     return WaitFor(done, ms, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
 }

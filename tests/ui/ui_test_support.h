@@ -18,7 +18,7 @@
 
 // Runs events until done() or ms have passed.
 template <typename F>
-bool WaitEvents(F done, int ms = 5000)
+bool WaitEvents(F done, int ms = kWaitDeadlineMs)
 {
     return WaitFor(done, ms, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }

@@ -92,11 +92,11 @@ TEST_F(WindowDaily, MissingRefusedAndCutClipsSayWhy)
     const std::string cutText = m_dialog->GetString("MESSAGE", "CUTHEADER", "");
     ASSERT_FALSE(cutText.empty());
     m_dialog->OpenCurrentPath(QString::fromStdString(cut));
-    ASSERT_TRUE(WaitEvents([&] { return m_notices.Count(cutText) == 1; }, 10000));
+    ASSERT_TRUE(WaitEvents([&] { return m_notices.Count(cutText) == 1; }));
     ASSERT_TRUE(WaitEvents([&] { return !Thread().Playing(); }));
     QTest::keyClick(m_dialog.get(), Qt::Key_Space);  // plays again from the start to the end
     ASSERT_TRUE(WaitEvents([&] { return Thread().Playing(); }));
-    ASSERT_TRUE(WaitEvents([&] { return !Thread().Playing(); }, 10000));
+    ASSERT_TRUE(WaitEvents([&] { return !Thread().Playing(); }));
     RunEvents(200);
     EXPECT_EQ(m_notices.Count(cutText), 1);
 }
@@ -217,7 +217,7 @@ TEST_F(WindowDaily, ChoicesAreRememberedFromOneStartToTheNext)
         return QString::fromStdString(out + "/report.html");
     });
     m_dialog->VerifyReportCommand();
-    ASSERT_TRUE(WaitEvents([&] { return !proposed.isEmpty() && !m_dialog->Job(); }, 20000));
+    ASSERT_TRUE(WaitEvents([&] { return !proposed.isEmpty() && !m_dialog->Job(); }));
     EXPECT_EQ(proposed.toStdString().rfind(m_dir + "/second", 0), 0u) << proposed.toStdString();
     m_dialog->RequestShutdown(QDialog::Accepted);
     m_dialog.reset();

@@ -44,7 +44,7 @@ TEST(ScreenExport, MenuProgressAndMessages)
     dialog.SetSaveChooser([&](const QString&, const QString&) { return QString::fromStdString(answer); });
     ShowStarted(dialog);
     dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
-    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
+    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }));
     dialog.PauseCommand();
     ASSERT_TRUE(WaitEvents([&] {
         return dialog.Core().Thread().VideoFrameCount() == 250 && dialog.Core().Thread().ShownVideoFrame() >= 0;

@@ -37,7 +37,7 @@ TEST(Screen, EveryLanguageFitsTheWindow)
     CPlayerDialog dialog(kBuild);
     ShowStarted(dialog);
     dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
-    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }, 8000));
+    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 5; }));
     dialog.PauseCommand();
     RunEvents(200);
     // A marked export range, so that the marks line is checked too.

@@ -59,7 +59,7 @@ TEST(Screen, ThePaneShowsTheClipMoving)
     dialog.screen()->grabWindow(dialog.winId()).save(out + "/idle.png");
 
     dialog.OpenCurrentPath(QString::fromStdString(kBuild + "/sample/sample.exp"));
-    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 10; }, 8000));
+    ASSERT_TRUE(WaitEvents([&] { return dialog.Slider()->GetPos() >= 10; }));
     RunEvents(50);
     const QImage first = GrabPane(dialog);
     dialog.screen()->grabWindow(dialog.winId()).save(out + "/playing1.png");

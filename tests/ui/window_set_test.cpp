@@ -58,7 +58,9 @@ protected:
                     return false;
             return true;
         }, 20000));
-        RunEvents(150);  // the views follow on the next poll
+        // The views follow on their next poll.
+        const QString done = QString("%1 of %1").arg(m_sets->Set().Size());
+        ASSERT_TRUE(WaitEvents([&] { return m_sets->Window()->Progress()->text().endsWith(done); }));
     }
     std::string Playing() { return m_dialog->Core().ClipPath(); }
 

@@ -1,0 +1,96 @@
+// quorvex-cli case: a case file's clips re-hashed (--check), or its
+// bookmarks written as a report (--report FILE.csv).
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/cache/atomic_file.h"
+#include "app/case/case_clips.h"
+#include "app/case/case_csv.h"
+#include "app/case/case_store.h"
+#include "app/cli/cli_command.h"
+#include "app/cli/commands.h"
+
+namespace {
+
+struct CASE_OPTIONS {
+    std::string casePath;
+    bool check = false;
+    std::string report;
+};
+
+bool EndsWith(const std::string& s, const char* tail)
+{
+    const std::string t = tail;
+    if (s.size() < t.size())
+        return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - t.size() + i])) != t[i])
+            return false;
+    return true;
+}
+
+int RunCheck(const CASE_FILE& c, const std::string& casePath)
+{
+    int changed = 0;
+    for (const CASE_CLIP_CHECK& k : CheckCaseClips(c, casePath)) {
+        std::printf("%-10s %s", ClipHashStateKey(k.state), k.path.c_str());
+        if (k.state != CLIP_HASH_STATE::SAME) {
+            ++changed;
+            if (!k.error.empty())
+                std::printf(" (%s)", k.error.c_str());
+        }
+        std::printf("\n");
+    }
+    std::printf("%zu clips, %d same, %d changed or missing\n", c.clips.size(), int(c.clips.size()) - changed,
+                changed);
+    return changed ? 1 : 0;
+}
+
+int RunReport(const CASE_FILE& c, const std::string& out)
+{
+    if (!EndsWith(out, ".csv")) {
+        std::fprintf(stderr, "quorvex-cli: %s: only CSV reports (.csv) are written\n", out.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!WriteFileAtomically(out, BookmarksCsv(c), &error)) {
+        std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+int RunCase(const CASE_OPTIONS& o)
+{
+    if (o.check == !o.report.empty()) {
+        std::fprintf(stderr, "quorvex-cli: case needs one of --check and --report\n"
+                             "Run 'quorvex-cli case --help' for usage.\n");
+        return 2;
+    }
+    CASE_FILE c;
+    std::string error;
+    if (!LoadCaseFile(o.casePath, &c, &error)) {
+        std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
+        return 2;
+    }
+    return o.check ? RunCheck(c, o.casePath) : RunReport(c, o.report);
+}
+
+}  // namespace
+
+void AddCaseCommand(CLI::App& app)
+{
+    auto o = std::make_shared<CASE_OPTIONS>();
+    CLI::App* cmd = app.add_subcommand("case", "check a case file's clips, or write its bookmarks as a report");
+    cmd->add_option("CASE", o->casePath, "the case file (JSON)")->required()->type_name("");
+    cmd->add_flag("--check", o->check, "re-hash every clip of the case and say which changed or are missing");
+    cmd->add_option("--report", o->report, "write the bookmarks to FILE (.csv: RFC 4180, UTF-8)")
+        ->type_name("FILE");
+    SetExitCodes(cmd, "  0  --check: every clip is as it was; --report: the report was written\n"
+                      "  1  --check: a clip changed, is missing or cannot be read\n"
+                      "  2  a bad command line, a case file that cannot be read, or a report not written\n");
+    SetCommandRun(cmd, [o] { return RunCase(*o); });
+}

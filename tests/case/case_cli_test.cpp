@@ -1,0 +1,121 @@
+// quorvex-cli case on clip-writer clips: --check flags a changed and a
+// missing clip, --report writes the bookmarks as CSV.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/case/case_csv.h"
+#include "app/case/case_store.h"
+#include "tests/case/case_test_util.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
+#include "tools/clipwriter/clip_maker.h"
+
+namespace {
+
+bool WriteClip(const std::string& path, CLIP_RESULT* r)
+{
+    CLIP_OPTIONS o;
+    o.width = 176, o.height = 144, o.fps = 5, o.frames = 8, o.gop = 4;
+    o.startTime = 1767323045;
+    return MakeExportClip(path, o, r);
+}
+
+// A case beside its evidence folder: one clip by a relative path, one by
+// an absolute path.
+class CaseOnDisk {
+public:
+    CaseOnDisk()
+    {
+        std::filesystem::create_directories(m_dir / "evidence");
+        clipA = m_dir / "evidence/a.exp";
+        clipB = m_dir / "evidence/b.exp";
+        casePath = m_dir / "case.json";
+        std::string shaA, shaB, error;
+        ok = WriteClip(clipA, &recordsA) && WriteClip(clipB, &recordsB) && FileSha256(clipA, &shaA, &error) &&
+             FileSha256(clipB, &shaB, &error);
+        c = SampleCase();
+        c.clips = {{"evidence/a.exp", shaA}, {clipB, shaB}};
+        c.bookmarks[0].clipPath = "evidence/a.exp";
+        c.bookmarks[1].clipPath = clipB;
+        ok = ok && SaveCaseFile(casePath, c, &error);
+    }
+    std::string operator/(const std::string& rest) const { return m_dir / rest; }
+
+    bool ok = false;
+    std::string clipA, clipB, casePath;
+    CLIP_RESULT recordsA, recordsB;
+    CASE_FILE c;
+
+private:
+    TempDir m_dir;
+};
+
+TEST(CaseCli, CheckFlagsAChangedAndAMissingClip)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    CliRun run = RunCli("case " + d.casePath + " --check");
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("same       evidence/a.exp\n"), std::string::npos) << run.out;
+
+    // One byte of a video payload flipped: the clip still plays, but it is
+    // not the clip the case was made with.
+    const WRITTEN_RECORD* video = nullptr;
+    for (const WRITTEN_RECORD& w : d.recordsA.records)
+        if (w.type == 1 && !video)
+            video = &w;
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(FlipPayloadByte(d.clipA, *video, video->payloadLength / 2));
+    run = RunCli("case " + d.casePath + " --check");
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("changed    evidence/a.exp\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("same       " + d.clipB + "\n"), std::string::npos) << run.out;
+
+    std::filesystem::remove(d.clipB);
+    run = RunCli("case " + d.casePath + " --check");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("missing    " + d.clipB), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 clips, 0 same, 2 changed or missing"), std::string::npos) << run.out;
+}
+
+TEST(CaseCli, ReportWritesTheBookmarksAsCsv)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    const std::string csv = d / "log.csv";
+    const CliRun run = RunCli("case " + d.casePath + " --report " + csv);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadAll(csv), BookmarksCsv(d.c));
+}
+
+TEST(CaseCli, BadCaseFilesAndCommandLinesExitTwo)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    const std::string text = ReadAll(d.casePath);
+    const std::string cut = d / "cut.json";
+    WriteAll(cut, text.substr(0, text.size() / 2));
+    const std::string newer = d / "newer.json";
+    std::string v2 = text;
+    v2.replace(v2.find("\"version\": 1"), 12, "\"version\": 9");
+    WriteAll(newer, v2);
+    const struct {
+        std::string args;
+        const char* expected;
+    } cases[] = {
+        {"case " + cut + " --check", "not valid JSON"},
+        {"case " + newer + " --check", "version 9 is newer than this program reads"},
+        {"case " + (d / "none.json") + " --check", "No such file"},
+        {"case " + d.casePath, "one of --check and --report"},
+        {"case " + d.casePath + " --report " + (d / "log.pdf"), "only CSV reports"},
+        {"case " + d.casePath + " --report " + (d / "no/such/folder.csv"), "folder.csv"},
+    };
+    for (const auto& t : cases) {
+        const CliRun run = RunCli(t.args);
+        EXPECT_EQ(run.code, 2) << t.args;
+        EXPECT_NE(run.err.find(t.expected), std::string::npos) << t.args << ": " << run.err;
+    }
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // quorvex-cli case: a case file's clips re-hashed (--check), or its
-// bookmarks written as a report (--report FILE.csv).
+// bookmarks written as a report (--report FILE.csv or FILE.html).
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -9,6 +9,8 @@
 #include "app/case/case_clips.h"
 #include "app/case/case_csv.h"
 #include "app/case/case_store.h"
+#include "app/case/case_html.h"
+#include "app/cli/case_frames.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 
@@ -48,14 +50,20 @@ int RunCheck(const CASE_FILE& c, const std::string& casePath)
     return changed ? 1 : 0;
 }
 
-int RunReport(const CASE_FILE& c, const std::string& out)
+int RunReport(const CASE_FILE& c, const std::string& casePath, const std::string& out)
 {
-    if (!EndsWith(out, ".csv")) {
-        std::fprintf(stderr, "quorvex-cli: %s: only CSV reports (.csv) are written\n", out.c_str());
+    std::string text;
+    if (EndsWith(out, ".csv")) {
+        text = BookmarksCsv(c);
+    } else if (EndsWith(out, ".html") || EndsWith(out, ".htm")) {
+        const auto checks = CheckCaseClips(c, casePath);
+        text = CaseHtml(c, CaseFrames(c, checks), checks);
+    } else {
+        std::fprintf(stderr, "quorvex-cli: %s: reports are written as .csv or .html\n", out.c_str());
         return 2;
     }
     std::string error;
-    if (!WriteFileAtomically(out, BookmarksCsv(c), &error)) {
+    if (!WriteFileAtomically(out, text, &error)) {
         std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
         return 2;
     }
@@ -76,7 +84,7 @@ int RunCase(const CASE_OPTIONS& o)
         std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
         return 2;
     }
-    return o.check ? RunCheck(c, o.casePath) : RunReport(c, o.report);
+    return o.check ? RunCheck(c, o.casePath) : RunReport(c, o.casePath, o.report);
 }
 
 }  // namespace
@@ -87,7 +95,7 @@ void AddCaseCommand(CLI::App& app)
     CLI::App* cmd = app.add_subcommand("case", "check a case file's clips, or write its bookmarks as a report");
     cmd->add_option("CASE", o->casePath, "the case file (JSON)")->required()->type_name("");
     cmd->add_flag("--check", o->check, "re-hash every clip of the case and say which changed or are missing");
-    cmd->add_option("--report", o->report, "write the bookmarks to FILE (.csv: RFC 4180, UTF-8)")
+    cmd->add_option("--report", o->report, "write the bookmarks to FILE: .csv (RFC 4180, UTF-8), or .html (one page with each bookmark's frame as decoded, the clips' state and the audit log)")
         ->type_name("FILE");
     SetExitCodes(cmd, "  0  --check: every clip is as it was; --report: the report was written\n"
                       "  1  --check: a clip changed, is missing or cannot be read\n"

@@ -37,7 +37,9 @@ public:
         c = SampleCase();
         c.clips = {{"evidence/a.exp", shaA}, {clipB, shaB}};
         c.bookmarks[0].clipPath = "evidence/a.exp";
+        c.bookmarks[0].frame = 3;
         c.bookmarks[1].clipPath = clipB;
+        c.bookmarks[1].endFrame = 5;
         ok = ok && SaveCaseFile(casePath, c, &error);
     }
     std::string operator/(const std::string& rest) const { return m_dir / rest; }
@@ -89,6 +91,53 @@ TEST(CaseCli, ReportWritesTheBookmarksAsCsv)
     EXPECT_EQ(ReadAll(csv), BookmarksCsv(d.c));
 }
 
+std::string Unbase64(const std::string& text)
+{
+    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int have = 0;
+    for (char ch : text) {
+        const size_t v = kDigits.find(ch);
+        if (v == std::string::npos)
+            break;
+        bits = bits << 6 | uint32_t(v);
+        if ((have += 6) >= 8)
+            out += char((bits >> (have -= 8)) & 0xff);
+    }
+    return out;
+}
+
+// The page holds each bookmark's frame as a JPEG of its own, loads nothing
+// and runs nothing; a changed clip shows no frame and says so.
+TEST(CaseCli, HtmlReportIsSelfContained)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    for (const WRITTEN_RECORD& w : d.recordsB.records)
+        if (w.type == 1) {
+            ASSERT_TRUE(FlipPayloadByte(d.clipB, w, 0));
+            break;
+        }
+    const std::string html = d / "log.html";
+    const CliRun run = RunCli("case " + d.casePath + " --report " + html);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string page = ReadAll(html);
+    const std::string tag = "<img alt=\"frame 3 as decoded\" src=\"data:image/jpeg;base64,";
+    const size_t at = page.find(tag);
+    ASSERT_NE(at, std::string::npos) << page.substr(0, 2000);
+    const std::string jpeg = Unbase64(page.substr(at + tag.size()));
+    ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xff\xd9");
+    EXPECT_EQ(page.find("<img", at + 1), std::string::npos);  // none for the changed clip
+    EXPECT_NE(page.find("No frame shown: the clip is not the one the case was made with"), std::string::npos);
+    EXPECT_NE(page.find("CHANGED since it was added"), std::string::npos);
+    EXPECT_NE(page.find("says &quot;hello&quot;,<br>then leaves"), std::string::npos);
+    for (const char* banned : {"<script", "http:", "https:", "src=\"/", "url(", "@import", "<link", "<iframe"})
+        EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+}
+
 TEST(CaseCli, BadCaseFilesAndCommandLinesExitTwo)
 {
     CaseOnDisk d;
@@ -108,7 +157,7 @@ TEST(CaseCli, BadCaseFilesAndCommandLinesExitTwo)
         {"case " + newer + " --check", "version 9 is newer than this program reads"},
         {"case " + (d / "none.json") + " --check", "No such file"},
         {"case " + d.casePath, "one of --check and --report"},
-        {"case " + d.casePath + " --report " + (d / "log.pdf"), "only CSV reports"},
+        {"case " + d.casePath + " --report " + (d / "log.pdf"), "reports are written as .csv or .html"},
         {"case " + d.casePath + " --report " + (d / "no/such/folder.csv"), "folder.csv"},
     };
     for (const auto& t : cases) {

@@ -96,6 +96,8 @@ std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& fra
         clips[clip.path] = &clip;
     for (const CASE_CLIP_CHECK& k : checks)
         states[k.path] = k.state;
+    const std::string timeLabel =
+        c.settings.dateOrder == "mdy" ? "Time (mm/dd/yyyy, local)" : "Time (dd/mm/yyyy, local)";
     const std::string title = HtmlEscape(c.name.empty() ? std::string("Viewing log") : c.name);
 
     std::string h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
@@ -120,7 +122,7 @@ std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& fra
             h += "<p class=\"bad\">No frame shown: " + HtmlEscape(f.whyNoFrame) + "</p>\n";
         h += "<table>\n";
         h += Row({"Frame", HtmlEscape(frameText)});
-        h += Row({"Time", HtmlEscape(f.timeText)});
+        h += Row({timeLabel, HtmlEscape(f.timeText)});
         h += Row({"Camera", HtmlEscape(f.cameraText)});
         h += Row({"Clip", HtmlEscape(b.clipPath)});
         const auto clip = clips.find(b.clipPath);

@@ -10,6 +10,14 @@
 
 namespace {
 
+std::string Trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 void PickOne(const CASE_FILE& c, const std::string& clip, const CASE_BOOKMARK& b, const TextLookup& lookup,
              CSnapshotPicture& picture, CASE_HTML_FRAME& f)
 {
@@ -22,8 +30,8 @@ void PickOne(const CASE_FILE& c, const std::string& clip, const CASE_BOOKMARK& b
         return;
     }
     const PANEL_TEXTS texts = panel.Texts();
-    f.timeText = texts.time;
-    f.cameraText = texts.camera;
+    f.timeText = Trimmed(texts.time);
+    f.cameraText = Trimmed(texts.camera);
     if (!picture.Prepare(frame.picture.data(), frame.width, frame.height, frame.format) ||
         EncodeSnapshot(picture, &f.jpeg) != SnapshotResult::Saved) {
         f.jpeg.clear();

@@ -1,5 +1,5 @@
 // quorvex-cli case: a case file's clips re-hashed (--check), or its
-// bookmarks written as a report (--report FILE.csv or FILE.html).
+// bookmarks written as a report (--report FILE.csv, FILE.html or FILE.pdf).
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "app/cli/case_frames.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/still/report_pdf.h"
 
 namespace {
 
@@ -53,17 +54,27 @@ int RunCheck(const CASE_FILE& c, const std::string& casePath)
 int RunReport(const CASE_FILE& c, const std::string& casePath, const std::string& out)
 {
     std::string text;
+    const bool pdf = EndsWith(out, ".pdf");
     if (EndsWith(out, ".csv")) {
         text = BookmarksCsv(c);
-    } else if (EndsWith(out, ".html") || EndsWith(out, ".htm")) {
+    } else if (pdf || EndsWith(out, ".html") || EndsWith(out, ".htm")) {
         const auto checks = CheckCaseClips(c, casePath);
         text = CaseHtml(c, CaseFrames(c, checks), checks);
     } else {
-        std::fprintf(stderr, "quorvex-cli: %s: reports are written as .csv or .html\n", out.c_str());
+        std::fprintf(stderr, "quorvex-cli: %s: reports are written as .csv, .html or .pdf\n", out.c_str());
         return 2;
     }
     std::string error;
-    if (!WriteFileAtomically(out, text, &error)) {
+    if (pdf) {
+        // The page laid out by the printing path; whole or not at all.
+        const std::string temp = out + ".partial";
+        if (!WriteHtmlReportPdf(text, temp, &error) || std::rename(temp.c_str(), out.c_str()) != 0) {
+            std::remove(temp.c_str());
+            std::fprintf(stderr, "quorvex-cli: %s: cannot write the report%s%s\n", out.c_str(),
+                         error.empty() ? "" : ": ", error.c_str());
+            return 2;
+        }
+    } else if (!WriteFileAtomically(out, text, &error)) {
         std::fprintf(stderr, "quorvex-cli: %s\n", error.c_str());
         return 2;
     }
@@ -95,7 +106,7 @@ void AddCaseCommand(CLI::App& app)
     CLI::App* cmd = app.add_subcommand("case", "check a case file's clips, or write its bookmarks as a report");
     cmd->add_option("CASE", o->casePath, "the case file (JSON)")->required()->type_name("");
     cmd->add_flag("--check", o->check, "re-hash every clip of the case and say which changed or are missing");
-    cmd->add_option("--report", o->report, "write the bookmarks to FILE: .csv (RFC 4180, UTF-8), or .html (one page with each bookmark's frame as decoded, the clips' state and the audit log)")
+    cmd->add_option("--report", o->report, "write the bookmarks to FILE: .csv (RFC 4180, UTF-8), .html or .pdf (a page with each bookmark's frame as decoded, the clips' state and the audit log)")
         ->type_name("FILE");
     SetExitCodes(cmd, "  0  --check: every clip is as it was; --report: the report was written\n"
                       "  1  --check: a clip changed, is missing or cannot be read\n"

@@ -138,6 +138,20 @@ TEST(CaseCli, HtmlReportIsSelfContained)
         EXPECT_EQ(page.find(banned), std::string::npos) << banned;
 }
 
+// The same page through the printing path: a PDF with the frame drawn.
+TEST(CaseCli, PdfReportIsWritten)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    const std::string pdf = d / "log.pdf";
+    const CliRun run = RunCli("case " + d.casePath + " --report " + pdf);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string data = ReadAll(pdf);
+    EXPECT_EQ(data.substr(0, 5), "%PDF-");
+    EXPECT_NE(data.find("/Subtype /Image"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".partial"));
+}
+
 TEST(CaseCli, BadCaseFilesAndCommandLinesExitTwo)
 {
     CaseOnDisk d;
@@ -157,7 +171,7 @@ TEST(CaseCli, BadCaseFilesAndCommandLinesExitTwo)
         {"case " + newer + " --check", "version 9 is newer than this program reads"},
         {"case " + (d / "none.json") + " --check", "No such file"},
         {"case " + d.casePath, "one of --check and --report"},
-        {"case " + d.casePath + " --report " + (d / "log.pdf"), "reports are written as .csv or .html"},
+        {"case " + d.casePath + " --report " + (d / "log.txt"), "reports are written as .csv, .html or .pdf"},
         {"case " + d.casePath + " --report " + (d / "no/such/folder.csv"), "folder.csv"},
     };
     for (const auto& t : cases) {

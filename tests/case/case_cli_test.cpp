@@ -91,6 +91,36 @@ TEST(CaseCli, ReportWritesTheBookmarksAsCsv)
     EXPECT_EQ(ReadAll(csv), BookmarksCsv(d.c));
 }
 
+// A check and a report are added to the audit log after what was there;
+// --no-log leaves the case file as it is.
+TEST(CaseCli, CheckAndReportAreLogged)
+{
+    CaseOnDisk d;
+    ASSERT_TRUE(d.ok);
+    const std::string csv = d / "log.csv";
+    ASSERT_EQ(RunCli("case " + d.casePath + " --check").code, 0);
+    ASSERT_EQ(RunCli("case " + d.casePath + " --report " + csv).code, 0);
+    CASE_FILE c;
+    std::string error, sha;
+    ASSERT_TRUE(LoadCaseFile(d.casePath, &c, &error)) << error;
+    ASSERT_EQ(c.audit.size(), 4u);
+    EXPECT_EQ(c.audit[0], d.c.audit[0]);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(c.audit[i].action, "verify");
+        EXPECT_EQ(c.audit[i].clipPath, d.c.clips[i - 1].path);
+        EXPECT_EQ(c.audit[i].clipSha256, d.c.clips[i - 1].sha256);
+        EXPECT_FALSE(c.audit[i].programVersion.empty());
+    }
+    ASSERT_TRUE(FileSha256(csv, &sha, &error));
+    EXPECT_EQ(c.audit[3].action, "report");
+    EXPECT_EQ(c.audit[3].outputPath, std::filesystem::canonical(csv).string());
+    EXPECT_EQ(c.audit[3].outputSha256, sha);
+
+    const std::string before = ReadAll(d.casePath);
+    EXPECT_EQ(RunCli("case " + d.casePath + " --check --no-log").code, 0);
+    EXPECT_EQ(ReadAll(d.casePath), before);
+}
+
 std::string Unbase64(const std::string& text)
 {
     static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -15,6 +15,7 @@ RANKS = {
     "app/video": 4, "app/audio": 4,
     "app/render": 5, "app/still": 5, "app/info": 5, "app/walk": 5,
     "app/playback": 6, "app/export": 6, "app/activity": 6, "app/set": 6,
+    "app/case": 6,
     "app/ui": 7, "app/cli": 7,
     "tools": 8,
     "tests": 9,

@@ -15,6 +15,7 @@ void AddPlayCommand(CLI::App& app);
 void AddSnapshotCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
 void AddActivityCommand(CLI::App& app);
+void AddCaseCommand(CLI::App& app);
 
 struct STILL_COMMAND_OPTIONS;
 int RunPrintCommand(const STILL_COMMAND_OPTIONS& options);

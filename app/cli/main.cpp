@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     AddSnapshotCommand(app);
     AddPrintCommand(app);
     AddActivityCommand(app);
+    AddCaseCommand(app);
 
     if (argc > 1 && argv[1][0] != '-') {
         bool known = false;

@@ -69,9 +69,15 @@ Json TimeJson(uint32_t t, bool utc)
     return t ? Json(utc ? IsoUtcTime(t) : RecordingTimeText(t, TIME_OPTIONS{})) : Json(nullptr);
 }
 
+// RFC 4180: a field with a comma, quote or line end is quoted, its quotes doubled.
 std::string CsvField(const std::string& s)
 {
-    return s.find_first_of(",\"") == std::string::npos ? s : "\"" + s + "\"";
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string quoted = "\"";
+    for (char c : s)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
 void PrintText(const ACTIVITY_SCAN& scan, const std::vector<ACTIVITY_SEGMENT>& segments, const ACTIVITY_ROI& roi,

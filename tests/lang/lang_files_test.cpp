@@ -380,7 +380,8 @@ TEST_P(LanguageFile, MenuMnemonicsAreUniquePerMenu) {
 // A Cyrillic caption takes a Cyrillic mnemonic: a Russian keyboard layout
 // types it.
 TEST(LangTable, RussianMnemonicsAreCyrillic) {
-    for (const auto& [key, value] : LoadIni("russian.ini").sections["MENU"]) {
+    const IniFile russian = LoadIni("russian.ini");
+    for (const auto& [key, value] : russian.sections.at("MENU")) {
         int markers = 0;
         const char32_t m = Mnemonic(value, &markers);
         if (markers) EXPECT_TRUE(IsCyrillic(m)) << key << " \"" << value << "\"";

@@ -18,15 +18,6 @@ int AudioTargetDepth(int family)
     return family == 2 ? 15 : family == 4 ? 5 : 20;
 }
 
-// After the pre-feed: until the device plays it (its playing stamp is
-// known, so the pacing's drift means something), at most 100 ms.
-void WaitForSoundToStart(CAudioSink& audio)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (audio.PlayingStamp() == TIME_STAMP{} && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 void ReverseWords(uint8_t* p, size_t length)
 {
     for (size_t i = 0; i + 4 <= length; i += 4) {
@@ -57,7 +48,7 @@ int CDisplayThread::ExportStep()
     CAudioSink& audio = *m_ctx.audio;
 
     // Initial fill: two seconds of clip, and the audio pre-fed. The head
-    // frame is shown before the audio is fed and starts playing; the
+    // frame is shown before the audio is fed and the device settles; the
     // pacing below still counts from after the wait.
     QueuedRecordPtr early;
     int earlyShown = 0;
@@ -83,7 +74,7 @@ int CDisplayThread::ExportStep()
             // Sound is pre-fed at the normal speed only.
             if (m_speedQuarters.load() == SPEED_NORMAL) {
                 result = FeedAudio(m_audioPrefeedDepth);
-                WaitForSoundToStart(audio);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
     }

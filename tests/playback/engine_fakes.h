@@ -89,9 +89,6 @@ public:
     TIME_STAMP PlayingStamp() override
     {
         std::lock_guard<std::mutex> lk(m);
-        // A device that starts late: no stamp for its first asks.
-        if (++asks <= silentAsks)
-            return TIME_STAMP{};
         return playing;
     }
     void Pause() override { pauses++; }
@@ -108,7 +105,6 @@ public:
     TIME_STAMP playing;
     std::atomic<uint32_t> queued{0};
     std::atomic<int> pauses{0}, restarts{0}, resets{0};
-    int asks = 0, silentAsks = 0;  // under m
     // A counter of the test's, read when the first block is played.
     const std::atomic<int>* witness = nullptr;
     int witnessAtFirstPlay = -1;

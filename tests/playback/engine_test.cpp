@@ -204,28 +204,6 @@ TEST_F(Engine, FirstPictureComesBeforeTheAudioIsFed)
     EXPECT_EQ(t[1].shown, 1);
 }
 
-// After the pre-feed the first step waits until the device plays the sound
-// (its playing stamp is known), and no longer.
-TEST_F(Engine, FirstStepWaitsUntilTheSoundPlays)
-{
-    MakeClip(m_clip.str(), ClipShape{});
-    {
-        std::lock_guard<std::mutex> lk(m_audio.m);
-        m_audio.playing = TIME_STAMP{0, 1000};
-        m_audio.silentAsks = 3;
-    }
-    std::atomic<int> asksAtFirstStep{-1};
-    m_core->Thread().SetStepObserver([&](const STEP_TRACE&) {
-        std::lock_guard<std::mutex> lk(m_audio.m);
-        if (asksAtFirstStep.load() < 0)
-            asksAtFirstStep = m_audio.asks;
-    });
-    m_core->OpenCurrentPath(m_clip.str());
-    ASSERT_TRUE(WaitFor([&] { return asksAtFirstStep.load() >= 0; }));
-    // Three silent asks, the one that found it playing, then the pacing's own.
-    EXPECT_EQ(asksAtFirstStep.load(), 5);
-}
-
 TEST_F(Engine, PauseStopsTheAudioOnceAndTheNextStepRestartsIt)
 {
     MakeClip(m_clip.str(), ClipShape{});

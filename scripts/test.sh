@@ -15,10 +15,11 @@ QUORVEX_BENCH=OFF bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 
 bash scripts/build.sh asan
-# The tool's thread-count tables start it as a process hundreds of times;
-# they run in the release suite, and their in-process twin (PicturePool)
-# runs here.
-asan_skip='^(CliThreads|Framemd5Threads)\.'
+# The tool's thread-count tables and its every-model/every-variant output
+# tables start it as a process hundreds of times; they check output, not
+# memory, and run in the release suite. Their in-process twins (PicturePool,
+# the readers' tests) and the tool's bad-input tables run here.
+asan_skip='^(CliThreads|Framemd5Threads)\.|^(Cli\.InfoAndVerifyOnEveryModel|AviCli\.InfoAndVerifyOnEveryVariant|FramesCli\.EveryClipExportsAsJpegOfTheSnapshotSize|InfoCli\.RecordingTimesInLocalTimeUtcAndEitherOrder)$'
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:external_symbolizer_path=$symbolizer UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:external_symbolizer_path=$symbolizer \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 -E "$asan_skip"
 

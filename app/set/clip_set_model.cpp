@@ -201,3 +201,13 @@ long CClipSet::Find(const std::string& path) const
             return long(k);
     return -1;
 }
+
+bool SameClips(const std::vector<SET_CLIP>& a, const std::vector<SET_CLIP>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].path != b[i].path)
+            return false;
+    return true;
+}

@@ -58,3 +58,5 @@ struct SET_CLIP {
 std::string IntegrityText(const SET_CLIP& clip);
 // "not_checked", "checking", "intact", "frames_failed", "damaged".
 const char* IntegrityKey(ClipIntegrity state);
+// The same clips in the same order (their paths), whatever their states.
+bool SameClips(const std::vector<SET_CLIP>& a, const std::vector<SET_CLIP>& b);

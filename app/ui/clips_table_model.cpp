@@ -17,16 +17,6 @@ QString DurationText(int64_t ms)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool SameList(const std::vector<SET_CLIP>& a, const std::vector<SET_CLIP>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].path != b[i].path)
-            return false;
-    return true;
-}
-
 bool SameState(const SET_CLIP& a, const SET_CLIP& b)
 {
     return a.check.state == b.check.state && a.progress == b.progress && a.changed == b.changed &&
@@ -41,7 +31,7 @@ CClipsTableModel::CClipsTableModel(TextFn text, QObject* parent) : QAbstractTabl
 
 void CClipsTableModel::Refresh(const std::vector<SET_CLIP>& clips)
 {
-    if (!SameList(m_clips, clips)) {
+    if (!SameClips(m_clips, clips)) {
         beginResetModel();
         m_clips = clips;
         endResetModel();

@@ -26,16 +26,6 @@ QColor StateColour(ClipIntegrity state)
     return QColor(150, 150, 150);
 }
 
-bool SameList(const std::vector<SET_CLIP>& a, const std::vector<SET_CLIP>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].path != b[i].path)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 CSetTimeline::CSetTimeline(QWidget* parent) : QWidget(parent)
@@ -52,7 +42,7 @@ QSize CSetTimeline::sizeHint() const
 
 void CSetTimeline::SetClips(const std::vector<SET_CLIP>& clips, const std::vector<CAMERA_LANE>& lanes)
 {
-    const bool fresh = !SameList(m_clips, clips);
+    const bool fresh = !SameClips(m_clips, clips);
     m_clips = clips;
     m_lanes = lanes;
     if (fresh) {

@@ -1,8 +1,10 @@
 // CPlayerDialog: File > Open, opening a path, and what a refusal says.
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmapCache>
 
 #include "app/ui/clip_digest.h"
@@ -82,4 +84,25 @@ void CPlayerDialog::ShowRefusal(const std::string& text, const std::string& deta
 {
     // The reader's reason under the language's text.
     ShowMessage(detail.empty() ? text : text + "\n(" + detail + ")", caption);
+}
+
+void CPlayerDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void CPlayerDialog::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            OpenCurrentPath(url.toLocalFile());
+            return;
+        }
+    }
 }

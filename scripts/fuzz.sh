@@ -10,6 +10,8 @@
 #   FUZZ_TARGETS=regex   only the matching targets ("campaign" for the mutations)
 #   FUZZ_MUTANTS=n       mutated clips of the campaign (default 300)
 #   FUZZ_NO_BUILD=1      use the build as it is
+#   FUZZ_TIMEOUT=s       one input's limit in wall seconds (default 10; a loaded
+#                        or niced run needs more, or it reports false hangs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${FUZZ_JOBS:-$(nproc)}
@@ -22,6 +24,7 @@ build=build/asan
 work=${FUZZ_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvex-fuzz}
 filter=${FUZZ_TARGETS:-.}
 mutants=${FUZZ_MUTANTS:-300}
+timeout=${FUZZ_TIMEOUT:-10}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
   targets=$(sed -n 's/^quorvex_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/*/CMakeLists.txt)
@@ -40,7 +43,7 @@ run_target() {
   local name=$1 binary seeds dict
   { read -r binary; read -r seeds; read -r dict; } <"$build/fuzz/targets/$name"
   mkdir -p "$work/corpus/$name" "$work/findings/$name"
-  local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536
+  local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout="$timeout" -max_len=65536
               -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   set +e

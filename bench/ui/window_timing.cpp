@@ -308,11 +308,20 @@ int main(int argc, char** argv)
     }
 
     // A speed change while playing: the first picture drawn after the
-    // engine took the new speed.
-    dialog.PlayCommand();
-    ServeFor(500);
+    // engine took the new speed. Played from the first frame, and again
+    // from there when fewer than 4 s are left: at the clip's end no
+    // picture would come.
+    const auto playFromStart = [&] {
+        dialog.FirstCommand();
+        Serve([&] { return shown() == 0; });
+        dialog.PlayCommand();
+        ServeFor(500);
+    };
+    playFromStart();
     SERIES speed{"speed change", 0, {}};
     for (int i = 0; i < runs; ++i) {
+        if (shown() + 100 >= thread.VideoFrameCount())
+            playFromStart();
         const bool up = i % 2 == 0;
         const int want = up ? SPEED_DOUBLE : SPEED_NORMAL;
         uint64_t takenAt = 0;

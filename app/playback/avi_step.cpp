@@ -92,11 +92,10 @@ void CDisplayThread::OnOpenAvi(const std::string& path)
         return;
     }
     window.SetClipPath(path);
-    m_playing = 1;
     m_clipMode = CLIP_AVI;
     SeekAvi(0);
     window.EnableWatermarkCheck(true);
-    m_ctx.clock->Restart(1);
+    StartPlaying(1);
 }
 
 FAILED_CHECK CDisplayThread::AviCheckFailure(uint32_t index, const AVI_PREPARED_FRAME& frame)

@@ -202,7 +202,15 @@ void CDisplayThread::OnOpenExport(const std::string& path)
     }
     RestartIndex();
     m_ctx.clock->Stop();
-    m_ctx.clock->Restart(1);
+    StartPlaying(1);
+}
+
+void CDisplayThread::StartPlaying(uint32_t delayMs)
+{
+    // The run first: a step that sees playing set also sees its run.
+    ++m_playRun;
+    m_playing = 1;
+    m_ctx.clock->Restart(delayMs);
 }
 
 void CDisplayThread::Rewind()
@@ -229,9 +237,14 @@ void CDisplayThread::OnControl(int code, int argument)
                 else if (shown >= 0)
                     ExactSeekAvi(shown, false);
             }
-            m_playing = 1;
-            m_ctx.clock->Restart(1);
+            StartPlaying(1);
         }
+        break;
+    case CONTROL_STEP_ENDED:
+        // Void when playback was started again after the step began (a
+        // seek or Play handled while it ran): the pause would stop that.
+        if (uint32_t(argument) == m_playRun.load())
+            OnControl(CONTROL_PAUSE, 0);
         break;
     case CONTROL_PAUSE:
         m_ctx.clock->Stop();
@@ -292,8 +305,7 @@ void CDisplayThread::OnControl(int code, int argument)
         ResetPlayback();
         if (m_clipMode.load() == CLIP_AVI) {
             SeekAvi(uint32_t(std::max(argument, 0)));
-            m_playing = 1;
-            m_ctx.clock->Restart(10);
+            StartPlaying(10);
             break;
         }
         // With the record index ready this far, the reader goes straight to
@@ -331,8 +343,7 @@ void CDisplayThread::OnControl(int code, int argument)
             ReportInvalid(detail);
             break;
         }
-        m_playing = 1;
-        m_ctx.clock->Restart(1);
+        StartPlaying(1);
         break;
     }
     case CONTROL_CHECK_ON:

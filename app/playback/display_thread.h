@@ -93,6 +93,9 @@ public:
     int AviStep();
 
     bool Playing() const { return m_playing.load() != 0; }
+    // Counted up each time playback starts (an open, Play, a seek that plays
+    // on): a step that ends playback reports the run it began in.
+    uint32_t PlayRun() const { return m_playRun.load(); }
     // The transport generation of the last Stop, First or End handled here
     // (the window's count, passed with the command).
     uint32_t TransportHandled() const { return m_transportHandled.load(); }
@@ -150,6 +153,8 @@ private:
     void FlushAviAudio();
     int ShowAviPicture(const uint8_t* picture, size_t length, int codec);
     void OnControl(int code, int argument);
+    // Playing from here: a new run, the clock armed after delayMs.
+    void StartPlaying(uint32_t delayMs);
     void Rewind();
     void ExitInstance();
     // The file cannot be used; detail: the reader's reason ("" for none).
@@ -262,6 +267,7 @@ private:
 
     std::recursive_mutex m_fileLock;
     std::atomic<int> m_playing{0};
+    std::atomic<uint32_t> m_playRun{0};
     std::atomic<uint32_t> m_transportHandled{0};
     std::atomic<int> m_clipMode{CLIP_NONE};
     std::atomic<int> m_integrityCheck{0};

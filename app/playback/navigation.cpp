@@ -537,10 +537,8 @@ void CDisplayThread::OnNavigation(int code, int argument)
         }
         const bool wasPlaying = m_playing.load() != 0;
         const bool ok = mode == CLIP_EXPORT ? ExactSeekExport(frame, true) : ExactSeekAvi(frame, true);
-        if (ok && wasPlaying) {
-            m_playing = 1;
-            m_ctx.clock->Restart(1);
-        }
+        if (ok && wasPlaying)
+            StartPlaying(1);
         break;
     }
     case CONTROL_STEP_FORWARD:

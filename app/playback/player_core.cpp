@@ -212,6 +212,7 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
     if (timerId != m_clock.CurrentTimerId())
         return;
     m_clock.Stop();
+    uint32_t run = 0;
     {
         std::lock_guard<std::mutex> gate(m_stepGate);
         // No step between a Stop, First or End and its handling.
@@ -219,14 +220,16 @@ void CPlayerCore::OnClockTick(uint32_t timerId)
             return;
         m_nStepInProgress = 1;
         m_stepGeneration = m_transportGeneration.load();
+        run = m_thread.PlayRun();
     }
     t_inClockStep = true;
     const int r = m_thread.ClipMode() == CLIP_AVI ? m_thread.AviStep() : m_thread.ExportStep();
     t_inClockStep = false;
     // The pause of a step that ended playback is posted before the step
-    // counts as over, so a command after it comes after the pause.
+    // counts as over, so a command after it comes after the pause; it
+    // names the step's run, so that it cannot stop a run started since.
     if (r == 0)
-        PostControl(CONTROL_PAUSE);
+        PostControl(CONTROL_STEP_ENDED, int(run));
     m_nStepInProgress = 0;
     m_view.PaneChanged();
 }

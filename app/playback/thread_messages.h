@@ -18,6 +18,9 @@ enum : int {
     CONTROL_CHECK_ON = 10,
     CONTROL_CHECK_OFF = 11,
     CONTROL_REPAINT = 12,
+    // A clock step ended playback (the clip's end, a failure); argument: the
+    // run it began in (PlayRun). A run started since makes it void.
+    CONTROL_STEP_ENDED = 13,
     // Frame-exact navigation; none of them plays sound.
     CONTROL_EXACT_SEEK = 20,    // argument: video frame to show (0-based)
     CONTROL_STEP_FORWARD = 21,  // pauses, shows the next video frame

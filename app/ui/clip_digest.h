@@ -23,6 +23,8 @@ public:
     std::string Sha256(const std::string& path, const std::function<void()>& pump);
     // Finished hashes so far (tests: once per open).
     int Computed() const { return m_computed.load(); }
+    // The hash started last has ended (finished, failed or cancelled).
+    bool Done() const { return m_done.load(); }
 
 private:
     void Stop();

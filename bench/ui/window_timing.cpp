@@ -3,7 +3,8 @@
 // runs: start to window shown (a new process each), opening the first clip
 // (a new process each) and a second clip while one plays, slider seek,
 // Shift exact seek, a frame step forward and back, a speed change; then
-// the process CPU time per second of playback.
+// the process CPU time per second of steady playback (after the open's
+// background jobs: the index, the activity scan and the clip's hash).
 // Usage: qv-window-timing CLIP [CLIP2] [--runs N] [--seconds S] [--size WxH|full]
 // (needs a display or QT_QPA_PLATFORM=offscreen); --size resizes the window
 // of the in-process timings, full makes it full screen
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "app/playback/thread_messages.h"
+#include "app/ui/activity_panel.h"
+#include "app/ui/clip_digest.h"
 #include "app/ui/picture_slider.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/static_view.h"
@@ -37,10 +40,10 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
 
-double CpuSeconds()
+double CpuSeconds(int who = RUSAGE_SELF)
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -101,6 +104,11 @@ private:
     bool m_done = false;
     Clock::time_point m_start, m_at;
 };
+
+const char* TransportName(TransportState t)
+{
+    return t == TransportState::Playing ? "playing" : t == TransportState::Paused ? "paused" : "stopped";
+}
 
 struct SERIES {
     const char* name;
@@ -237,7 +245,12 @@ int main(int argc, char** argv)
         if (Serve([&] { return pane.Done(); }))
             s.ms.push_back(pane.ElapsedMs());
         else
-            std::fprintf(stderr, "qv-window-timing: %s: no picture within 10 s\n", s.name);
+            std::fprintf(stderr,
+                         "qv-window-timing: %s: no picture within 10 s (buttons %s, engine %s, speed %d/4, "
+                         "frame %lld of %lld)\n",
+                         s.name, TransportName(core.Transport()), thread.Playing() ? "playing" : "paused",
+                         thread.SpeedQuarters(), static_cast<long long>(shown()),
+                         static_cast<long long>(thread.VideoFrameCount()));
     };
 
     SERIES scratch{"", 0, {}};
@@ -295,11 +308,20 @@ int main(int argc, char** argv)
     }
 
     // A speed change while playing: the first picture drawn after the
-    // engine took the new speed.
-    dialog.PlayCommand();
-    ServeFor(500);
+    // engine took the new speed. Played from the first frame, and again
+    // from there when fewer than 4 s are left: at the clip's end no
+    // picture would come.
+    const auto playFromStart = [&] {
+        dialog.FirstCommand();
+        Serve([&] { return shown() == 0; });
+        dialog.PlayCommand();
+        ServeFor(500);
+    };
+    playFromStart();
     SERIES speed{"speed change", 0, {}};
     for (int i = 0; i < runs; ++i) {
+        if (shown() + 100 >= thread.VideoFrameCount())
+            playFromStart();
         const bool up = i % 2 == 0;
         const int want = up ? SPEED_DOUBLE : SPEED_NORMAL;
         uint64_t takenAt = 0;
@@ -317,15 +339,25 @@ int main(int argc, char** argv)
     }
     QTest::keyClick(&dialog, Qt::Key_Backspace);
 
-    // CPU per second of playback from the clip's start.
+    // CPU per second of steady playback: from the clip's start, once the
+    // open's one-time background jobs have ended.
     measure(scratch, held, [&] { dialog.OpenCurrentPath(clips[0]); });
+    const auto opened = Clock::now();
     ServeFor(500);
-    const double cpu0 = CpuSeconds();
+    const bool settled = Serve(
+        [&] {
+            return thread.Index().Complete() && dialog.Digest().Done() &&
+                   (!dialog.Activity() || !dialog.Activity()->Scanning());
+        },
+        60000);
+    const double jobsMs = Ms(opened, Clock::now());
+    const double cpu0 = CpuSeconds(), window0 = CpuSeconds(RUSAGE_THREAD);
     const auto play0 = Clock::now();
     QEventLoop loop;  // blocks between events, as the program's own loop does
     QTimer::singleShot(int(seconds * 1000.0), &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = CpuSeconds() - cpu0;
+    const double windowCpu = CpuSeconds(RUSAGE_THREAD) - window0;
     const double wall = Ms(play0, Clock::now()) / 1000.0;
 
     std::printf("device pixel ratio %.1f, pane image %d x %d, clip %s\n", qApp->devicePixelRatio(),
@@ -334,6 +366,9 @@ int main(int argc, char** argv)
         Print(*s);
     std::printf("CPU per second of playback: %.1f%% of a core (over %.1f s, slider at %d%%)  target <= 4%%: %s\n",
                 100.0 * cpu / wall, wall, slider->GetPos(), cpu / wall <= 0.04 ? "met" : "NOT met");
+    std::printf("  of which the window's thread %.1f%%; measured %.0f ms after the open, when the index, the "
+                "activity scan and the clip's hash %s\n",
+                100.0 * windowCpu / wall, jobsMs, settled ? "had ended" : "had NOT ended within 60 s");
     dialog.RequestShutdown(QDialog::Accepted);
     return 0;
 }

@@ -129,10 +129,9 @@ TEST_F(WindowCounter, ArrowsSeekByTimeAndKeepTheTransport)
         ASSERT_TRUE(PausedAt(s.frame)) << Shown();
         EXPECT_EQ(m_dialog->Core().Transport(), TransportState::Paused);
     }
-    // Playing plays on from a second further (once playback is under way:
-    // its first step is past).
+    // Playing plays on from a second further.
     QTest::keyClick(m_dialog.get(), Qt::Key_Space);
-    ASSERT_TRUE(WaitEvents([&] { return Thread().Playing() && Shown() >= 3; }));
+    ASSERT_TRUE(WaitEvents([&] { return Thread().Playing(); }));
     const int64_t before = Shown();
     QTest::keyClick(m_dialog.get(), Qt::Key_Right);
     ASSERT_TRUE(WaitEvents([&] { return Shown() >= before + 10; }));

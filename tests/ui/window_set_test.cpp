@@ -180,13 +180,18 @@ TEST_F(SetWindow, PlayingOnShowsEachClipsOwnDecodedFrames)
     // frame is in the clip before, and each has its stream headers only in
     // its first key frame. framemd5 decodes each clip alone; what the window
     // shows while playing on must be those frames, and none of the leading
-    // delta frames (decoded against the previous clip's pictures).
-    const std::string opts = " --headers-once --model VM3300 --fps 5 --gop 5 --frames 10";
-    const std::string a = Clip("evidence/a.exp", "--size 176x144 --camera 0 --start " + std::to_string(kStart) + opts);
-    const std::string b = Clip("evidence/b.exp", "--size 176x144 --camera 0 --lead-deltas 2 --start " +
-                                                     std::to_string(kStart + 2) + opts);
-    const std::string c = Clip("evidence/c.exp", "--size 176x144 --camera 0 --lead-deltas 3 --start " +
-                                                     std::to_string(kStart + 4) + opts);
+    // delta frames (decoded against the previous clip's pictures). An
+    // object at another place in each clip tells their frames apart.
+    auto write = [&](const std::string& name, int leadDeltas, uint32_t start, int objectX) {
+        return Clip("evidence/" + name,
+                    "--size 176x144 --model VM3300 --fps 5 --gop 5 --frames 10 --headers-once --camera 0" +
+                        (leadDeltas ? " --lead-deltas " + std::to_string(leadDeltas) : std::string()) +
+                        " --start " + std::to_string(start) + " --scene --scene-object 0-99@" +
+                        std::to_string(objectX) + ",20,32x32");
+    };
+    const std::string a = write("a.exp", 0, kStart, 10);
+    const std::string b = write("b.exp", 2, kStart + 2, 60);
+    const std::string c = write("c.exp", 3, kStart + 4, 110);
     std::map<std::string, std::map<int64_t, std::string>> expected;
     for (const std::string& clip : {a, b, c}) {
         expected[clip] = FrameMd5s(clip);

@@ -37,12 +37,16 @@ void CClipsTableModel::Refresh(const std::vector<SET_CLIP>& clips)
         endResetModel();
         return;
     }
-    for (size_t i = 0; i < clips.size(); ++i) {
-        if (SameState(m_clips[i], clips[i]))
-            continue;
-        m_clips[i] = clips[i];
-        emit dataChanged(index(int(i), Integrity), index(int(i), Integrity));
-    }
+    for (size_t i = 0; i < clips.size(); ++i)
+        Update(i, clips[i]);
+}
+
+void CClipsTableModel::Update(size_t row, const SET_CLIP& clip)
+{
+    if (row >= m_clips.size() || SameState(m_clips[row], clip))
+        return;
+    m_clips[row] = clip;
+    emit dataChanged(index(int(row), Integrity), index(int(row), Integrity));
 }
 
 void CClipsTableModel::SetDateOrder(int dateOrder)

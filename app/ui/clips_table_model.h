@@ -24,6 +24,8 @@ public:
     // Takes the set's clips; a new list resets the model, the same list
     // with new states updates the rows that changed.
     void Refresh(const std::vector<SET_CLIP>& clips);
+    // The new state of one row of the same list.
+    void Update(size_t row, const SET_CLIP& clip);
     void SetDateOrder(int dateOrder);
     // The headers and state words again (a language change).
     void Relabel();

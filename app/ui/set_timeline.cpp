@@ -61,6 +61,25 @@ void CSetTimeline::SetClips(const std::vector<SET_CLIP>& clips, const std::vecto
     update();
 }
 
+void CSetTimeline::UpdateClip(size_t i, const SET_CLIP& clip)
+{
+    if (i >= m_clips.size())
+        return;
+    m_clips[i] = clip;
+    PlaceAxis();
+    for (size_t l = 0; l < m_lanes.size(); ++l) {
+        if (m_lanes[l].name != clip.cameraName)
+            continue;
+        // The bar with its failed-frame ticks, a pixel either side.
+        const double a = std::max(m_layout.XOf(clip.startMs), double(kLabelWidth)) - 2;
+        const double b = std::min(m_layout.XOf(clip.EndMs()), double(width())) + 2;
+        if (clip.haveTime && b > a)
+            update(QRectF(a, m_layout.LaneTop(int(l)), b - a + 1, kLaneHeight).toAlignedRect());
+        return;
+    }
+    update();
+}
+
 void CSetTimeline::SetPosition(int64_t ms)
 {
     if (ms == m_position)

@@ -21,6 +21,8 @@ public:
     // New clips and lanes; the view shows the whole set when the clips are
     // another list than before.
     void SetClips(const std::vector<SET_CLIP>& clips, const std::vector<CAMERA_LANE>& lanes);
+    // The new state of clip i of the same list: repaints its bar only.
+    void UpdateClip(size_t i, const SET_CLIP& clip);
     // The playing position (ms since 1970 UTC), -1 for none.
     void SetPosition(int64_t ms);
     int64_t Position() const { return m_position; }

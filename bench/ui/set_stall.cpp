@@ -7,6 +7,7 @@
 // (writes N two-second clips into FOLDER when it holds none; needs a
 // display or QT_QPA_PLATFORM=offscreen)
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The calling thread's CPU time in ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct EVENT_TIME {
     double ms = 0;
+    double cpuMs = 0;
     int type = 0;
     std::string receiver;
 };
@@ -45,13 +56,26 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (m_depth > 0 || !m_timing)
+        if (!m_timing)
             return QApplication::notify(receiver, event);
+        if (m_depth > 0) {
+            if (event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            // Paints inside an update: the most CPU time per widget class.
+            const double start = ThreadCpuMs();
+            const bool r = QApplication::notify(receiver, event);
+            double& worst = m_paints[receiver->metaObject()->className()];
+            worst = std::max(worst, ThreadCpuMs() - start);
+            return r;
+        }
         ++m_depth;
         const int type = int(event->type());
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool r = QApplication::notify(receiver, event);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double cpuMs = ThreadCpuMs() - cpuStart;
+        m_worstCpu = std::max(m_worstCpu, cpuMs);
         --m_depth;
         ++m_events;
         for (double limit : {16.0, 33.0, 50.0})
@@ -61,7 +85,7 @@ public:
             std::string name = meta ? meta->className() : "?";
             if (!receiver->objectName().isEmpty())
                 name += " " + receiver->objectName().toStdString();
-            m_longest.push_back({ms, type, name});
+            m_longest.push_back({ms, cpuMs, type, name});
             std::sort(m_longest.begin(), m_longest.end(), [](auto& a, auto& b) { return a.ms > b.ms; });
             if (m_longest.size() > 8)
                 m_longest.pop_back();
@@ -74,6 +98,8 @@ public:
     long m_events = 0;
     long m_over[3] = {0, 0, 0};
     std::vector<EVENT_TIME> m_longest;
+    std::map<std::string, double> m_paints;
+    double m_worstCpu = 0;
 };
 
 void MakeClips(const std::string& folder, int clips, int cameras)
@@ -172,10 +198,16 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &u);
     std::printf("clips %zu: listed in %.2f s, checked in %.2f s; peak RSS %.1f MB\n", sets.Set().Size(), listedS,
                 totalS, double(u.ru_maxrss) / 1024.0);
-    std::printf("events %ld; over 16 / 33 / 50 ms: %ld / %ld / %ld; longest loop round trip %.1f ms\n", app.m_events,
-                app.m_over[0], app.m_over[1], app.m_over[2], worstGap);
+    std::printf("events %ld; over 16 / 33 / 50 ms: %ld / %ld / %ld; longest loop round trip %.1f ms; "
+                "most CPU time of one event %.1f ms\n",
+                app.m_events, app.m_over[0], app.m_over[1], app.m_over[2], worstGap, app.m_worstCpu);
     for (const EVENT_TIME& e : app.m_longest)
-        std::printf("  %6.1f ms  event %d to %s\n", e.ms, e.type, e.receiver.c_str());
+        std::printf("  %6.1f ms (CPU %5.1f ms)  event %d to %s\n", e.ms, e.cpuMs, e.type, e.receiver.c_str());
+    std::printf("most CPU time of one paint by widget:");
+    for (const auto& [name, ms] : app.m_paints)
+        if (ms >= 1.0)
+            std::printf(" %s %.1f ms;", name.c_str(), ms);
+    std::printf("\n");
     dialog.RequestShutdown(QDialog::Accepted);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,12 @@ public:
 
 private:
     QString Cell(const SET_CLIP& clip, int column) const;
+    // The language's text, looked up once per Relabel: a lookup reads the
+    // language file, too slow for every cell painted.
+    QString Word(const char* key, const char* def) const;
 
     TextFn m_text;
+    mutable std::map<std::string, QString> m_words;
     std::vector<SET_CLIP> m_clips;
     int m_dateOrder = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/info/panel_time.h"
 
@@ -37,16 +39,25 @@ void CClipsTableModel::Refresh(const std::vector<SET_CLIP>& clips)
         endResetModel();
         return;
     }
+    std::vector<std::pair<size_t, SET_CLIP>> rows;
     for (size_t i = 0; i < clips.size(); ++i)
-        Update(i, clips[i]);
+        if (!SameState(m_clips[i], clips[i]))
+            rows.emplace_back(i, clips[i]);
+    Update(rows);
 }
 
-void CClipsTableModel::Update(size_t row, const SET_CLIP& clip)
+void CClipsTableModel::Update(const std::vector<std::pair<size_t, SET_CLIP>>& rows)
 {
-    if (row >= m_clips.size() || SameState(m_clips[row], clip))
-        return;
-    m_clips[row] = clip;
-    emit dataChanged(index(int(row), Integrity), index(int(row), Integrity));
+    size_t first = SIZE_MAX, last = 0;
+    for (const auto& [row, clip] : rows) {
+        if (row >= m_clips.size() || SameState(m_clips[row], clip))
+            continue;
+        m_clips[row] = clip;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (first <= last)
+        emit dataChanged(index(int(first), Integrity), index(int(last), Integrity));
 }
 
 void CClipsTableModel::SetDateOrder(int dateOrder)

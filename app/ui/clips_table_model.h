@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/set/set_clip.h"
@@ -25,8 +26,9 @@ public:
     // Takes the set's clips; a new list resets the model, the same list
     // with new states updates the rows that changed.
     void Refresh(const std::vector<SET_CLIP>& clips);
-    // The new state of one row of the same list.
-    void Update(size_t row, const SET_CLIP& clip);
+    // New states of rows of the same list (row, clip), rows ascending: one
+    // change spanning the rows whose state differs.
+    void Update(const std::vector<std::pair<size_t, SET_CLIP>>& rows);
     void SetDateOrder(int dateOrder);
     // The headers and state words again (a language change).
     void Relabel();

@@ -273,10 +273,8 @@ void CSetController::RefreshViews()
     // The same list: only the clips whose state changed since.
     std::vector<std::pair<size_t, SET_CLIP>> changed;
     m_shownGeneration = m_set.ChangedSince(m_shownGeneration, &changed);
-    for (const auto& [i, clip] : changed) {
-        m_model->Update(i, clip);
-        m_window->Timeline()->UpdateClip(i, clip);
-    }
+    m_model->Update(changed);
+    m_window->Timeline()->UpdateClips(changed);
     m_window->Progress()->setText(ProgressText());
 }
 

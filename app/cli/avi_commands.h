@@ -9,5 +9,4 @@
 #include "app/cli/recording_times.h"
 
 int InfoAvi(const std::string& path, Json* json, const TIME_OPTIONS& times);
-int VerifyAvi(const std::string& path, Json* json);
 int AudioAvi(const std::string& clip, const std::string& out);

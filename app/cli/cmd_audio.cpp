@@ -20,7 +20,7 @@
 #include "app/cli/finish_walk.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/thread_option.h"
-#include "app/cli/work_pool.h"
+#include "app/walk/work_pool.h"
 #include "app/cli/wav_output.h"
 #include "app/clipfiles/avi_frame.h"
 #include "app/clipfiles/codec_id.h"

@@ -1,87 +1,41 @@
 // quorvex-cli verify: checks every video frame that carries a check value
-// (key frames by MD5, delta frames by CRC-16), as playback does with the
-// check switched on (AVI clips: cmd_avi_verify.cpp).
-#include <algorithm>
-#include <atomic>
+// (key frames by MD5, delta frames by CRC-16; AVI clips: digests and CRCs),
+// as playback does with the check switched on.
 #include <functional>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/cli/avi_commands.h"
 #include "app/cli/clip_set.h"
 #include "app/cli/commands.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/thread_option.h"
 #include "app/cli/verify_manifest.h"
 #include "app/cli/verify_report.h"
-#include "app/cli/work_pool.h"
 #include "app/cache/file_identity.h"
-#include "app/clipfiles/integrity.h"
 #include "app/export/verify_html_report.h"
-#include "app/walk/avi_clip_walk.h"
-#include "app/walk/clip_walk.h"
+#include "app/walk/frame_checks.h"
 
 namespace {
 
-// The counts of one clip's checks; failures by frame number (the order the
-// video records are read in) with their record index.
-struct VERIFY_COUNTS {
-    std::atomic<int64_t> key{0}, delta{0}, unchecked{0};
-    std::mutex lock;
-    std::vector<std::pair<uint64_t, uint32_t>> failures;  // (frame number, record index)
-
-    void Count(const FRAME_RECORD& r, const CExportReader& reader, uint64_t order)
-    {
-        const FrameCheck c = CheckExportFrame(r.header, r.payload, r.payloadLength, r.checkBlock, r.checkValue,
-                                              reader.KeyCheckBlockSize(), reader.FormatVersion());
-        if (c == FrameCheck::Unchecked) {
-            ++unchecked;
-            return;
-        }
-        ++(r.header.kind == FRAME_KEY ? key : delta);
-        if (c == FrameCheck::Fail) {
-            std::lock_guard<std::mutex> lk(lock);
-            failures.emplace_back(order, r.recordIndex);
-        }
-    }
-};
-
-struct VERIFY_ITEM {
-    uint64_t order = 0;
-    WALK_RECORD record;
-};
-
-int VerifyExport(const std::string& path, Json* json, int threads)
+// One clip's checks (export or AVI) as verify reports them.
+int VerifyClip(const std::string& path, Json* json, int threads)
 {
-    VERIFY_COUNTS counts;
-    CClipWalker walker;
-    if (threads <= 1) {
-        uint64_t order = 0;
-        walker.Run(path, [&](const FRAME_RECORD& r) { counts.Count(r, walker.Reader(), order++); }, {});
-    } else {
-        // The walker reads on this thread; the checks run on the pool. The
-        // reader hands over 64 records at a time: room for a whole batch
-        // keeps the pool busy while the next one is read, and bounds the
-        // frames in flight to about two batches.
-        CWorkPool<VERIFY_ITEM> pool(threads, 64 + 4 * size_t(threads), [&](VERIFY_ITEM& item, int) {
-            counts.Count(item.record.rec, walker.Reader(), item.order);
-            walker.Recycle(std::move(item.record.block));
-        });
-        uint64_t order = 0;
-        walker.RunTaking(path, [&](WALK_RECORD&& r) { pool.Submit({order++, std::move(r)}); });
-        pool.Finish();
-    }
-    std::sort(counts.failures.begin(), counts.failures.end());
+    FRAME_CHECK_OPTIONS options;
+    options.threads = threads;
+    CLIP_FRAME_CHECKS c;
+    CheckClipFrames(path, options, &c);
     std::vector<VERIFY_RESULT::FAILURE> failures;
-    for (const auto& f : counts.failures)
-        failures.push_back({uint32_t(f.first), int64_t(f.second)});
-
-    VERIFY_RESULT r{"export", "checked_key", "checked_delta", "key frames", "delta frames",
-                    counts.key, counts.delta, counts.unchecked, std::move(failures), walker.End()};
+    failures.reserve(c.failures.size());
+    for (const CLIP_FRAME_CHECKS::FAILURE& f : c.failures)
+        failures.push_back({f.frame, f.record});
+    const VERIFY_RESULT r = c.avi ? VERIFY_RESULT{"avi", "checked_digest", "checked_crc", "digests", "CRCs", c.first,
+                                                  c.second, c.unchecked, std::move(failures), std::move(c.end)}
+                                  : VERIFY_RESULT{"export", "checked_key", "checked_delta", "key frames",
+                                                  "delta frames", c.first, c.second, c.unchecked, std::move(failures),
+                                                  std::move(c.end)};
     return ReportVerify(path, json, r);
 }
 
@@ -152,9 +106,7 @@ void AddVerifyCommand(CLI::App& app)
                           if (!report->empty())
                               return VerifyToReport(path, *report, ++*reported);
                           const int n = ThreadCount(*threads);
-                          auto verify = [&](Json* j) {
-                              return IsAviClip(path) ? VerifyAvi(path, j) : VerifyExport(path, j, n);
-                          };
+                          auto verify = [&](Json* j) { return VerifyClip(path, j, n); };
                           if (!manifest->path.empty())
                               return VerifyWithManifest(*manifest, path, json, verify);
                           return verify(json);

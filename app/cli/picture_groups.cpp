@@ -35,7 +35,7 @@
 #include <mutex>
 
 #include "app/cli/picture_walk.h"
-#include "app/cli/work_pool.h"
+#include "app/walk/work_pool.h"
 #include "app/clipfiles/codec_id.h"
 #include "app/clipfiles/header_sniff.h"
 #include "app/clipfiles/integrity.h"

@@ -77,6 +77,9 @@ void CClipSet::Load(const std::vector<std::string>& arguments, bool recursive, i
     m_notClips = std::move(rejected);
     m_emptyFolders = std::move(empty);
     ++m_generation;
+    ++m_listGeneration;
+    for (SET_CLIP& c : m_clips)
+        c.stamp = m_generation;
 }
 
 size_t CClipSet::Size() const
@@ -121,6 +124,21 @@ uint64_t CClipSet::Generation() const
     return m_generation;
 }
 
+uint64_t CClipSet::ListGeneration() const
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    return m_listGeneration;
+}
+
+uint64_t CClipSet::ChangedSince(uint64_t generation, std::vector<std::pair<size_t, SET_CLIP>>* changed) const
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    for (size_t i = 0; i < m_clips.size(); ++i)
+        if (m_clips[i].stamp > generation)
+            changed->emplace_back(i, m_clips[i]);
+    return m_generation;
+}
+
 void CClipSet::SetChecking(size_t i, int percent)
 {
     std::lock_guard<std::mutex> lk(m_lock);
@@ -128,7 +146,7 @@ void CClipSet::SetChecking(size_t i, int percent)
         return;
     m_clips[i].check.state = ClipIntegrity::Checking;
     m_clips[i].progress = std::clamp(percent, 0, 100);
-    ++m_generation;
+    m_clips[i].stamp = ++m_generation;
 }
 
 void CClipSet::SetCheck(size_t i, const CLIP_CHECK& check, bool changed, bool fromCache)
@@ -140,7 +158,7 @@ void CClipSet::SetCheck(size_t i, const CLIP_CHECK& check, bool changed, bool fr
     m_clips[i].progress = 100;
     m_clips[i].changed = m_clips[i].changed || changed;
     m_clips[i].fromCache = fromCache;
-    ++m_generation;
+    m_clips[i].stamp = ++m_generation;
 }
 
 void CClipSet::ClearChecking(size_t i)
@@ -150,7 +168,7 @@ void CClipSet::ClearChecking(size_t i)
         return;
     m_clips[i].check = CLIP_CHECK{};
     m_clips[i].progress = 0;
-    ++m_generation;
+    m_clips[i].stamp = ++m_generation;
 }
 
 long CClipSet::NextOfCamera(size_t i, int64_t* gapMs) const

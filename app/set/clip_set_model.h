@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/set/set_clip.h"
@@ -35,6 +36,11 @@ public:
     std::vector<CAMERA_LANE> Lanes(int64_t joinMs = kDefaultJoinMs) const;
     // Bumped by every change of a clip's state, for views that poll.
     uint64_t Generation() const;
+    // Bumped by every Load: the list itself is another.
+    uint64_t ListGeneration() const;
+    // The clips changed after generation (by index, with their state now)
+    // while the list stayed the same; returns the generation now.
+    uint64_t ChangedSince(uint64_t generation, std::vector<std::pair<size_t, SET_CLIP>>* changed) const;
 
     // The verifier's updates.
     void SetChecking(size_t i, int percent);
@@ -58,4 +64,5 @@ private:
     std::vector<NOT_A_CLIP> m_notClips;
     std::vector<std::string> m_emptyFolders;
     uint64_t m_generation = 0;
+    uint64_t m_listGeneration = 0;
 };

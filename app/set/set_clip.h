@@ -50,6 +50,8 @@ struct SET_CLIP {
     int progress = 0;
     bool changed = false;
     bool fromCache = false;
+    // The set's generation at this clip's last change (clip_set_model.h).
+    uint64_t stamp = 0;
 
     int64_t EndMs() const { return startMs + durationMs; }
 };

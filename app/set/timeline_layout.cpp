@@ -86,6 +86,11 @@ int64_t FrameAtMs(const SET_CLIP& clip, int64_t ms)
 {
     if (clip.frames <= 0 || clip.durationMs <= 0)
         return 0;
-    const int64_t f = (ms - clip.startMs) * clip.frames / clip.durationMs;
+    // The last frame whose time (FrameTimeMs, rounded down) is at or
+    // before ms, so that a frame's own time leads back to it.
+    const int64_t t = ms - clip.startMs;
+    if (t < 0)
+        return 0;
+    const int64_t f = ((t + 1) * clip.frames - 1) / clip.durationMs;
     return std::clamp<int64_t>(f, 0, clip.frames - 1);
 }

@@ -3,6 +3,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
+#include <cstdint>
 
 #include "app/info/panel_time.h"
 
@@ -37,12 +39,25 @@ void CClipsTableModel::Refresh(const std::vector<SET_CLIP>& clips)
         endResetModel();
         return;
     }
-    for (size_t i = 0; i < clips.size(); ++i) {
-        if (SameState(m_clips[i], clips[i]))
+    std::vector<std::pair<size_t, SET_CLIP>> rows;
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (!SameState(m_clips[i], clips[i]))
+            rows.emplace_back(i, clips[i]);
+    Update(rows);
+}
+
+void CClipsTableModel::Update(const std::vector<std::pair<size_t, SET_CLIP>>& rows)
+{
+    size_t first = SIZE_MAX, last = 0;
+    for (const auto& [row, clip] : rows) {
+        if (row >= m_clips.size() || SameState(m_clips[row], clip))
             continue;
-        m_clips[i] = clips[i];
-        emit dataChanged(index(int(i), Integrity), index(int(i), Integrity));
+        m_clips[row] = clip;
+        first = std::min(first, row);
+        last = std::max(last, row);
     }
+    if (first <= last)
+        emit dataChanged(index(int(first), Integrity), index(int(last), Integrity));
 }
 
 void CClipsTableModel::SetDateOrder(int dateOrder)
@@ -52,8 +67,17 @@ void CClipsTableModel::SetDateOrder(int dateOrder)
         emit dataChanged(index(0, First), index(int(m_clips.size()) - 1, Last));
 }
 
+QString CClipsTableModel::Word(const char* key, const char* def) const
+{
+    auto it = m_words.find(key);
+    if (it == m_words.end())
+        it = m_words.emplace(key, m_text(key, def)).first;
+    return it->second;
+}
+
 void CClipsTableModel::Relabel()
 {
+    m_words.clear();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!m_clips.empty())
         emit dataChanged(index(0, 0), index(int(m_clips.size()) - 1, ColumnCount - 1));
@@ -68,16 +92,16 @@ QString CClipsTableModel::IntegrityLabel(const SET_CLIP& clip) const
 {
     QString text;
     switch (clip.check.state) {
-    case ClipIntegrity::NotChecked: text = m_text("NOTCHECKED", "not checked"); break;
-    case ClipIntegrity::Checking: text = m_text("CHECKING", "checking %1%").arg(clip.progress); break;
-    case ClipIntegrity::Intact: text = m_text("INTACT", "intact"); break;
+    case ClipIntegrity::NotChecked: text = Word("NOTCHECKED", "not checked"); break;
+    case ClipIntegrity::Checking: text = Word("CHECKING", "checking %1%").arg(clip.progress); break;
+    case ClipIntegrity::Intact: text = Word("INTACT", "intact"); break;
     case ClipIntegrity::FramesFailed:
-        text = m_text("FAILED", "Frames failed: %1").arg(qulonglong(clip.check.failedFrames.size()));
+        text = Word("FAILED", "Frames failed: %1").arg(qulonglong(clip.check.failedFrames.size()));
         break;
-    case ClipIntegrity::Damaged: text = m_text("DAMAGED", "damaged"); break;
+    case ClipIntegrity::Damaged: text = Word("DAMAGED", "damaged"); break;
     }
     if (clip.changed)
-        text += QStringLiteral(" (") + m_text("CHANGED", "changed since the last check") + QStringLiteral(")");
+        text += QStringLiteral(" (") + Word("CHANGED", "changed since the last check") + QStringLiteral(")");
     return text;
 }
 
@@ -90,7 +114,7 @@ QString CClipsTableModel::Cell(const SET_CLIP& c, int column) const
     case Duration: return DurationText(c.durationMs);
     case Size: return c.width ? QStringLiteral("%1x%2").arg(c.width).arg(c.height) : QString();
     case Codec: return c.codec >= 0 ? QString::number(c.codec) : QString();
-    case Sound: return c.sound ? m_text("YES", "yes") : m_text("NO", "no");
+    case Sound: return c.sound ? Word("YES", "yes") : Word("NO", "no");
     case Frames: return QString::number(c.frames);
     case Integrity: return IntegrityLabel(c);
     case File: return QString::fromStdString(c.fileName);
@@ -129,16 +153,16 @@ QVariant CClipsTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case Camera: return m_text("CAMERA", "Camera");
-    case First: return m_text("FIRST", "Recorded from");
-    case Last: return m_text("LAST", "Recorded to");
-    case Duration: return m_text("DURATION", "Duration");
-    case Size: return m_text("SIZE", "Frame size");
-    case Codec: return m_text("CODEC", "Codec");
-    case Sound: return m_text("SOUND", "Sound");
-    case Frames: return m_text("FRAMES", "Frames");
-    case Integrity: return m_text("INTEGRITY", "Integrity");
-    case File: return m_text("CLIP", "Clip");
+    case Camera: return Word("CAMERA", "Camera");
+    case First: return Word("FIRST", "Recorded from");
+    case Last: return Word("LAST", "Recorded to");
+    case Duration: return Word("DURATION", "Duration");
+    case Size: return Word("SIZE", "Frame size");
+    case Codec: return Word("CODEC", "Codec");
+    case Sound: return Word("SOUND", "Sound");
+    case Frames: return Word("FRAMES", "Frames");
+    case Integrity: return Word("INTEGRITY", "Integrity");
+    case File: return Word("CLIP", "Clip");
     }
     return {};
 }

@@ -7,7 +7,9 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/set/set_clip.h"
@@ -24,6 +26,9 @@ public:
     // Takes the set's clips; a new list resets the model, the same list
     // with new states updates the rows that changed.
     void Refresh(const std::vector<SET_CLIP>& clips);
+    // New states of rows of the same list (row, clip), rows ascending: one
+    // change spanning the rows whose state differs.
+    void Update(const std::vector<std::pair<size_t, SET_CLIP>>& rows);
     void SetDateOrder(int dateOrder);
     // The headers and state words again (a language change).
     void Relabel();
@@ -40,8 +45,12 @@ public:
 
 private:
     QString Cell(const SET_CLIP& clip, int column) const;
+    // The language's text, looked up once per Relabel: a lookup reads the
+    // language file, too slow for every cell painted.
+    QString Word(const char* key, const char* def) const;
 
     TextFn m_text;
+    mutable std::map<std::string, QString> m_words;
     std::vector<SET_CLIP> m_clips;
     int m_dateOrder = 0;
 };

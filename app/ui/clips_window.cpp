@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ui/clips_table_model.h"
 #include "app/ui/set_timeline.h"
@@ -38,7 +39,7 @@ CClipsWindow::CClipsWindow(CClipsTableModel* model, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setResizeContentsPrecision(50);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    connect(m_filtered, &QAbstractItemModel::modelReset, m_table, &QTableView::resizeColumnsToContents);
+    connect(m_filtered, &QAbstractItemModel::modelReset, this, &CClipsWindow::FitColumns);
     m_timeline = new CSetTimeline(this);
 
     auto* top = new QHBoxLayout;
@@ -64,6 +65,23 @@ CClipsWindow::CClipsWindow(CClipsTableModel* model, QWidget* parent)
         if (clip >= 0)
             emit ClipActivated(clip);
     });
+}
+
+void CClipsWindow::FitColumns()
+{
+    m_table->resizeColumnsToContents();
+    // The rows are measured before they are checked: the integrity column
+    // gets room for the longer words the checks bring.
+    SET_CLIP sample;
+    int width = 0;
+    for (const ClipIntegrity state : {ClipIntegrity::Checking, ClipIntegrity::FramesFailed}) {
+        sample.check.state = state;
+        sample.progress = 100;
+        sample.check.failedFrames.resize(state == ClipIntegrity::FramesFailed ? 9999 : 0);
+        width = std::max(width, m_table->fontMetrics().horizontalAdvance(m_model->IntegrityLabel(sample)));
+    }
+    const int column = CClipsTableModel::Integrity;
+    m_table->setColumnWidth(column, std::max(m_table->columnWidth(column), width + 12));
 }
 
 void CClipsWindow::SetCameras(const QStringList& cameras, const QString& allText)

@@ -34,6 +34,9 @@ signals:
     void ClipActivated(int clip);
 
 private:
+    // Column widths from the first rows, once per list.
+    void FitColumns();
+
     CClipsTableModel* m_model;
     QSortFilterProxyModel* m_filtered;
     QComboBox* m_filter;

@@ -141,11 +141,16 @@ void CSetController::Relabel()
     m_playOnAction->setText(menu("PLAYON", "Play on into the next clip"));
     m_window->setWindowTitle(Text("TITLE", "Clips"));
     m_model->Relabel();
+    ShowCameras();
+    m_window->Progress()->setText(ProgressText());
+}
+
+void CSetController::ShowCameras()
+{
     QStringList cameras;
     for (const CAMERA_LANE& lane : m_set.Lanes(m_joinMs))
         cameras << QString::fromStdString(lane.name);
     m_window->SetCameras(cameras, Text("ALLCAMERAS", "All cameras"));
-    m_window->Progress()->setText(ProgressText());
 }
 
 QStringList CSetController::SetPaths(const QStringList& paths)
@@ -207,9 +212,9 @@ void CSetController::LoadFinished()
     if (m_loader.joinable())
         m_loader.join();
     m_loading = false;
-    m_shownGeneration = UINT64_MAX;
+    m_shownList = UINT64_MAX;
     RefreshViews();
-    Relabel();
+    ShowCameras();
     m_verifier = std::make_unique<CSetVerifier>(m_set);
     m_verifier->Start();
 }
@@ -252,13 +257,24 @@ void CSetController::SetPanelVisible(bool visible)
 
 void CSetController::RefreshViews()
 {
-    const uint64_t generation = m_set.Generation();
-    if (generation == m_shownGeneration)
+    const uint64_t list = m_set.ListGeneration();
+    if (list != m_shownList) {
+        // A new list: the views take it whole.
+        m_shownList = list;
+        m_shownGeneration = m_set.Generation();
+        const std::vector<SET_CLIP> clips = m_set.Clips();
+        m_model->Refresh(clips);
+        m_window->Timeline()->SetClips(clips, BuildLanes(clips, m_joinMs));
+        m_window->Progress()->setText(ProgressText());
         return;
-    m_shownGeneration = generation;
-    const std::vector<SET_CLIP> clips = m_set.Clips();
-    m_model->Refresh(clips);
-    m_window->Timeline()->SetClips(clips, BuildLanes(clips, m_joinMs));
+    }
+    if (m_set.Generation() == m_shownGeneration)
+        return;
+    // The same list: only the clips whose state changed since.
+    std::vector<std::pair<size_t, SET_CLIP>> changed;
+    m_shownGeneration = m_set.ChangedSince(m_shownGeneration, &changed);
+    m_model->Update(changed);
+    m_window->Timeline()->UpdateClips(changed);
     m_window->Progress()->setText(ProgressText());
 }
 

@@ -67,6 +67,8 @@ private:
     void FollowPlayback();
     void ClipEnded(int clip);
     void Relabel();
+    // The camera filter's list from the set's lanes.
+    void ShowCameras();
     QString Text(const char* key, const char* def) const;
 
     CPlayerDialog& m_dialog;
@@ -80,7 +82,8 @@ private:
     QAction* m_panelAction = nullptr;
     QAction* m_playOnAction = nullptr;
     QTimer* m_timer = nullptr;
-    uint64_t m_shownGeneration = UINT64_MAX;
+    uint64_t m_shownList = UINT64_MAX;  // the set's list generation the views show
+    uint64_t m_shownGeneration = 0;
     unsigned m_polls = 0;
     int m_shownDateOrder = -1;
     std::string m_shownLanguage;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 
 #include "app/info/panel_time.h"
 
@@ -59,6 +60,43 @@ void CSetTimeline::SetClips(const std::vector<SET_CLIP>& clips, const std::vecto
     }
     PlaceAxis();
     update();
+}
+
+void CSetTimeline::UpdateClips(const std::vector<std::pair<size_t, SET_CLIP>>& clips)
+{
+    // Past a few bars one repaint costs less than the region of them all.
+    constexpr size_t kFewBars = 16;
+    PlaceAxis();
+    bool whole = clips.size() > kFewBars;
+    for (const auto& [i, clip] : clips) {
+        if (i >= m_clips.size())
+            continue;
+        m_clips[i] = clip;
+        if (whole)
+            continue;
+        const std::optional<QRect> bar = BarRect(clip);
+        if (!bar)
+            whole = true;
+        else if (!bar->isEmpty())
+            update(*bar);
+    }
+    if (whole)
+        update();
+}
+
+std::optional<QRect> CSetTimeline::BarRect(const SET_CLIP& clip) const
+{
+    if (!clip.haveTime)
+        return QRect();
+    for (size_t l = 0; l < m_lanes.size(); ++l) {
+        if (m_lanes[l].name != clip.cameraName)
+            continue;
+        // The bar with its failed-frame ticks, a pixel either side.
+        const double a = std::max(m_layout.XOf(clip.startMs), double(kLabelWidth)) - 2;
+        const double b = std::min(m_layout.XOf(clip.EndMs()), double(width())) + 2;
+        return b > a ? QRectF(a, m_layout.LaneTop(int(l)), b - a + 1, kLaneHeight).toAlignedRect() : QRect();
+    }
+    return std::nullopt;
 }
 
 void CSetTimeline::SetPosition(int64_t ms)

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/set/set_clip.h"
@@ -21,6 +23,9 @@ public:
     // New clips and lanes; the view shows the whole set when the clips are
     // another list than before.
     void SetClips(const std::vector<SET_CLIP>& clips, const std::vector<CAMERA_LANE>& lanes);
+    // New states of clips of the same list (index, clip): repaints their
+    // bars only, or the whole when many changed.
+    void UpdateClips(const std::vector<std::pair<size_t, SET_CLIP>>& clips);
     // The playing position (ms since 1970 UTC), -1 for none.
     void SetPosition(int64_t ms);
     int64_t Position() const { return m_position; }
@@ -43,6 +48,9 @@ protected:
 
 private:
     void PlaceAxis();
+    // The part of the widget a clip's bar covers: empty when it is not
+    // drawn, none when its lane is unknown.
+    std::optional<QRect> BarRect(const SET_CLIP& clip) const;
 
     std::vector<SET_CLIP> m_clips;
     std::vector<CAMERA_LANE> m_lanes;

@@ -145,6 +145,25 @@ TEST(SetModel, CancelLeavesNoClipCheckingAndAFreshStartFinishes)
     verifier.Wait();
     for (const SET_CLIP& c : set.Clips())
         EXPECT_NE(c.check.state, ClipIntegrity::NotChecked) << c.fileName;
+
+    // A view that polls gets the clips changed since it last looked, and
+    // only those, with their state now; a new Load is another list.
+    std::vector<std::pair<size_t, SET_CLIP>> changed;
+    const uint64_t seen = set.ChangedSince(set.Generation(), &changed);
+    EXPECT_TRUE(changed.empty());
+    set.SetChecking(1, 40);
+    CLIP_CHECK damaged;
+    damaged.state = ClipIntegrity::Damaged;
+    set.SetCheck(3, damaged, true, false);
+    const uint64_t list = set.ListGeneration();
+    EXPECT_GT(set.ChangedSince(seen, &changed), seen);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[0].first, 1u);
+    EXPECT_EQ(changed[0].second.progress, 40);
+    EXPECT_EQ(changed[1].first, 3u);
+    EXPECT_EQ(changed[1].second.check.state, ClipIntegrity::Damaged);
+    set.Load({ev.root}, true);
+    EXPECT_NE(set.ListGeneration(), list);
 }
 
 TEST(SetModel, NextClipOfACameraAndTheClipAtATime)

@@ -2,6 +2,8 @@
 // frame a time falls on.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/set/timeline_layout.h"
 
 namespace {
@@ -53,6 +55,18 @@ TEST(TimelineLayout, FramesAndTimesOfAClip)
     for (const auto& k : cases)
         EXPECT_EQ(FrameAtMs(c, k.ms), k.frame) << k.ms;
     EXPECT_EQ(FrameTimeMs(c, 25), 11000);
+
+    // A frame's time (where the timeline marks it) leads back to that frame,
+    // also when the span is no multiple of the frames.
+    for (const auto& [frames, duration] : {std::pair<int64_t, int64_t>{10, 1999}, {7, 1000}, {25, 3001}, {50, 2000}}) {
+        c.frames = frames;
+        c.durationMs = duration;
+        for (uint32_t f = 0; f < uint32_t(frames); ++f) {
+            EXPECT_EQ(FrameAtMs(c, FrameTimeMs(c, f)), f) << frames << " frames over " << duration << " ms";
+            if (f > 0)
+                EXPECT_EQ(FrameAtMs(c, FrameTimeMs(c, f) - 1), f - 1) << frames << " frames over " << duration << " ms";
+        }
+    }
     c.frames = 0;
     EXPECT_EQ(FrameAtMs(c, 11000), 0);
 }

@@ -1,22 +1,28 @@
 // The Clips panel and the timeline on the offscreen platform: a folder
 // opened as a set, F9, a click on the timeline opening a camera's clip at
-// the exact frame, playing on into the next clip and the pause at a gap,
-// a dropped folder, and a single clip hiding the panel.
+// the exact frame, playing on into the next clip (the frames shown are the
+// clips' own decoded frames) and the pause at a gap, a dropped folder, and a
+// single clip hiding the panel.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QTableView>
 #include <QUrl>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
+#include <sstream>
 
+#include "app/clipfiles/md5.h"
 #include "app/set/timeline_layout.h"
 #include "app/ui/clips_table_model.h"
 #include "app/ui/clips_window.h"
 #include "app/ui/set_controller.h"
 #include "app/ui/set_timeline.h"
+#include "tests/support/shell.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -63,6 +69,18 @@ protected:
         ASSERT_TRUE(WaitEvents([&] { return m_sets->Window()->Progress()->text().endsWith(done); }));
     }
     std::string Playing() { return m_dialog->Core().ClipPath(); }
+    // framemd5's digests of a clip (YUY2, as the window holds its pictures)
+    // by frame number.
+    static std::map<int64_t, std::string> FrameMd5s(const std::string& clip)
+    {
+        std::map<int64_t, std::string> md5s;
+        std::istringstream lines(Shell(std::string(QUORVEX_CLI) + " framemd5 --format yuy2 '" + clip + "' 2>/dev/null"));
+        int64_t frame = 0;
+        std::string stamp, size, md5;
+        while (lines >> frame >> stamp >> size >> md5)
+            md5s[frame] = md5;
+        return md5s;
+    }
 
     std::string m_set;
     std::unique_ptr<CSetController> m_sets;
@@ -154,6 +172,71 @@ TEST_F(SetWindow, PlaysOnIntoTheNextClipAndPausesAtALongGap)
     EXPECT_EQ(Playing(), c);
     EXPECT_NE(m_sets->Window()->Progress()->text().indexOf("Gap of 0:00:5"), -1)
         << m_sets->Window()->Progress()->text().toStdString();
+}
+
+TEST_F(SetWindow, PlayingOnShowsEachClipsOwnDecodedFrames)
+{
+    // Clips as recorders cut them: b and c begin inside a group whose key
+    // frame is in the clip before, and each has its stream headers only in
+    // its first key frame. framemd5 decodes each clip alone; what the window
+    // shows while playing on must be those frames, and none of the leading
+    // delta frames (decoded against the previous clip's pictures). An
+    // object at another place in each clip tells their frames apart.
+    auto write = [&](const std::string& name, int leadDeltas, uint32_t start, int objectX) {
+        return Clip("evidence/" + name,
+                    "--size 176x144 --model VM3300 --fps 5 --gop 5 --frames 10 --headers-once --camera 0" +
+                        (leadDeltas ? " --lead-deltas " + std::to_string(leadDeltas) : std::string()) +
+                        " --start " + std::to_string(start) + " --scene --scene-object 0-99@" +
+                        std::to_string(objectX) + ",20,32x32");
+    };
+    const std::string a = write("a.exp", 0, kStart, 10);
+    const std::string b = write("b.exp", 2, kStart + 2, 60);
+    const std::string c = write("c.exp", 3, kStart + 4, 110);
+    std::map<std::string, std::map<int64_t, std::string>> expected;
+    for (const std::string& clip : {a, b, c}) {
+        expected[clip] = FrameMd5s(clip);
+        ASSERT_GE(expected[clip].size(), 7u) << clip;
+    }
+    EXPECT_EQ(expected[b].count(0) + expected[b].count(1), 0u);
+    OpenSetAndWait();
+
+    // Each step's picture as the playback thread leaves it on screen.
+    std::mutex lock;
+    std::map<std::string, std::map<int64_t, std::set<std::string>>> shown;
+    Thread().SetStepObserver([&](const STEP_TRACE&) {
+        const int64_t frame = Thread().ShownVideoFrame(false);
+        std::vector<uint8_t> held;
+        int w = 0, h = 0;
+        HeldFormat format = HeldFormat::Bgr24;
+        if (frame < 0 || !m_dialog->Core().Render().CopyHeldPicture(held, &w, &h, &format) ||
+            format != HeldFormat::Yuy2)
+            return;
+        uint8_t digest[16];
+        ComputeMd5(held.data(), held.size(), digest);
+        char hex[33];
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        std::lock_guard<std::mutex> lk(lock);
+        shown[Playing()][frame].insert(hex);
+    });
+    m_sets->OpenClip(int(m_sets->Set().Find(a)), -1, true);
+    const bool ended = WaitEvents([&] {
+        return Playing() == c && m_dialog->Core().Transport() == TransportState::Paused &&
+               m_dialog->Core().SliderPercent() == 100;
+    }, 20000);
+    Thread().SetStepObserver({});
+    ASSERT_TRUE(ended) << Playing();
+
+    for (const std::string& clip : {a, b, c}) {
+        SCOPED_TRACE(clip);
+        EXPECT_GE(shown[clip].size(), 5u);
+        for (const auto& [frame, md5s] : shown[clip]) {
+            const auto want = expected[clip].find(frame);
+            ASSERT_NE(want, expected[clip].end()) << "frame " << frame << " is no decoded frame";
+            for (const std::string& md5 : md5s)
+                EXPECT_EQ(md5, want->second) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(SetWindow, ADroppedFolderOpensAsASetAndASingleClipHidesThePanel)

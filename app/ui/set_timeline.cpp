@@ -152,7 +152,8 @@ void CSetTimeline::paintEvent(QPaintEvent*)
             if (!c.haveTime || c.EndMs() < m_layout.ViewStart() || c.startMs > m_layout.ViewEnd())
                 continue;
             const double a = x(c.startMs), b = std::max(x(c.EndMs()), a + 1);
-            const QRectF bar(a, top + kBarInset, b - a, kLaneHeight - 2 * kBarInset);
+            // In whole pixels, so that the heat's clip is the bar's very pixels.
+            const QRect bar = QRectF(a, top + kBarInset, b - a, kLaneHeight - 2 * kBarInset).toRect();
             p.fillRect(bar, StateColour(c.check.state));
             if (i < m_heat.size() && m_heat[i].scores) {
                 p.save();

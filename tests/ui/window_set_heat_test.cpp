@@ -127,6 +127,28 @@ protected:
     std::unique_ptr<CSetController> m_sets;
 };
 
+TEST_F(SetHeatWindow, TheBackgroundScanCancelsAtOnceAndPassesOverWhatIsNoClip)
+{
+    std::filesystem::create_directories(m_dir + "/evidence");
+    const std::string a = SceneClip("a.exp", 0, kStart, 10, 40);
+    const std::string notClip = m_dir + "/evidence/notes.exp";
+    std::FILE* f = std::fopen(notClip.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("not a clip\n", f);
+    std::fclose(f);
+    CSetActivity scans;
+    scans.Start({a, notClip});
+    scans.Cancel();
+    EXPECT_FALSE(scans.Running());
+    EXPECT_FALSE(scans.ScoresOf(notClip));
+    scans.Start({notClip, a});
+    ASSERT_TRUE(WaitEvents([&] { return !scans.Running(); }, 30000));
+    EXPECT_EQ(scans.Done(), 2u);
+    EXPECT_FALSE(scans.ScoresOf(notClip));
+    ASSERT_TRUE(scans.ScoresOf(a));
+    EXPECT_EQ(scans.ScoresOf(a)->size(), 100u);
+}
+
 TEST_F(SetHeatWindow, EveryLaneShowsItsClipsScoresAsTheyAreScanned)
 {
     std::filesystem::create_directories(m_dir + "/evidence");

@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/activity/cell_update.h"
+
 namespace {
 
 constexpr int kModelVersion = 2;
-constexpr int kFraction = 6;  // the background's fractional bits
-constexpr int kMaxStill = 30000;
+constexpr int kFraction = kCellFraction;
 constexpr int kHistogramOffset = 255;  // differences -255..255
 
 }  // namespace
@@ -86,39 +87,17 @@ uint16_t CActivityModel::Feed(const REDUCED_LUMA& frame)
         Start(frame);
         return 0;
     }
-    const int16_t shift = int16_t(GlobalShift(frame) * (1 << kFraction));
-    const int16_t threshold = int16_t(std::clamp(m_params.cellThreshold, 1, 255) << kFraction);
-    const int16_t stillLimit = int16_t(std::max(1, m_params.cellThreshold / 2));
-    const int adapt = std::clamp(m_params.adaptShift, 0, 12);
-    const int16_t absorb = int16_t(std::clamp(m_params.absorbFrames, 1, kMaxStill));
+    CELL_UPDATE u;
+    u.shift = int16_t(GlobalShift(frame) * (1 << kFraction));
+    u.threshold = int16_t(std::clamp(m_params.cellThreshold, 1, 255) << kFraction);
+    u.stillLimit = int16_t(std::max(1, m_params.cellThreshold / 2));
+    u.adapt = std::clamp(m_params.adaptShift, 0, 12);
+    u.absorb = int16_t(std::clamp(m_params.absorbFrames, 1, kMaxStill));
     // Background cells move by about shift >> adapt a frame as the lighting
     // changes; changed cells are moved the same way.
-    const int16_t follow = int16_t(shift >= 0 ? (shift >> adapt) : -((-shift) >> adapt));
-    // Without branches, so that the compiler vectorises it. Rounding toward
-    // zero keeps the update symmetric; the background stays in 0..255 levels.
-    int changed = 0;
-    const size_t n = frame.cells.size();
-    const uint8_t* cells = frame.cells.data();
-    int16_t* background = m_background.data();
-    int16_t* previous = m_previous.data();
-    int16_t* stillFor = m_still.data();
-    const int16_t* inRoi = m_inRoi.data();
-    for (size_t i = 0; i < n; ++i) {
-        const int16_t cur = cells[i];
-        const int16_t bg = background[i];
-        const int16_t d = int16_t((cur << kFraction) - bg);
-        const int16_t e = int16_t(d - shift);
-        const int16_t fg = (e > threshold) | (e < -threshold);
-        const int16_t still = (cur - previous[i] <= stillLimit) & (previous[i] - cur <= stillLimit);
-        previous[i] = cur;
-        const int16_t count = fg & still ? int16_t(std::min(stillFor[i] + 1, kMaxStill)) : int16_t(0);
-        const int16_t absorbed = count >= absorb;
-        const int16_t step = int16_t(d >= 0 ? (d >> adapt) : -((-d) >> adapt));
-        const int next = absorbed ? (cur << kFraction) : fg ? bg + follow : bg + step;
-        background[i] = int16_t(std::clamp(next, 0, 255 << kFraction));
-        stillFor[i] = absorbed ? int16_t(0) : count;
-        changed += fg & (1 - absorbed) & inRoi[i];
-    }
+    u.follow = int16_t(u.shift >= 0 ? (u.shift >> u.adapt) : -((-u.shift) >> u.adapt));
+    const int changed = ActiveCellUpdate()(u, frame.cells.data(), m_background.data(), m_previous.data(), m_still.data(),
+                               m_inRoi.data(), frame.cells.size());
     if (m_roiCells == 0)
         return 0;
     return uint16_t((int64_t(changed) * kActivityScoreMax + m_roiCells / 2) / m_roiCells);

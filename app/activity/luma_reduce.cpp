@@ -1,4 +1,4 @@
-// ReduceLuma: cell sums by the chosen kernel, then the rounded means.
+// ReduceLuma: the rounded cell means of each row of cells by the chosen kernel.
 #include "app/activity/luma_reduce.h"
 
 #include "platform/cpu_features.h"
@@ -10,34 +10,42 @@ void CellSizeFor(int width, int height, int* cellWidth, int* cellHeight)
     *cellHeight = height >= 2 * side ? side : 2;
 }
 
-void CellSums_C(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint32_t* sums)
+void CellMeans_C(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint8_t* means)
 {
-    for (int c = 0; c < cells; ++c)
-        sums[c] = 0;
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* p = src + r * stride;
-        for (int c = 0; c < cells; ++c) {
-            uint32_t s = 0;
+    const int shift = CellShift(cellWidth, rows);
+    const uint32_t half = shift > 0 ? 1u << (shift - 1) : 0;
+    for (int c = 0; c < cells; ++c) {
+        uint32_t s = 0;
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* p = src + r * stride + c * cellWidth;
             for (int k = 0; k < cellWidth; ++k)
-                s += p[c * cellWidth + k];
-            sums[c] += s;
+                s += p[k];
         }
+        means[c] = uint8_t((s + half) >> shift);
     }
 }
 
-CellSumKernel ActiveCellSums()
+CellMeanKernel ActiveCellMeans()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const CellSumKernel chosen = AllowedSimdLevel() >= SimdLevel::Sse2 ? CellSums_SSE2 : CellSums_C;
+    static const CellMeanKernel chosen = AllowedSimdLevel() >= SimdLevel::Avx2   ? CellMeans_AVX2
+                                         : AllowedSimdLevel() >= SimdLevel::Sse2 ? CellMeans_SSE2
+                                                                                 : CellMeans_C;
     return chosen;
 #else
-    return CellSums_C;
+    return CellMeans_C;
 #endif
 }
 
-const char* ActiveCellSumsName()
+const char* ActiveCellMeansName()
 {
-    return ActiveCellSums() == CellSums_C ? "c" : "sse2";
+#if defined(__x86_64__) || defined(__i386__)
+    if (ActiveCellMeans() == CellMeans_AVX2)
+        return "avx2";
+    if (ActiveCellMeans() == CellMeans_SSE2)
+        return "sse2";
+#endif
+    return "c";
 }
 
 void ReduceLuma(const uint8_t* luma, ptrdiff_t stride, int width, int height, REDUCED_LUMA* out)
@@ -53,17 +61,8 @@ void ReduceLuma(const uint8_t* luma, ptrdiff_t stride, int width, int height, RE
         return;
     }
     out->cells.resize(size_t(out->width) * size_t(out->height));
-    const CellSumKernel sums = ActiveCellSums();
-    std::vector<uint32_t> row(size_t(out->width));
-    // Cells are 2, 4 or 8 pixels a side: the mean is a shift.
-    int shift = 0;
-    while ((1 << shift) < cw * ch)
-        ++shift;
-    const uint32_t half = 1u << (shift - 1);
-    for (int y = 0; y < out->height; ++y) {
-        sums(luma + ptrdiff_t(y) * ch * stride, stride, ch, out->width, cw, row.data());
-        uint8_t* dst = out->cells.data() + size_t(y) * size_t(out->width);
-        for (int x = 0; x < out->width; ++x)
-            dst[x] = uint8_t((row[size_t(x)] + half) >> shift);
-    }
+    const CellMeanKernel means = ActiveCellMeans();
+    for (int y = 0; y < out->height; ++y)
+        means(luma + ptrdiff_t(y) * ch * stride, stride, ch, out->width, cw,
+              out->cells.data() + size_t(y) * size_t(out->width));
 }

@@ -23,15 +23,25 @@ void CellSizeFor(int width, int height, int* cellWidth, int* cellHeight);
 // picture holds no whole cell.
 void ReduceLuma(const uint8_t* luma, ptrdiff_t stride, int width, int height, REDUCED_LUMA* out);
 
-// The row kernel: for `cells` cells of cellWidth (4 or 8, or any for the
-// scalar one) pixels across, the sums of `rows` rows into sums[0..cells).
-using CellSumKernel = void (*)(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth,
-                               uint32_t* sums);
-void CellSums_C(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint32_t* sums);
+// The row kernel: for `cells` cells of cellWidth x rows pixels (a power of
+// two of them, at most 64), their rounded means into means[0..cells). The
+// SIMD ones take cells 4 or 8 pixels wide and hand others to the scalar one.
+using CellMeanKernel = void (*)(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth,
+                                uint8_t* means);
+void CellMeans_C(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint8_t* means);
 #if defined(__x86_64__) || defined(__i386__)
-// Cell widths 4 and 8; others go to the scalar kernel.
-void CellSums_SSE2(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint32_t* sums);
+void CellMeans_SSE2(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint8_t* means);
+void CellMeans_AVX2(const uint8_t* src, ptrdiff_t stride, int rows, int cells, int cellWidth, uint8_t* means);
 #endif
 // The kernel in use (the scalar one under QUORVEX_CPU=none), chosen once.
-CellSumKernel ActiveCellSums();
-const char* ActiveCellSumsName();
+CellMeanKernel ActiveCellMeans();
+const char* ActiveCellMeansName();
+
+// log2 of a cell's pixels (cellWidth * rows, a power of two).
+inline int CellShift(int cellWidth, int rows)
+{
+    int shift = 0;
+    while ((1 << shift) < cellWidth * rows)
+        ++shift;
+    return shift;
+}

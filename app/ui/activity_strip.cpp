@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kHeatRows = 4, kSegmentRows = 2;
 
-// Quiet is dark blue, full activity bright red through yellow; a score of
-// 2 % of the frame already reads as strong.
-QColor Heat(uint16_t score)
+}  // namespace
+
+QColor ActivityHeatColour(uint16_t score)
 {
     if (score == kNoActivityScore)
         return QColor(0x40, 0x40, 0x40);
@@ -23,8 +23,6 @@ QColor Heat(uint16_t score)
         return QColor(0x20 + t * 3 / 2, 0x20 + t / 2, 0x60 - t / 3);
     return QColor(0xE0, 0x60 + (t - 128), 0x10);
 }
-
-}  // namespace
 
 CActivityStrip::CActivityStrip(CPictureSlider* slider) : QWidget(slider), m_slider(slider)
 {
@@ -99,7 +97,7 @@ void CActivityStrip::paintEvent(QPaintEvent*)
             if (m_scores[size_t(f)] != kNoActivityScore && (top == kNoActivityScore || m_scores[size_t(f)] > top))
                 top = m_scores[size_t(f)];
         }
-        p.fillRect(x, 0, 1, kHeatRows, Heat(top));
+        p.fillRect(x, 0, 1, kHeatRows, ActivityHeatColour(top));
     }
     p.fillRect(left, kHeatRows, right - left + 1, kSegmentRows, QColor(0x20, 0x20, 0x20));
     for (const ACTIVITY_SEGMENT& s : m_segments) {

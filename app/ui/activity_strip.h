@@ -4,6 +4,7 @@
 // lets every mouse event through to it, aligned like the failed-frame marks.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "app/activity/activity_segments.h"
 
 class CPictureSlider;
+
+// A score's colour: quiet dark blue, through yellow to bright red, where a
+// score of 2 % of the frame already reads as strong; grey for no picture.
+QColor ActivityHeatColour(uint16_t score);
 
 class CActivityStrip : public QWidget {
 public:

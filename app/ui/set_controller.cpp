@@ -22,6 +22,7 @@
 #include "app/ui/clips_window.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/player_settings.h"
+#include "app/ui/set_activity.h"
 #include "app/ui/set_timeline.h"
 
 namespace {
@@ -74,6 +75,8 @@ CSetController::~CSetController()
 {
     if (m_verifier)
         m_verifier->Cancel();
+    if (m_activity)
+        m_activity->Cancel();
     if (m_loader.joinable())
         m_loader.join();
 }
@@ -192,6 +195,8 @@ void CSetController::OpenSet(const QStringList& paths)
 {
     if (m_verifier)
         m_verifier->Cancel();
+    if (m_activity)
+        m_activity->Cancel();
     if (m_loader.joinable())
         m_loader.join();
     std::vector<std::string> arguments;
@@ -217,6 +222,13 @@ void CSetController::LoadFinished()
     ShowCameras();
     m_verifier = std::make_unique<CSetVerifier>(m_set);
     m_verifier->Start();
+    std::vector<std::string> clips;
+    for (const SET_CLIP& c : m_set.Clips())
+        clips.push_back(c.path);
+    if (!m_activity)
+        m_activity = std::make_unique<CSetActivity>();
+    m_activity->Start(std::move(clips));
+    m_shownHeat = UINT64_MAX;
 }
 
 QString CSetController::ProgressText() const
@@ -276,6 +288,19 @@ void CSetController::RefreshViews()
     m_model->Update(changed);
     m_window->Timeline()->UpdateClips(changed);
     m_window->Progress()->setText(ProgressText());
+    m_shownHeat = UINT64_MAX;
+    RefreshHeat();
+}
+
+void CSetController::RefreshHeat()
+{
+    if (!m_activity || m_activity->Generation() == m_shownHeat)
+        return;
+    m_shownHeat = m_activity->Generation();
+    std::vector<ACTIVITY_SCORES> heat;
+    for (const SET_CLIP& c : m_set.Clips())
+        heat.push_back(m_activity->ScoresOf(c.path));
+    m_window->Timeline()->SetHeat(std::move(heat));
 }
 
 void CSetController::Poll()
@@ -289,8 +314,10 @@ void CSetController::Poll()
         Relabel();
     }
     // The views follow the verifier four times a second.
-    if (!m_loading && ++m_polls % 5 == 0)
+    if (!m_loading && ++m_polls % 5 == 0) {
         RefreshViews();
+        RefreshHeat();
+    }
     FollowPlayback();
 }
 

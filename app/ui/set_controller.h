@@ -1,7 +1,8 @@
 // CSetController: evidence sets in the player's window. It adds File >
 // "Open folder...", the View menu's "Clips panel" (F9) and "Play on into
 // the next clip", takes folders and several clips dropped on the window,
-// loads the set on a thread of its own, verifies it in the background,
+// loads the set on a thread of its own, verifies it and scans its clips'
+// activity in the background (the heat in the timeline's lanes),
 // and keeps the Clips panel and the timeline in step with the clip that
 // plays: a double click or a click on the timeline opens a clip (at the
 // exact frame of that time), and at the end of a clip the next one of the
@@ -23,6 +24,7 @@ class QTimer;
 class CClipsTableModel;
 class CClipsWindow;
 class CPlayerDialog;
+class CSetActivity;
 class CSetVerifier;
 
 class CSetController : public QObject {
@@ -47,6 +49,7 @@ public:
     CClipSet& Set() { return m_set; }
     CClipsWindow* Window() const { return m_window; }
     CClipsTableModel* Model() const { return m_model; }
+    CSetActivity* Activity() const { return m_activity.get(); }
     bool Loading() const { return m_loading; }
     // Continuous playback: the next clip plays on when it starts within
     // JoinMs() of the end (setting "set/joinMs", 2000 by default).
@@ -64,6 +67,8 @@ private:
     void Poll();
     void LoadFinished();
     void RefreshViews();
+    // The timeline's heat follows the activity scans as they finish.
+    void RefreshHeat();
     void FollowPlayback();
     void ClipEnded(int clip);
     void Relabel();
@@ -74,6 +79,8 @@ private:
     CPlayerDialog& m_dialog;
     CClipSet m_set;
     std::unique_ptr<CSetVerifier> m_verifier;
+    std::unique_ptr<CSetActivity> m_activity;
+    uint64_t m_shownHeat = UINT64_MAX;
     std::thread m_loader;
     bool m_loading = false;
     CClipsTableModel* m_model = nullptr;

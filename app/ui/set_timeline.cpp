@@ -8,12 +8,15 @@
 #include <optional>
 
 #include "app/info/panel_time.h"
+#include "app/ui/activity_strip.h"
 
 namespace {
 
 constexpr int kLabelWidth = 56;
 constexpr int kAxisHeight = 18;
 constexpr int kLaneHeight = 22;
+constexpr int kBarInset = 4;   // the bar's margin above and below in its lane
+constexpr int kHeatBand = 4;   // the heat's rows at the bar's foot
 
 QColor StateColour(ClipIntegrity state)
 {
@@ -46,6 +49,8 @@ void CSetTimeline::SetClips(const std::vector<SET_CLIP>& clips, const std::vecto
     const bool fresh = !SameClips(m_clips, clips);
     m_clips = clips;
     m_lanes = lanes;
+    if (fresh || m_heat.size() != m_clips.size())
+        m_heat.assign(m_clips.size(), HEAT{});
     if (fresh) {
         int64_t first = INT64_MAX, last = INT64_MIN;
         for (const SET_CLIP& c : m_clips) {
@@ -97,6 +102,35 @@ std::optional<QRect> CSetTimeline::BarRect(const SET_CLIP& clip) const
         return b > a ? QRectF(a, m_layout.LaneTop(int(l)), b - a + 1, kLaneHeight).toAlignedRect() : QRect();
     }
     return std::nullopt;
+void CSetTimeline::SetHeat(std::vector<ACTIVITY_SCORES> perClip)
+{
+    perClip.resize(m_clips.size());
+    bool changed = false;
+    for (size_t i = 0; i < m_heat.size(); ++i) {
+        if (m_heat[i].scores != perClip[i]) {
+            m_heat[i] = HEAT{};
+            m_heat[i].scores = std::move(perClip[i]);
+            changed = true;
+        }
+    }
+    if (changed)
+        update();
+}
+
+ACTIVITY_SCORES CSetTimeline::HeatOf(size_t clip) const
+{
+    return clip < m_heat.size() ? m_heat[clip].scores : nullptr;
+}
+
+const std::vector<HEAT_COLUMN>& CSetTimeline::HeatColumns(size_t clip, int right)
+{
+    HEAT& h = m_heat[clip];
+    if (!h.drawn || h.viewStart != m_layout.ViewStart() || h.viewEnd != m_layout.ViewEnd() || h.right != right) {
+        h.columns = LaneHeat(m_clips[clip], *h.scores, m_layout, kLabelWidth, right);
+        h.drawn = true;
+        h.viewStart = m_layout.ViewStart(), h.viewEnd = m_layout.ViewEnd(), h.right = right;
+    }
+    return h.columns;
 }
 
 void CSetTimeline::SetPosition(int64_t ms)
@@ -154,7 +188,16 @@ void CSetTimeline::paintEvent(QPaintEvent*)
             if (!c.haveTime || c.EndMs() < m_layout.ViewStart() || c.startMs > m_layout.ViewEnd())
                 continue;
             const double a = x(c.startMs), b = std::max(x(c.EndMs()), a + 1);
-            p.fillRect(QRectF(a, top + 4, b - a, kLaneHeight - 8), StateColour(c.check.state));
+            // In whole pixels, so that the heat's clip is the bar's very pixels.
+            const QRect bar = QRectF(a, top + kBarInset, b - a, kLaneHeight - 2 * kBarInset).toRect();
+            p.fillRect(bar, StateColour(c.check.state));
+            if (i < m_heat.size() && m_heat[i].scores) {
+                p.save();
+                p.setClipRect(bar);
+                for (const HEAT_COLUMN& h : HeatColumns(i, right))
+                    p.fillRect(h.x, top + kLaneHeight - kBarInset - kHeatBand, 1, kHeatBand, ActivityHeatColour(h.score));
+                p.restore();
+            }
             p.setPen(QColor(230, 0, 0));
             for (const uint32_t f : c.check.failedFrames) {
                 const double fx = x(FrameTimeMs(c, f));

@@ -122,7 +122,7 @@ void Measure(benchmark::State& state)
         ++i;
     }
     state.SetItemsProcessed(int64_t(i));
-    state.SetLabel(ActiveCellSumsName());
+    state.SetLabel(ActiveCellMeansName());
 }
 
 void ReduceOnly(benchmark::State& state)
@@ -136,7 +136,7 @@ void ReduceOnly(benchmark::State& state)
         ++i;
     }
     state.SetItemsProcessed(int64_t(i));
-    state.SetLabel(ActiveCellSumsName());
+    state.SetLabel(ActiveCellMeansName());
 }
 
 void FeedOnly(benchmark::State& state)

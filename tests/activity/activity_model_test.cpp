@@ -1,6 +1,6 @@
-// The activity model's parts: the cell-sum kernels against the scalar one,
-// the background against noise, lighting and a leaving object, and the
-// segments' hysteresis, gaps and lengths.
+// The activity model's parts: the cell-mean and cell-update kernels against
+// the scalar ones, the background against noise, lighting and a leaving
+// object, and the segments' hysteresis, gaps and lengths.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,32 +9,90 @@
 
 #include "app/activity/activity_model.h"
 #include "app/activity/activity_segments.h"
+#include "app/activity/cell_update.h"
 #include "app/activity/luma_reduce.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
-TEST(ActivityKernels, CellSumsMatchScalarOverWidthsStridesAndOffsets)
+TEST(ActivityKernels, CellMeansMatchScalarOverWidthsRowsStridesAndOffsets)
 {
 #if defined(__x86_64__) || defined(__i386__)
+    std::vector<std::pair<const char*, CellMeanKernel>> kernels = {{"sse2", CellMeans_SSE2}};
+    if (CpuSimdLevel() >= SimdLevel::Avx2)
+        kernels.push_back({"avx2", CellMeans_AVX2});
     const uint32_t seed = 12345;
     std::mt19937 rng(seed);
     for (int cellWidth : {2, 4, 8}) {
-        for (int cells : {1, 2, 3, 5, 7, 44, 88, 90}) {
-            for (int offset : {0, 1, 3}) {
-                const int width = cells * cellWidth;
-                const int stride = width + offset + 5;
-                const int rows = 8;
-                std::vector<uint8_t> src(size_t(stride) * rows + 32);
-                for (uint8_t& b : src)
-                    b = uint8_t(rng());
-                const std::vector<uint8_t> before = src;
-                std::vector<uint32_t> ref(size_t(cells) + 1, 0xDEADBEEF), simd(size_t(cells) + 1, 0xDEADBEEF);
-                CellSums_C(src.data() + offset, stride, rows, cells, cellWidth, ref.data());
-                CellSums_SSE2(src.data() + offset, stride, rows, cells, cellWidth, simd.data());
-                EXPECT_EQ(ref, simd) << "seed " << seed << " cell width " << cellWidth << " cells " << cells
-                                     << " offset " << offset << " (sse2)";
-                EXPECT_EQ(simd[size_t(cells)], 0xDEADBEEF) << "wrote past the sums";
-                EXPECT_EQ(src, before);
+        for (int rows : {2, cellWidth}) {
+            for (int cells : {1, 3, 4, 5, 7, 8, 9, 44, 88, 90}) {
+                for (int offset : {0, 1, 3}) {
+                    const int width = cells * cellWidth;
+                    const int stride = width + offset + 5;
+                    std::vector<uint8_t> src(size_t(stride) * rows + 32);
+                    for (uint8_t& b : src)
+                        b = uint8_t(rng());
+                    // Some blocks at the extremes, where a sum or its rounding could overflow.
+                    std::fill_n(src.begin(), std::min<size_t>(src.size(), size_t(stride)), uint8_t(255));
+                    const std::vector<uint8_t> before = src;
+                    std::vector<uint8_t> ref(size_t(cells) + 1, 0xA5);
+                    CellMeans_C(src.data() + offset, stride, rows, cells, cellWidth, ref.data());
+                    for (const auto& [name, kernel] : kernels) {
+                        std::vector<uint8_t> simd(size_t(cells) + 1, 0xA5);
+                        kernel(src.data() + offset, stride, rows, cells, cellWidth, simd.data());
+                        EXPECT_EQ(ref, simd) << "seed " << seed << " cell " << cellWidth << "x" << rows << " cells "
+                                             << cells << " offset " << offset << " (" << name << ")";
+                    }
+                    EXPECT_EQ(src, before);
+                }
+            }
+        }
+    }
+#else
+    GTEST_SKIP() << "no SIMD kernel on this processor";
+#endif
+}
+
+// The cell update's SIMD kernel against the scalar one, frame after frame
+// from the same state, over parameters at their limits.
+TEST(ActivityKernels, CellUpdateMatchesScalarOverFramesAndLimits)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const uint32_t seed = 777;
+    std::mt19937 rng(seed);
+    struct CASE {
+        int shiftLevels, threshold, adapt, absorb;
+    };
+    const CASE cases[] = {{0, 14, 4, 100}, {-255, 1, 0, 1}, {255, 255, 12, 30000}, {37, 3, 1, 2}, {-9, 40, 7, 5}};
+    for (const CASE& c : cases) {
+        for (size_t n : {size_t(1), size_t(7), size_t(8), size_t(61), size_t(6336)}) {
+            CELL_UPDATE u;
+            u.shift = int16_t(c.shiftLevels * (1 << kCellFraction));
+            u.threshold = int16_t(c.threshold << kCellFraction);
+            u.stillLimit = int16_t(std::max(1, c.threshold / 2));
+            u.adapt = c.adapt;
+            u.absorb = int16_t(c.absorb);
+            u.follow = int16_t(u.shift >= 0 ? (u.shift >> u.adapt) : -((-u.shift) >> u.adapt));
+            std::vector<int16_t> bg(n), prev(n), still(n), roi(n);
+            for (size_t i = 0; i < n; ++i) {
+                bg[i] = int16_t(rng() % (255 * 64 + 1));
+                prev[i] = int16_t(rng() % 256);
+                still[i] = int16_t(i % 5 == 0 ? kMaxStill - int(rng() % 3) : int(rng() % 200));
+                roi[i] = int16_t(rng() % 4 != 0);
+            }
+            std::vector<int16_t> bg2 = bg, prev2 = prev, still2 = still;
+            std::vector<uint8_t> cells(n);
+            for (int frame = 0; frame < 12; ++frame) {
+                for (size_t i = 0; i < n; ++i)  // still cells, slow drift, jumps, the extremes
+                    cells[i] = i % 3 == 0 ? prev[i] : uint8_t(frame % 4 == 3 ? rng() % 2 * 255 : rng());
+                const int a = UpdateCells_C(u, cells.data(), bg.data(), prev.data(), still.data(), roi.data(), n);
+                const int b =
+                    UpdateCells_SSE2(u, cells.data(), bg2.data(), prev2.data(), still2.data(), roi.data(), n);
+                ASSERT_EQ(a, b) << "seed " << seed << " case shift " << c.shiftLevels << " n " << n << " frame "
+                                << frame;
+                ASSERT_EQ(bg, bg2);
+                ASSERT_EQ(prev, prev2);
+                ASSERT_EQ(still, still2);
             }
         }
     }

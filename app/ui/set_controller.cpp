@@ -297,6 +297,13 @@ void CSetController::OpenClip(int clip, int64_t ms, bool play)
     FollowPlayback();
 }
 
+void CSetController::OpenClipFrame(int clip, int64_t frame)
+{
+    OpenClip(clip, -1, false);
+    if (m_pending)
+        m_pending->frame = frame;
+}
+
 void CSetController::FollowPlayback()
 {
     CPlayerCore& core = m_dialog.Core();

@@ -37,6 +37,8 @@ public:
     // Opens set clip index and shows the frame at time ms (-1: its start);
     // plays when play is set.
     void OpenClip(int clip, int64_t ms, bool play);
+    // Opens set clip index paused on video frame `frame` exactly.
+    void OpenClipFrame(int clip, int64_t frame);
     // The Clips panel's visibility (F9).
     void SetPanelVisible(bool visible);
 

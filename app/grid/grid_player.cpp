@@ -49,7 +49,7 @@ void CGridPlayer::Loop()
         std::deque<Command> commands;
         {
             std::unique_lock<std::mutex> g(m_lock);
-            m_wake.wait_for(g, kTick, [this] { return m_quit || !m_commands.empty(); });
+            m_wake.wait_until(g, m_nextWake, [this] { return m_quit || !m_commands.empty(); });
             if (m_quit)
                 return;
             commands.swap(m_commands);
@@ -89,6 +89,19 @@ void CGridPlayer::Tick()
     }
     for (int v = 0; v < int(m_views.size()); ++v)
         ShowView(v);
+    // The next tick: in 10 ms, or when a view's next frame falls due, if sooner.
+    const auto now = std::chrono::steady_clock::now();
+    m_nextWake = now + kTick;
+    if (!m_playing)
+        return;
+    for (int v = 0; v < int(m_views.size()); ++v) {
+        const int64_t due = m_model.Step(v, m_t, +1);
+        if (due <= m_t)
+            continue;
+        const auto wall = m_wall0 + std::chrono::milliseconds(((due - m_t0) * 4 + m_speed - 1) / m_speed);
+        if (wall > now && wall < m_nextWake)
+            m_nextWake = wall + std::chrono::microseconds(500);
+    }
 }
 
 void CGridPlayer::Restart(int view)

@@ -97,6 +97,7 @@ private:
     int64_t m_t = 0;                    // the clock thread's own
     int m_speed = 4;                    // the clock thread's own
     std::chrono::steady_clock::time_point m_wall0;
+    std::chrono::steady_clock::time_point m_nextWake;  // the clock thread's own
     int64_t m_t0 = 0;
     int64_t m_endMs = 0;
 

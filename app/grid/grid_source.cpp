@@ -9,6 +9,10 @@
 #include "app/walk/clip_walk.h"
 #include "app/walk/frame_decode_loop.h"
 
+CGridSource::CGridSource(size_t depth) : m_depth(depth < 1 ? 1 : depth) {}
+
+CGridSource::~CGridSource() { Stop(); }
+
 void CGridSource::Start(const std::string& path, bool avi, int64_t from)
 {
     Stop();
@@ -89,7 +93,12 @@ bool CGridSource::Push(GRID_PICTURE&& picture)
 
 void CGridSource::Run(std::string path, bool avi, int64_t from)
 {
-    CFrameDecodeLoop loop(PictureFormat::Planar420);
+    // The loop's buffers are large: one for the source's life, afresh per walk.
+    if (!m_loop)
+        m_loop = std::make_unique<CFrameDecodeLoop>(PictureFormat::Planar420);
+    else
+        m_loop->Restart();
+    CFrameDecodeLoop& loop = *m_loop;
     bool wanted = true;
     const auto keep = [&](int64_t frame, const uint32_t* mode) {
         GRID_PICTURE p;

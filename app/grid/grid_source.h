@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+class CFrameDecodeLoop;
 
 struct GRID_PICTURE {
     int64_t frame = -1;  // 0-based video frame index
@@ -26,8 +29,8 @@ struct GRID_PICTURE {
 
 class CGridSource {
 public:
-    explicit CGridSource(size_t depth = 4) : m_depth(depth < 1 ? 1 : depth) {}
-    ~CGridSource() { Stop(); }
+    explicit CGridSource(size_t depth = 4);
+    ~CGridSource();
     CGridSource(const CGridSource&) = delete;
     CGridSource& operator=(const CGridSource&) = delete;
 
@@ -57,6 +60,7 @@ private:
     const size_t m_depth;
     std::string m_path;  // the clock thread's own
     int64_t m_from = -1;  // the clock thread's own
+    std::unique_ptr<CFrameDecodeLoop> m_loop;  // the walk's thread's own, kept between walks
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;

@@ -164,8 +164,40 @@ void CGridWindow::TakeCameras(std::vector<GRID_CAMERA> cameras)
     m_loaded = true;
     FillChoosers();
     m_player->Load(m_model, m_startMs);
+    SetCameraOffsets(m_caseOffsets);
     for (int v = 0; v < m_viewCount; ++v)
         ShowCaption(v);
+}
+
+std::vector<CASE_CAMERA_OFFSET> CGridWindow::CameraOffsets() const
+{
+    std::vector<CASE_CAMERA_OFFSET> offsets;
+    for (int v = 0; m_loaded && v < m_model.ViewCount(); ++v) {
+        const GRID_VIEW& view = m_model.View(v);
+        if (view.camera < 0 || view.offset.value == 0)
+            continue;
+        const std::string& name = m_model.Cameras()[size_t(view.camera)].name;
+        if (std::none_of(offsets.begin(), offsets.end(), [&](const CASE_CAMERA_OFFSET& o) { return o.camera == name; }))
+            offsets.push_back({name, view.offset.value, view.offset.frames});
+    }
+    return offsets;
+}
+
+void CGridWindow::SetCameraOffsets(const std::vector<CASE_CAMERA_OFFSET>& offsets)
+{
+    m_caseOffsets = offsets;
+    for (int v = 0; m_loaded && v < m_model.ViewCount(); ++v) {
+        const int camera = m_model.View(v).camera;
+        if (camera < 0)
+            continue;
+        GRID_OFFSET offset;
+        for (const CASE_CAMERA_OFFSET& o : offsets)
+            if (o.camera == m_model.Cameras()[size_t(camera)].name)
+                offset = {o.value, o.frames};
+        m_model.SetOffset(v, offset);
+        m_player->SetOffset(v, offset);
+        ShowCaption(v);
+    }
 }
 
 void CGridWindow::FillChoosers()

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/case/case_file.h"
 #include "app/grid/grid_player.h"
 
 class QComboBox;
@@ -52,6 +53,11 @@ public:
     int Aligning() const { return m_aligning; }
     void SetAligning(int view);
     bool Loaded() const { return m_loaded; }
+    // The offsets of the cameras on view, by camera name, for the case;
+    // Set gives them to every view of those cameras (before or after the
+    // load).
+    std::vector<CASE_CAMERA_OFFSET> CameraOffsets() const;
+    void SetCameraOffsets(const std::vector<CASE_CAMERA_OFFSET>& offsets);
     void Relabel();
 
     void PlayPause();
@@ -117,4 +123,5 @@ private:
     QLabel* m_time = nullptr;
     QComboBox* m_layout = nullptr;
     bool m_sliderHeld = false;
+    std::vector<CASE_CAMERA_OFFSET> m_caseOffsets;  // given before the load
 };

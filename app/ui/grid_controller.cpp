@@ -50,12 +50,17 @@ CGridController::CGridController(CPlayerDialog& dialog, CSetController& sets)
     connect(m_poll, &QTimer::timeout, this, [this] {
         if (m_dialog.LanguagePath() != m_language)
             Relabel();
+        // Another set: the grid was made for the one before.
+        if (m_window && !SameClips(m_windowClips, m_sets.Set().Clips()))
+            delete m_window.data();
     });
     m_poll->start(500);
     Relabel();
 }
 
-CGridController::~CGridController() { delete m_window; }
+CGridController::~CGridController() { delete m_window.data(); }
+
+CGridWindow* CGridController::Window() const { return m_window.data(); }
 
 void CGridController::Relabel()
 {
@@ -74,7 +79,10 @@ void CGridController::OpenGrid(int views)
 {
     if (m_sets.Set().Size() == 0)
         return;
+    if (m_window && !SameClips(m_windowClips, m_sets.Set().Clips()))
+        delete m_window.data();
     if (!m_window) {
+        m_windowClips = m_sets.Set().Clips();
         m_window = new CGridWindow(
             m_sets.Set(), views,
             [this](const char* section, const char* key, const char* def) {

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <string>
+#include <vector>
+
+#include "app/set/set_clip.h"
 
 class QAction;
 class QMenu;
@@ -22,7 +26,7 @@ public:
 
     // Opens (or rearranges) the grid with 2 or 4 views.
     void OpenGrid(int views);
-    CGridWindow* Window() const { return m_window; }
+    CGridWindow* Window() const;
     QMenu* Menu() const { return m_menu; }
 
 private:
@@ -36,6 +40,7 @@ private:
     QAction* m_four = nullptr;
     QTimer* m_follow = nullptr;
     QTimer* m_poll = nullptr;
-    CGridWindow* m_window = nullptr;
+    QPointer<CGridWindow> m_window;
+    std::vector<SET_CLIP> m_windowClips;  // the set the window was made for
     std::string m_language;
 };

@@ -20,6 +20,7 @@
 #include "tests/support/md5_hex.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_for.h"
+#include "tools/clipwriter/avi_clip.h"
 #include "tools/clipwriter/clip_maker.h"
 
 inline void PrintTo(const GRID_POS& p, std::ostream* os) { *os << "clip " << p.clip << " frame " << p.frame; }
@@ -77,6 +78,13 @@ public:
             !WriteClip(root + "/c1.exp", 2, kStart, 10) || !WriteClip(root + "/c2.exp", 2, kStart + 5, 10) ||
             !WriteClip(root + "/d1.exp", 3, kStart, 10, true) || !WriteClip(root + "/d2.exp", 3, kStart + 2, 10, true))
             return;
+        // 5: an AVI clip from 1 s, timed by its stream's rate.
+        AVI_CLIP_OPTIONS avi;
+        avi.width = 176, avi.height = 144, avi.fps = 5, avi.frames = 15, avi.gop = 7;
+        avi.camera = 4, avi.startTime = kStart + 1;
+        AVI_CLIP_RESULT ar;
+        if (!MakeAviClip(root + "/e.avi", avi, &ar))
+            return;
         ::setenv("QUORVEX_CACHE_DIR", (s_set->dir / "cache").c_str(), 1);
         CClipSet set;
         set.Load({root}, false);
@@ -92,7 +100,7 @@ public:
     {
         ASSERT_TRUE(s_set && s_set->ok);
         model.SetCameras(s_set->cameras);
-        ASSERT_EQ(model.Cameras().size(), 4u);
+        ASSERT_EQ(model.Cameras().size(), 5u);
         model.SetViewCount(4);
     }
 
@@ -178,6 +186,15 @@ TEST_F(GridClips, EveryViewShowsTheFrameLastRecordedAtOrBeforeT)
     for (int64_t at : {4500, 3000, 5100, 2300, 200, 5900}) {
         player.Seek(kStartMs + at);
         ExpectViewsAt(player, sink, *this, kStartMs + at, ("at ms " + std::to_string(at)).c_str());
+    }
+    // The AVI camera in view 0, before it starts, then going back in it.
+    model.SetCamera(0, 4);
+    player.SetCamera(0, 4);
+    ExpectViewsAt(player, sink, *this, kStartMs + 5900, "AVI at 5.9 s");
+    EXPECT_EQ(sink.View(0).pick.pos, (GRID_POS{0, 14}));
+    for (int64_t at : {2500, 500, 1000}) {
+        player.Seek(kStartMs + at);
+        ExpectViewsAt(player, sink, *this, kStartMs + at, ("AVI at ms " + std::to_string(at)).c_str());
     }
 }
 

@@ -187,12 +187,16 @@ TEST_F(GridClips, EveryViewShowsTheFrameLastRecordedAtOrBeforeT)
         player.Seek(kStartMs + at);
         ExpectViewsAt(player, sink, *this, kStartMs + at, ("at ms " + std::to_string(at)).c_str());
     }
-    // The AVI camera in view 0, before it starts, then going back in it.
+    // The AVI camera (1 s to 4 s) in view 0: after its end, inside, before
+    // its start, going back in it.
     model.SetCamera(0, 4);
     player.SetCamera(0, 4);
     ExpectViewsAt(player, sink, *this, kStartMs + 5900, "AVI at 5.9 s");
-    EXPECT_EQ(sink.View(0).pick.pos, (GRID_POS{0, 14}));
-    for (int64_t at : {2500, 500, 1000}) {
+    EXPECT_FALSE(sink.View(0).pick.recording);
+    player.Seek(kStartMs + 3500);
+    ExpectViewsAt(player, sink, *this, kStartMs + 3500, "AVI at 3.5 s");
+    EXPECT_EQ(sink.View(0).pick.pos, (GRID_POS{0, 12}));
+    for (int64_t at : {500, 2500, 1000}) {
         player.Seek(kStartMs + at);
         ExpectViewsAt(player, sink, *this, kStartMs + at, ("AVI at ms " + std::to_string(at)).c_str());
     }

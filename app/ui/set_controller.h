@@ -61,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens set clip index and shows video frame `frame` (-1: its start).
+    void OpenAt(int clip, int64_t frame, bool play);
     void InstallActions();
     void OpenFolderCommand();
     void Poll();

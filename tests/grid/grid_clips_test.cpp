@@ -16,6 +16,7 @@
 #include "app/grid/grid_load.h"
 #include "app/grid/grid_player.h"
 #include "app/set/clip_set_model.h"
+#include "app/walk/clip_walk.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/md5_hex.h"
 #include "tests/support/temp_dir.h"
@@ -244,6 +245,20 @@ TEST_F(GridClips, PlayingCrossesTheBoundaryByItself)
     player.Pause();
     ASSERT_TRUE(WaitFor([&] { return !player.Playing(); }, kWaitDeadlineMs));
     ExpectViewsAt(player, sink, *this, player.Time(), "paused after playing");
+}
+
+// A view's pipeline is stopped by its flag between batches of the exact-seek
+// walk, not after reading the clip to its end.
+TEST_F(GridClips, AStoppedWalkEndsAtOnce)
+{
+    const std::string& clip = model.Cameras()[0].clips[0].path;
+    std::atomic<bool> stop{true};
+    CClipWalker walker;
+    walker.SetStop(&stop);
+    int frames = 0;
+    EXPECT_FALSE(walker.RunPictures(clip, 3, 1000, [&](const FRAME_RECORD&, long long) { ++frames; }));
+    EXPECT_EQ(walker.Error(), "stopped");
+    EXPECT_EQ(frames, 0);
 }
 
 // Commands from several threads at once while four views decode; run under

@@ -16,6 +16,7 @@ RANKS = {
     "app/render": 5, "app/still": 5, "app/info": 5, "app/walk": 5,
     "app/playback": 6, "app/export": 6, "app/activity": 6, "app/set": 6,
     "app/case": 6,
+    "app/grid": 6.5,
     "app/ui": 7, "app/cli": 7,
     "tools": 8,
     "tests": 9,

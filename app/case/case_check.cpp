@@ -94,6 +94,19 @@ bool ValidateCase(const CASE_FILE& c, std::string* error)
         return Fail(error, "settings.date_order", "must be \"dmy\" or \"mdy\"");
     if (!TextOk(c.settings.language, kMaxCaseShortText, false, "settings.language", error))
         return false;
+    if (c.settings.cameraOffsets.size() > kMaxCaseCameraOffsets)
+        return Fail(error, "settings.camera_offsets", "more than " + std::to_string(kMaxCaseCameraOffsets));
+    std::set<std::string> cameras;
+    for (size_t i = 0; i < c.settings.cameraOffsets.size(); ++i) {
+        const CASE_CAMERA_OFFSET& o = c.settings.cameraOffsets[i];
+        const std::string at = "settings.camera_offsets[" + std::to_string(i) + "]";
+        if (!TextOk(o.camera, kMaxCaseShortText, true, at + ".camera", error))
+            return false;
+        if (!cameras.insert(o.camera).second)
+            return Fail(error, at + ".camera", "listed twice: " + o.camera);
+        if (o.value < -kMaxCaseOffset || o.value > kMaxCaseOffset)
+            return Fail(error, at + ".offset", "beyond " + std::to_string(kMaxCaseOffset) + " either way");
+    }
     for (size_t i = 0; i < c.audit.size(); ++i) {
         const CASE_AUDIT_ENTRY& a = c.audit[i];
         const std::string at = "audit[" + std::to_string(i) + "]";

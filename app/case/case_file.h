@@ -25,9 +25,20 @@ struct CASE_BOOKMARK {
     std::string createdUtc;  // "YYYY-MM-DDTHH:MM:SSZ"
 };
 
+// A camera's clock against the others in "cameras side by side": its
+// frames are shown that many milliseconds (or frames) later.
+struct CASE_CAMERA_OFFSET {
+    std::string camera;  // the camera's name as the set lists it ("2", "IP 3")
+    int64_t value = 0;
+    bool frames = false;  // value counts frames, else milliseconds
+
+    bool operator==(const CASE_CAMERA_OFFSET&) const = default;
+};
+
 struct CASE_SETTINGS {
     std::string dateOrder = "dmy";  // "dmy" or "mdy"
     std::string language;           // language file name without .ini, or empty
+    std::vector<CASE_CAMERA_OFFSET> cameraOffsets;  // one per camera at most
 };
 
 struct CASE_AUDIT_ENTRY {
@@ -59,6 +70,8 @@ inline constexpr size_t kMaxCaseBookmarks = 100000;
 inline constexpr size_t kMaxCaseAuditEntries = 1000000;
 inline constexpr size_t kMaxCaseText = 64 * 1024;  // a note, a path
 inline constexpr size_t kMaxCaseShortText = 256;   // a label, a name, a login
+inline constexpr size_t kMaxCaseCameraOffsets = 1000;
+inline constexpr int64_t kMaxCaseOffset = 86400000;  // a day in ms; as many frames
 
 // The case as JSON text (version kCaseFileVersion). False (and error set)
 // when a text is not UTF-8 or breaks a bound; nothing is altered.

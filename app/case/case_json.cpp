@@ -145,6 +145,25 @@ bool ReadCase(const Json& j, CASE_FILE* c, std::string* error)
         !r.Text(*settings, "date_order", "settings", &c->settings.dateOrder) ||
         !r.Text(*settings, "language", "settings", &c->settings.language))
         return false;
+    // Camera offsets are optional: files without them have none.
+    if (const auto it = settings->find("camera_offsets"); it != settings->end()) {
+        if (!it->is_array() || it->size() > kMaxCaseCameraOffsets)
+            return r.Fail("settings.camera_offsets",
+                          "must be an array of at most " + std::to_string(kMaxCaseCameraOffsets));
+        for (size_t i = 0; i < it->size(); ++i) {
+            const std::string at = "settings.camera_offsets[" + std::to_string(i) + "]";
+            const Json& v = (*it)[i];
+            CASE_CAMERA_OFFSET o;
+            std::string unit;
+            if (!r.Object(v, at) || !r.Text(v, "camera", at, &o.camera) || !r.Whole(v, "offset", at, &o.value) ||
+                !r.Text(v, "unit", at, &unit))
+                return false;
+            if (unit != "ms" && unit != "frames")
+                return r.Fail(at + ".unit", "must be \"ms\" or \"frames\"");
+            o.frames = unit == "frames";
+            c->settings.cameraOffsets.push_back(std::move(o));
+        }
+    }
 
     const Json* clips = r.Array(j, "clips", kMaxCaseClips);
     if (!clips)
@@ -218,6 +237,11 @@ bool CaseToJson(const CASE_FILE& c, std::string* text, std::string* error)
         j["version"] = kCaseFileVersion;
         j["name"] = c.name;
         j["settings"] = {{"date_order", c.settings.dateOrder}, {"language", c.settings.language}};
+        if (!c.settings.cameraOffsets.empty()) {
+            Json& offsets = j["settings"]["camera_offsets"] = Json::array();
+            for (const CASE_CAMERA_OFFSET& o : c.settings.cameraOffsets)
+                offsets.push_back({{"camera", o.camera}, {"offset", o.value}, {"unit", o.frames ? "frames" : "ms"}});
+        }
         j["clips"] = Json::array();
         for (const CASE_CLIP& clip : c.clips)
             j["clips"].push_back({{"path", clip.path}, {"sha256", clip.sha256}});

@@ -324,12 +324,21 @@ void CSetController::Poll()
 void CSetController::OpenClip(int clip, int64_t ms, bool play)
 {
     const SET_CLIP c = m_set.Clip(size_t(clip));
+    if (!c.path.empty())
+        OpenAt(clip, ms < 0 ? -1 : FrameAtMs(c, ms), play);
+}
+
+void CSetController::OpenClipFrame(int clip, int64_t frame) { OpenAt(clip, frame, false); }
+
+void CSetController::OpenAt(int clip, int64_t frame, bool play)
+{
+    const SET_CLIP c = m_set.Clip(size_t(clip));
     if (c.path.empty())
         return;
     m_gapText.clear();
     auto pending = std::make_unique<PENDING>();
     pending->path = c.path;
-    pending->frame = ms < 0 ? -1 : FrameAtMs(c, ms);
+    pending->frame = frame;
     pending->play = play;
     m_pending = std::move(pending);
     m_playing = clip;

@@ -39,6 +39,8 @@ public:
     // Opens set clip index and shows the frame at time ms (-1: its start);
     // plays when play is set.
     void OpenClip(int clip, int64_t ms, bool play);
+    // Opens set clip index paused on video frame `frame` exactly.
+    void OpenClipFrame(int clip, int64_t frame);
     // The Clips panel's visibility (F9).
     void SetPanelVisible(bool visible);
 
@@ -62,6 +64,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens set clip index and shows video frame `frame` (-1: its start).
+    void OpenAt(int clip, int64_t frame, bool play);
     void InstallActions();
     void OpenFolderCommand();
     void Poll();

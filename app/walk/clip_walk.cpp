@@ -176,6 +176,10 @@ bool CClipWalker::ReadPictures(const std::string& path, long long from, long lon
     int64_t video = key;
     const int64_t last = std::min<int64_t>(count - 1, to);
     while (video <= last) {
+        if (m_stop && m_stop->load()) {
+            m_error = "stopped";
+            return false;
+        }
         const int n = m_reader.ReadRecords(16, COUNT_VIDEO, LIMIT_RECORDS);
         while (m_queue.PeekVideo()) {
             take(video <= last ? (long long)video : -1);

@@ -94,6 +94,48 @@ TEST(CaseFile, ReaderRefusesWithAClearError)
     }
 }
 
+// Camera offsets of the camera grid: absent from files without them, read
+// back as written, and checked like the rest.
+TEST(CaseFile, CameraOffsetsAreOptionalAndChecked)
+{
+    std::string text, error;
+    CASE_FILE c = SampleCase();
+    ASSERT_TRUE(CaseToJson(c, &text, &error)) << error;
+    EXPECT_EQ(text.find("camera_offsets"), std::string::npos);
+    CASE_FILE back;
+    ASSERT_TRUE(ParseCaseJson(text, &back, &error)) << error;
+    EXPECT_TRUE(back.settings.cameraOffsets.empty());
+
+    c.settings.cameraOffsets = {{"2", -400, false}, {"IP 3", 2, true}};
+    ASSERT_TRUE(CaseToJson(c, &text, &error)) << error;
+    ASSERT_TRUE(ParseCaseJson(text, &back, &error)) << error;
+    EXPECT_EQ(back.settings.cameraOffsets, c.settings.cameraOffsets);
+
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {with("\"unit\": \"frames\"", "\"unit\": \"hours\""), "settings.camera_offsets[1].unit"},
+        {with("\"offset\": -400", "\"offset\": 86400001"), "settings.camera_offsets[0].offset: beyond"},
+        {with("\"offset\": -400", "\"offset\": \"-400\""), "settings.camera_offsets[0].offset: must be a whole"},
+        {with("\"camera\": \"IP 3\"", "\"camera\": \"2\""), "settings.camera_offsets[1].camera: listed twice"},
+        {with("\"camera\": \"2\"", "\"camera\": \"\""), "settings.camera_offsets[0].camera"},
+        {with("\"camera_offsets\": [", "\"camera_offsets\": 5, \"other\": ["), "settings.camera_offsets: must be an array"},
+    };
+    for (const auto& t : cases) {
+        CASE_FILE bad;
+        error.clear();
+        EXPECT_FALSE(ParseCaseJson(t.text, &bad, &error)) << t.expected;
+        EXPECT_NE(error.find(t.expected), std::string::npos) << "expected \"" << t.expected << "\", got: " << error;
+    }
+}
+
 // The writer neither writes what the reader refuses nor alters a text.
 TEST(CaseFile, WriterRefusesWhatTheReaderWould)
 {

@@ -49,6 +49,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
      {"TITLE", "ALLCAMERAS", "CAMERA", "FIRST", "LAST", "DURATION", "SIZE", "CODEC", "SOUND", "FRAMES", "INTEGRITY",
       "CLIP", "YES", "NO", "NOTCHECKED", "CHECKING", "INTACT", "FAILED", "DAMAGED", "CHANGED", "PROGRESS", "LOADING",
       "GAP", "NOCLIPS"}},
+    {"GRID",
+     {"MENU", "LAYOUT12", "LAYOUT22", "NORECORDING", "NEXT", "OFFSETMS", "OFFSETFRAMES", "ALIGN", "INFRAMES",
+      "CLEAROFFSET"}},
 };
 
 struct Language {
@@ -219,7 +222,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 166u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 176u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

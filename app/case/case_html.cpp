@@ -141,7 +141,7 @@ std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& fra
                             : std::to_string(b.frame);
         h += "<div class=\"mark\">\n";
         if (!f.jpeg.empty())
-            h += "<img alt=\"" + T("ALTFRAME", "frame as decoded") + "\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
+            h += "<img alt=\"" + Filled(T("ALTFRAME", "frame %1 as decoded"), "%1", frameText) + "\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
                  "\">\n";
         else
             h += "<p class=\"bad\">" + T("NOFRAME", "No frame shown:") + " " + HtmlEscape(f.whyNoFrame) + "</p>\n";

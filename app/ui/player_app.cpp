@@ -3,6 +3,7 @@
 
 #include <QIcon>
 
+#include "app/ui/case_controller.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/program_paths.h"
 #include "app/ui/set_controller.h"
@@ -42,6 +43,7 @@ int CPlayerApp::InitInstance()
 
     CPlayerDialog dialog(programFolder);
     CSetController sets(dialog);
+    CCaseController cases(dialog);
     dialog.Start();
     dialog.show();
     if (!set.isEmpty())

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -478,8 +479,16 @@ void CCaseController::SetPanelVisible(bool visible)
     }
     if (visible) {
         Refresh();
-        if (!m_panel->isVisible())
-            m_panel->move(m_dialog.frameGeometry().bottomLeft());
+        if (!m_placed) {
+            // Under the window where there is room, else over its foot; on its screen.
+            const QRect frame = m_dialog.frameGeometry();
+            const QRect screen = m_dialog.screen() ? m_dialog.screen()->availableGeometry() : QRect();
+            int y = frame.bottom() + 8;
+            if (screen.isValid() && y + m_panel->height() > screen.bottom())
+                y = std::max(screen.top(), screen.bottom() - m_panel->height());
+            m_panel->move(screen.isValid() ? std::max(frame.left(), screen.left()) : frame.left(), y);
+            m_placed = true;
+        }
         m_panel->show();
     } else {
         m_panel->hide();

@@ -133,6 +133,7 @@ private:
     QAction* m_panelAction = nullptr;
     QAction* m_auditAction = nullptr;
     std::string m_shownLanguage;
+    bool m_placed = false;
 
     std::function<bool(const QString&, QString*, QString*)> m_askBookmark;
     std::function<QString(const QString&, const QString&, bool)> m_choosePath;

@@ -21,6 +21,8 @@ constexpr int kThumbHeight = 72;
 CLogPanel::CLogPanel(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("logPanel"));
+    // Shown by a bookmark while the keys keep going to the player.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     m_case = new QLabel(this);
     m_case->setObjectName(QStringLiteral("logCase"));

@@ -22,6 +22,7 @@
 #include "app/ui/bookmark_dialog.h"
 #include "app/ui/case_details.h"
 #include "app/ui/clip_digest.h"
+#include "app/ui/language_table.h"
 #include "app/ui/log_panel.h"
 #include "app/ui/player_dialog.h"
 
@@ -72,7 +73,7 @@ CCaseController::CCaseController(CPlayerDialog& dialog) : QObject(&dialog), m_di
         if (m_editNote) {
             ok = m_editNote(note, &note);
         } else {
-            note = QInputDialog::getMultiLineText(m_panel, Text("EDITNOTE", "Edit note...").remove(QStringLiteral("...")),
+            note = QInputDialog::getMultiLineText(m_panel, Title("EDITNOTE", "Edit note..."),
                                                   Text("NOTEFIELD", "Note:"), note, &ok);
         }
         if (ok)
@@ -102,6 +103,11 @@ CCaseController::~CCaseController()
 QString CCaseController::Text(const char* key, const char* def) const
 {
     return Qs(m_dialog.GetString("LOG", key, def));
+}
+
+QString CCaseController::Title(const char* key, const char* def) const
+{
+    return Qs(DialogTitle(m_dialog.GetString("LOG", key, def)));
 }
 
 void CCaseController::Notice(bool error, const QString& text)
@@ -171,10 +177,10 @@ void CCaseController::Relabel()
     m_shownLanguage = m_dialog.LanguagePath();
     m_bookmark->setText(Text("BOOKMARK", "&Bookmark frame..."));
     m_bookmarkRange->setText(Text("BOOKMARKRANGE", "Bookmark the &range I to O..."));
-    m_openCase->setText(Text("OPENCASE", "Open &case..."));
-    m_exportLog->setText(Text("EXPORTLOG", "Export &viewing log..."));
-    m_panelAction->setText(Text("PANEL", "&Log panel"));
-    m_auditAction->setText(Text("AUDITVIEW", "&Audit log"));
+    m_openCase->setText(Text("OPENCASE", "Open c&ase..."));
+    m_exportLog->setText(Text("EXPORTLOG", "Export viewing &log..."));
+    m_panelAction->setText(Text("PANEL", "Log panel"));
+    m_auditAction->setText(Text("AUDITVIEW", "Audit log"));
     m_panel->Relabel([this](const char* k, const char* d) { return Text(k, d); });
     Refresh();
 }

@@ -97,6 +97,8 @@ private:
     void InstallActions();
     void Relabel();
     QString Text(const char* key, const char* def) const;
+    // A menu item's text as a dialog title.
+    QString Title(const char* key, const char* def) const;
     void Notice(bool error, const QString& text);
     void Bookmark(int64_t frame, int64_t endFrame);
     // A case to add to: the open one, or a new one saved where the user

@@ -36,7 +36,7 @@ void CCaseController::OpenCaseCommand()
     const QString folder = QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex"))
                                .value(QStringLiteral("case/folder"))
                                .toString();
-    const QString path = ChoosePath(Text("OPENCASE", "Open &case...").remove('&').remove(QStringLiteral("...")),
+    const QString path = ChoosePath(Title("OPENCASE", "Open c&ase..."),
                                     folder, false);
     if (!path.isEmpty())
         OpenCase(path);
@@ -101,7 +101,7 @@ void CCaseController::ShowAuditLog()
     auto* view = new QDialog(&m_dialog);
     view->setObjectName(QStringLiteral("auditLog"));
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setWindowTitle(Text("AUDITVIEW", "&Audit log").remove('&'));
+    view->setWindowTitle(Text("AUDITVIEW", "Audit log"));
     auto* layout = new QVBoxLayout(view);
     auto* table = new QTableWidget(int(m_case.audit.size()), 8, view);
     table->setObjectName(QStringLiteral("auditTable"));
@@ -131,7 +131,7 @@ void CCaseController::ExportLogCommand()
         return;
     }
     const QFileInfo info(m_casePath);
-    QString path = ChoosePath(Text("EXPORTLOG", "Export &viewing log...").remove('&').remove(QStringLiteral("...")),
+    QString path = ChoosePath(Title("EXPORTLOG", "Export viewing &log..."),
                               info.absolutePath() + "/" + info.completeBaseName() + QStringLiteral(".pdf"), true);
     if (path.isEmpty())
         return;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -210,6 +211,41 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
         EXPECT_EQ(HeldMd5(*m_dialog, marks[size_t(i)].frame), md5s.at(marks[size_t(i)].frame)) << "bookmark " << i;
     }
 
+    // The viewing log exported in the window's (and so the case's) language:
+    // the page holds each frame and nothing from outside, the PDF has a
+    // page, the CSV a line per bookmark, and each is in the audit log.
+    m_dialog->SwitchLanguage(32789);  // German
+    const QString base = QString::fromStdString(m_dir + "/cases/log");
+    QString failed;
+    ASSERT_TRUE(cases->ExportLog(base, &failed)) << failed.toStdString();
+    std::ifstream in(m_dir + "/cases/log.html", std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(page.find("<h2>Lesezeichen</h2>"), std::string::npos);
+    size_t images = 0;
+    for (size_t at = page.find("src=\"data:image/jpeg;base64,"); at != std::string::npos;
+         at = page.find("src=\"data:image/jpeg;base64,", at + 1))
+        ++images;
+    EXPECT_EQ(images, 3u);
+    for (const char* banned : {"<script", "http:", "https:", "<link", "<iframe", "url("})
+        EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+    // The PDF renders, and holds the page's texts.
+    EXPECT_NE(Shell("pdftoppm -r 20 -png -f 1 -l 1 '" + m_dir + "/cases/log.pdf' '" + m_dir +
+                    "/cases/page' && ls '" + m_dir + "/cases' | grep -c '^page.*png$'"),
+              "0\n");
+    EXPECT_NE(Shell("pdftotext '" + m_dir + "/cases/log.pdf' -").find("Lesezeichen"), std::string::npos);
+    std::ifstream sheet(m_dir + "/cases/log.csv", std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(sheet)), {});
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv;
+    int reports = 0;
+    for (const CASE_AUDIT_ENTRY& a : cases->Case().audit)
+        if (a.action == "report") {
+            ++reports;
+            std::string sha;
+            ASSERT_TRUE(FileSha256(a.outputPath, &sha, &error)) << error;
+            EXPECT_EQ(a.outputSha256, sha) << a.outputPath;
+        }
+    EXPECT_EQ(reports, 3);
+
     // The clip changed on disk: flagged on opening, never taken as it was.
     {
         std::fstream f(clip, std::ios::in | std::ios::out | std::ios::binary);
@@ -220,7 +256,7 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
     ASSERT_TRUE(WaitEvents([&] { return !cases->Busy(); }));
     EXPECT_EQ(cases->ClipStates().at(clip), CLIP_HASH_STATE::CHANGED);
     EXPECT_EQ(table->item(0, CLogPanel::STATE)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(Notices("These clips no longer match"), 1);
+    EXPECT_EQ(Notices("Diese Clips stimmen nicht mehr"), 1);
 }
 
 // A damaged case file is refused with the reader's reason, and the file is

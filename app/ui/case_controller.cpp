@@ -359,8 +359,10 @@ void CCaseController::Save()
 {
     if (m_casePath.isEmpty())
         return;
+    // The date order as seen now; the language the case was begun in.
     m_case.settings.dateOrder = m_dialog.DateFormat() == DATE_ORDER_MDY ? "mdy" : "dmy";
-    m_case.settings.language = QFileInfo(Qs(m_dialog.LanguagePath())).completeBaseName().toStdString();
+    if (m_case.settings.language.empty())
+        m_case.settings.language = QFileInfo(Qs(m_dialog.LanguagePath())).completeBaseName().toStdString();
     std::string error;
     if (SaveCaseFile(m_casePath.toStdString(), m_case, &error)) {
         m_saveError.clear();

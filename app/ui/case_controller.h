@@ -114,6 +114,8 @@ private:
     void FlushAudit(bool wait);
     // The check of an opened case is done: states, details, a notice.
     void TakeCheck();
+    // The language file of the case's page (its own language where it is there).
+    std::string CaseLanguageFile() const;
 
     CPlayerDialog& m_dialog;
     CASE_FILE m_case;

@@ -1,6 +1,7 @@
 // CCaseController: File > Open case..., the check of an opened case, the
 // read-only audit log and File > Export viewing log...
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include "app/cache/atomic_file.h"
 #include "app/case/case_csv.h"
 #include "app/case/case_store.h"
+#include "app/info/panel_time.h"
 #include "app/still/report_pdf.h"
 #include "app/ui/case_controller.h"
 #include "app/ui/log_panel.h"
@@ -30,6 +32,16 @@ namespace {
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+std::string CCaseController::CaseLanguageFile() const
+{
+    // Beside the window's language files; the window's own when the case's is not there.
+    const QFileInfo window(Qs(m_dialog.LanguagePath()));
+    const QString own = window.absolutePath() + "/" + Qs(m_case.settings.language) + QStringLiteral(".ini");
+    const bool plain = !m_case.settings.language.empty() &&
+                       m_case.settings.language.find_first_of("/\\.") == std::string::npos;
+    return plain && QFileInfo(own).isFile() ? own.toStdString() : m_dialog.LanguagePath();
+}
 
 void CCaseController::OpenCaseCommand()
 {
@@ -62,8 +74,11 @@ bool CCaseController::OpenCase(const QString& path)
     m_saveError.clear();
     QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex"))
         .setValue(QStringLiteral("case/folder"), QFileInfo(full).absolutePath());
+    // Times read as they did for whoever made the case.
+    if (auto* order = m_dialog.findChild<QComboBox*>(QString::number(IDC_DATE_ORDER)))
+        order->setCurrentIndex(m_case.settings.dateOrder == "mdy" ? DATE_ORDER_MDY : DATE_ORDER_DMY);
     // The clips re-hashed and the frames decoded again, aside.
-    m_check = std::async(std::launch::async, ScanCase, m_case, m_casePath.toStdString(), m_dialog.LanguagePath());
+    m_check = std::async(std::launch::async, ScanCase, m_case, m_casePath.toStdString(), CaseLanguageFile());
     SetPanelVisible(true);
     Refresh();
     return true;
@@ -152,7 +167,7 @@ bool CCaseController::ExportLog(const QString& base, QString* error)
     Save();
     // The page in the case's language, the frames as decoded (no display
     // adjustment ever reaches them).
-    const std::string language = m_dialog.LanguagePath();
+    const std::string language = CaseLanguageFile();
     std::string html, csv;
     {
         const CASE_FILE c = m_case;

@@ -108,6 +108,8 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
     std::filesystem::create_directories(m_dir + "/cases");
     m_casePath = m_dir + "/cases/night.json";
 
+    // The case is begun in German; its page stays German wherever it is made.
+    m_dialog->SwitchLanguage(32789);
     auto cases = Controller(*m_dialog);
     OpenPaused(clip);
     m_dialog->activateWindow();
@@ -193,6 +195,7 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
     m_dialog->RequestShutdown(QDialog::Accepted);
     m_dialog = std::make_unique<CPlayerDialog>(Build());
     ShowStarted(*m_dialog);
+    m_dialog->SwitchLanguage(32780);  // English
     cases = Controller(*m_dialog);
     ASSERT_TRUE(cases->OpenCase(QString::fromStdString(m_casePath)));
     ASSERT_TRUE(WaitEvents([&] { return !cases->Busy(); }));
@@ -211,10 +214,9 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
         EXPECT_EQ(HeldMd5(*m_dialog, marks[size_t(i)].frame), md5s.at(marks[size_t(i)].frame)) << "bookmark " << i;
     }
 
-    // The viewing log exported in the window's (and so the case's) language:
-    // the page holds each frame and nothing from outside, the PDF has a
-    // page, the CSV a line per bookmark, and each is in the audit log.
-    m_dialog->SwitchLanguage(32789);  // German
+    // The viewing log exported in the case's language (the window's is
+    // English now): the page holds each frame and nothing from outside, the
+    // PDF renders, the CSV has a line per bookmark, each is in the audit log.
     const QString base = QString::fromStdString(m_dir + "/cases/log");
     QString failed;
     ASSERT_TRUE(cases->ExportLog(base, &failed)) << failed.toStdString();
@@ -256,7 +258,7 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
     ASSERT_TRUE(WaitEvents([&] { return !cases->Busy(); }));
     EXPECT_EQ(cases->ClipStates().at(clip), CLIP_HASH_STATE::CHANGED);
     EXPECT_EQ(table->item(0, CLogPanel::STATE)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(Notices("Diese Clips stimmen nicht mehr"), 1);
+    EXPECT_EQ(Notices("These clips no longer match"), 1);
 }
 
 // A damaged case file is refused with the reader's reason, and the file is
@@ -272,6 +274,58 @@ TEST_F(WindowCase, DamagedCaseIsRefusedAndLeftAlone)
     EXPECT_TRUE(cases->CasePath().isEmpty());
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+}
+
+// A case file as the first release wrote it is taken up in place: its
+// clips, bookmarks and audit log kept as they were, the check of its clips
+// appended, the file written back in the current version; a file of a
+// newer version is refused with the reader's reason and left untouched.
+TEST_F(WindowCase, OlderCaseIsTakenUpInPlaceNewerIsRefused)
+{
+    const std::string clip = Clip("a.exp", "--model VM3300 --size 176x144 --frames 12 --gop 6");
+    std::string sha, error;
+    ASSERT_TRUE(FileSha256(clip, &sha, &error)) << error;
+    const std::string entry = "{\"time_utc\": \"2026-01-02T03:00:00Z\", \"login\": \"ana\", \"program_version\": "
+                              "\"0.9.0\", \"action\": \"open\", \"clip\": \"a.exp\", \"clip_sha256\": \"" +
+                              sha + "\", \"output\": \"\", \"output_sha256\": \"\"}";
+    auto text = [&](int version) {
+        return "{\n  \"format\": \"quorvex-case\",\n  \"version\": " + std::to_string(version) +
+               ",\n  \"name\": \"first\",\n  \"settings\": {\"date_order\": \"mdy\", \"language\": \"\"},\n"
+               "  \"clips\": [{\"path\": \"a.exp\", \"sha256\": \"" +
+               sha + "\"}],\n  \"bookmarks\": [{\"id\": 4, \"clip\": \"a.exp\", \"frame\": 7, \"end_frame\": -1, "
+                     "\"label\": \"event\", \"note\": \"door\", \"created_utc\": \"2026-01-02T03:01:00Z\"}],\n"
+                     "  \"audit\": [" +
+               entry + "]\n}\n";
+    };
+    auto cases = Controller(*m_dialog);
+
+    const std::string newer = m_dir + "/newer.json";
+    std::ofstream(newer, std::ios::binary) << text(kCaseFileVersion + 1);
+    EXPECT_FALSE(cases->OpenCase(QString::fromStdString(newer)));
+    EXPECT_EQ(Notices("is newer than this program reads"), 1);
+    std::ifstream kept(newer, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text(kCaseFileVersion + 1));
+
+    const std::string older = m_dir + "/first.json";
+    std::ofstream(older, std::ios::binary) << text(1);
+    ASSERT_TRUE(cases->OpenCase(QString::fromStdString(older)));
+    ASSERT_TRUE(WaitEvents([&] { return !cases->Busy(); }));
+    CASE_FILE back;
+    ASSERT_TRUE(LoadCaseFile(older, &back, &error)) << error;
+    EXPECT_EQ(back.version, kCaseFileVersion);
+    ASSERT_EQ(back.audit.size(), 2u);
+    EXPECT_EQ(back.audit[0].login, "ana");
+    EXPECT_EQ(back.audit[0].programVersion, "0.9.0");
+    EXPECT_EQ(back.audit[1].action, "verify");
+    EXPECT_EQ(back.audit[1].clipSha256, sha);
+    ASSERT_EQ(back.bookmarks.size(), 1u);
+    EXPECT_EQ(back.bookmarks[0].id, 4u);
+    EXPECT_EQ(back.bookmarks[0].note, "door");
+    EXPECT_EQ(back.clips[0].path, "a.exp");  // still relative to the case file
+    EXPECT_EQ(back.settings.dateOrder, "mdy");  // the window took the case's date order
+    EXPECT_EQ(m_dialog->DateFormat(), DATE_ORDER_MDY);
+    EXPECT_EQ(cases->ClipStates().at("a.exp"), CLIP_HASH_STATE::SAME);
+    EXPECT_FALSE(cases->Panel()->Table()->item(0, CLogPanel::FRAME)->icon().isNull());
 }
 
 }  // namespace

@@ -389,7 +389,8 @@ void CCaseController::Refresh()
             row.time = d->second.time;
             row.camera = d->second.camera;
         }
-        row.clip = QDir::toNativeSeparators(Qs(b.clipPath));
+        row.clipPath = QDir::toNativeSeparators(Qs(b.clipPath));
+        row.clip = QFileInfo(Qs(b.clipPath)).fileName();
         row.label = Qs(b.label);
         row.note = Qs(b.note);
         const auto s = m_states.find(b.clipPath);

@@ -71,7 +71,7 @@ void CLogPanel::SetRows(const std::vector<LOG_ROW>& rows)
         for (int c = 0; c < COLUMNS; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c == CLIP)
-                item->setToolTip(cells[c]);
+                item->setToolTip(row.clipPath);
             if (c == NOTE)
                 item->setToolTip(cells[c]);
             if (c == STATE && row.flagged)

@@ -16,6 +16,7 @@ class QTableWidget;
 struct LOG_ROW {
     QPixmap thumbnail;  // null when none is kept
     QString frame, time, camera, clip, label, note, state;
+    QString clipPath;  // the clip column's tooltip
     bool flagged = false;  // the clip no longer matches its SHA-256
 };
 

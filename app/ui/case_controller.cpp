@@ -94,6 +94,7 @@ CCaseController::CCaseController(CPlayerDialog& dialog) : QObject(&dialog), m_di
 CCaseController::~CCaseController()
 {
     m_dialog.SetAuditSink(nullptr);
+    m_closing = true;
     // What was done is recorded before the window goes.
     FlushAudit(true);
     if (m_check.valid())
@@ -369,7 +370,7 @@ void CCaseController::Save()
     } else {
         const bool first = m_saveError.isEmpty();
         m_saveError = Qs(error);
-        if (first)
+        if (first && !m_closing)
             Notice(true, Text("NOTSAVED", "The case could not be saved:") + "\n" + m_saveError);
     }
     Refresh();
@@ -434,8 +435,14 @@ void CCaseController::GoToBookmark(int index)
     const CASE_BOOKMARK& b = m_case.bookmarks[size_t(index)];
     if (b.frame > INT32_MAX)
         return;
+    const std::string path = Absolute(ResolveCasePath(m_casePath.toStdString(), b.clipPath));
+    if (!QFileInfo(Qs(path)).isFile()) {
+        m_seek.reset();
+        m_dialog.OpenCurrentPath(Qs(path));  // says that it is not there
+        return;
+    }
     m_seek = std::make_unique<PENDING_SEEK>();
-    m_seek->path = Absolute(ResolveCasePath(m_casePath.toStdString(), b.clipPath));
+    m_seek->path = path;
     m_seek->frame = b.frame;
     CPlayerCore& core = m_dialog.Core();
     if (!core.m_bClipOpened.load() || Absolute(core.ClipPath()) != m_seek->path)

@@ -138,6 +138,7 @@ private:
     QAction* m_auditAction = nullptr;
     std::string m_shownLanguage;
     bool m_placed = false;
+    bool m_closing = false;  // no notices while the window goes
 
     std::function<bool(const QString&, QString*, QString*)> m_askBookmark;
     std::function<QString(const QString&, const QString&, bool)> m_choosePath;

@@ -68,15 +68,36 @@ std::string Row(std::initializer_list<std::string> cells, const char* tag = "td"
     return out + "</tr>\n";
 }
 
-std::string StateText(CLIP_HASH_STATE s)
-{
-    switch (s) {
-    case CLIP_HASH_STATE::SAME: return "unchanged (SHA-256 matches)";
-    case CLIP_HASH_STATE::CHANGED: return "CHANGED since it was added (SHA-256 differs)";
-    case CLIP_HASH_STATE::MISSING: return "MISSING";
-    case CLIP_HASH_STATE::UNREADABLE: return "UNREADABLE";
+// The page's texts in the case's language.
+class CTexts {
+public:
+    explicit CTexts(const TextLookup& lookup) : m_lookup(lookup) {}
+    std::string operator()(const char* key, const char* def) const
+    {
+        return HtmlEscape(LookupText(m_lookup, "CASELOG", key, def));
     }
-    return "UNREADABLE";
+    std::string State(CLIP_HASH_STATE s) const
+    {
+        switch (s) {
+        case CLIP_HASH_STATE::SAME: return (*this)("SAME", "unchanged (SHA-256 matches)");
+        case CLIP_HASH_STATE::CHANGED: return (*this)("CHANGED", "CHANGED since it was added (SHA-256 differs)");
+        case CLIP_HASH_STATE::MISSING: return (*this)("MISSING", "MISSING");
+        case CLIP_HASH_STATE::UNREADABLE: break;
+        }
+        return (*this)("UNREADABLE", "UNREADABLE");
+    }
+
+private:
+    const TextLookup& m_lookup;
+};
+
+// The first token ("%1", "%2") in pattern replaced by value.
+std::string Filled(std::string pattern, const char* token, const std::string& value)
+{
+    const size_t at = pattern.find(token);
+    if (at != std::string::npos)
+        pattern.replace(at, 2, value);
+    return pattern;
 }
 
 const char* kStyle =
@@ -88,24 +109,26 @@ const char* kStyle =
 }  // namespace
 
 std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& frames,
-                     const std::vector<CASE_CLIP_CHECK>& checks)
+                     const std::vector<CASE_CLIP_CHECK>& checks, const TextLookup& lookup)
 {
+    const CTexts T(lookup);
     std::map<std::string, const CASE_CLIP*> clips;
     std::map<std::string, CLIP_HASH_STATE> states;
     for (const CASE_CLIP& clip : c.clips)
         clips[clip.path] = &clip;
     for (const CASE_CLIP_CHECK& k : checks)
         states[k.path] = k.state;
-    const std::string timeLabel =
-        c.settings.dateOrder == "mdy" ? "Time (mm/dd/yyyy, local)" : "Time (dd/mm/yyyy, local)";
-    const std::string title = HtmlEscape(c.name.empty() ? std::string("Viewing log") : c.name);
+    const std::string timeLabel = c.settings.dateOrder == "mdy" ? T("TIMEMDY", "Time (mm/dd/yyyy, local)")
+                                                                : T("TIMEDMY", "Time (dd/mm/yyyy, local)");
+    const std::string title = c.name.empty() ? T("TITLE", "Viewing log") : HtmlEscape(c.name);
+    const std::string notChecked = T("NOTCHECKED", "not checked");
 
     std::string h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
                     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
                     "style-src 'unsafe-inline'\">\n<title>" +
                     title + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<h1>" + title + "</h1>\n";
 
-    h += "<h2>Bookmarks</h2>\n";
+    h += "<h2>" + T("BOOKMARKS", "Bookmarks") + "</h2>\n";
     for (size_t i = 0; i < c.bookmarks.size(); ++i) {
         const CASE_BOOKMARK& b = c.bookmarks[i];
         const CASE_HTML_FRAME none;
@@ -113,39 +136,44 @@ std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& fra
         const auto state = states.find(b.clipPath);
         const bool same = state != states.end() && state->second == CLIP_HASH_STATE::SAME;
         const std::string frameText =
-            std::to_string(b.frame) + (b.endFrame >= 0 ? " to " + std::to_string(b.endFrame) : std::string());
+            b.endFrame >= 0 ? Filled(Filled(T("RANGE", "%1 to %2"), "%1", std::to_string(b.frame)), "%2",
+                                     std::to_string(b.endFrame))
+                            : std::to_string(b.frame);
         h += "<div class=\"mark\">\n";
         if (!f.jpeg.empty())
-            h += "<img alt=\"frame " + frameText + " as decoded\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
+            h += "<img alt=\"" + Filled(T("ALTFRAME", "frame %1 as decoded"), "%1", frameText) + "\" src=\"data:image/jpeg;base64," + Base64(f.jpeg) +
                  "\">\n";
         else
-            h += "<p class=\"bad\">No frame shown: " + HtmlEscape(f.whyNoFrame) + "</p>\n";
+            h += "<p class=\"bad\">" + T("NOFRAME", "No frame shown:") + " " + HtmlEscape(f.whyNoFrame) + "</p>\n";
         h += "<table>\n";
-        h += Row({"Frame", HtmlEscape(frameText)});
+        h += Row({T("FRAME", "Frame"), HtmlEscape(frameText)});
         h += Row({timeLabel, HtmlEscape(f.timeText)});
-        h += Row({"Camera", HtmlEscape(f.cameraText)});
-        h += Row({"Clip", HtmlEscape(b.clipPath)});
+        h += Row({T("CAMERA", "Camera"), HtmlEscape(f.cameraText)});
+        h += Row({T("CLIP", "Clip"), HtmlEscape(b.clipPath)});
         const auto clip = clips.find(b.clipPath);
-        h += Row({"Clip SHA-256", "<span class=\"hash\">" + (clip != clips.end() ? clip->second->sha256 : "") + "</span>"});
-        h += Row({"Integrity", std::string(same ? "" : "<span class=\"bad\">") +
-                                   (state != states.end() ? StateText(state->second) : "not checked") +
+        h += Row({T("CLIPSHA", "Clip SHA-256"), "<span class=\"hash\">" + (clip != clips.end() ? clip->second->sha256 : "") + "</span>"});
+        h += Row({T("INTEGRITY", "Integrity"), std::string(same ? "" : "<span class=\"bad\">") +
+                                   (state != states.end() ? T.State(state->second) : notChecked) +
                                    (same ? "" : "</span>")});
-        h += Row({"Label", HtmlEscape(b.label)});
-        h += Row({"Note", NoteHtml(b.note)});
-        h += Row({"Bookmarked (UTC)", HtmlEscape(b.createdUtc)});
+        h += Row({T("LABEL", "Label"), HtmlEscape(b.label)});
+        h += Row({T("NOTE", "Note"), NoteHtml(b.note)});
+        h += Row({T("CREATED", "Bookmarked (UTC)"), HtmlEscape(b.createdUtc)});
         h += "</table>\n</div>\n";
     }
 
-    h += "<h2>Clips</h2>\n<table>\n" + Row({"Clip", "SHA-256 when added", "Now"}, "th");
+    h += "<h2>" + T("CLIPS", "Clips") + "</h2>\n<table>\n" +
+         Row({T("CLIP", "Clip"), T("SHAADDED", "SHA-256 when added"), T("NOW", "Now")}, "th");
     for (const CASE_CLIP& clip : c.clips) {
         const auto state = states.find(clip.path);
         h += Row({HtmlEscape(clip.path), "<span class=\"hash\">" + clip.sha256 + "</span>",
-                  state != states.end() ? StateText(state->second) : "not checked"});
+                  state != states.end() ? T.State(state->second) : notChecked});
     }
     h += "</table>\n";
 
-    h += "<h2>Audit log</h2>\n<table>\n" +
-         Row({"Time (UTC)", "Login", "Version", "Action", "Clip", "Clip SHA-256", "Output", "Output SHA-256"}, "th");
+    h += "<h2>" + T("AUDIT", "Audit log") + "</h2>\n<table>\n" +
+         Row({T("TIMEUTC", "Time (UTC)"), T("LOGIN", "Login"), T("VERSION", "Version"), T("ACTION", "Action"),
+              T("CLIP", "Clip"), T("CLIPSHA", "Clip SHA-256"), T("OUTPUT", "Output"), T("OUTPUTSHA", "Output SHA-256")},
+             "th");
     for (const CASE_AUDIT_ENTRY& a : c.audit)
         h += Row({HtmlEscape(a.timeUtc), HtmlEscape(a.login), HtmlEscape(a.programVersion), HtmlEscape(a.action),
                   HtmlEscape(a.clipPath), "<span class=\"hash\">" + a.clipSha256 + "</span>", HtmlEscape(a.outputPath),

@@ -9,6 +9,7 @@
 
 #include "app/case/case_clips.h"
 #include "app/case/case_file.h"
+#include "app/still/text_lookup.h"
 
 // What the page shows of one bookmark beside the case's own record.
 struct CASE_HTML_FRAME {
@@ -19,5 +20,7 @@ struct CASE_HTML_FRAME {
 };
 
 // frames: one per bookmark in the case's order; checks: one per clip.
+// lookup gives the page's texts (section [CASELOG] of the case's language);
+// English without one.
 std::string CaseHtml(const CASE_FILE& c, const std::vector<CASE_HTML_FRAME>& frames,
-                     const std::vector<CASE_CLIP_CHECK>& checks);
+                     const std::vector<CASE_CLIP_CHECK>& checks, const TextLookup& lookup = {});

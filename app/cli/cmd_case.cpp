@@ -13,9 +13,10 @@
 #include "app/case/case_csv.h"
 #include "app/case/case_store.h"
 #include "app/case/case_html.h"
-#include "app/cli/case_frames.h"
+#include "app/case/case_frames.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
+#include "app/cli/lang_lookup.h"
 #include "app/still/report_pdf.h"
 
 namespace {
@@ -78,8 +79,11 @@ int RunReport(const CASE_FILE& c, const std::string& casePath, const std::string
     if (EndsWith(out, ".csv")) {
         text = BookmarksCsv(c);
     } else if (pdf || EndsWith(out, ".html") || EndsWith(out, ".htm")) {
+        // The page follows the case's language.
+        const TextLookup lookup =
+            LanguageLookup(FindLanguage(c.settings.language.empty() ? "english" : c.settings.language));
         const auto checks = CheckCaseClips(c, casePath);
-        text = CaseHtml(c, CaseFrames(c, checks), checks);
+        text = CaseHtml(c, CaseFrames(c, checks, lookup), checks, lookup);
     } else {
         std::fprintf(stderr, "quorvex-cli: %s: reports are written as .csv, .html or .pdf\n", out.c_str());
         return 2;

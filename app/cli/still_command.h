@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/cli/frame_pick.h"
+#include "app/case/frame_pick.h"
 #include "app/cli/recording_times.h"
 #include "app/still/still_input.h"
 #include "app/still/text_lookup.h"

@@ -206,11 +206,15 @@ void CJpegExport::OnExport()
         reject();
         return;
     }
+    m_savedPath = SnapshotTargetPath(m_folder, name);
     accept();
 }
 
-int RunJpegExportDialog(QWidget* parent, const STILL_INPUT& input, const TextLookup& lookup)
+int RunJpegExportDialog(QWidget* parent, const STILL_INPUT& input, const TextLookup& lookup, std::string* saved)
 {
     CJpegExport dialog(input, lookup, parent);
-    return dialog.exec();
+    const int result = dialog.exec();
+    if (saved)
+        *saved = result == QDialog::Accepted ? dialog.SavedPath() : std::string();
+    return result;
 }

@@ -33,6 +33,8 @@ public:
     QLineEdit* NameEdit() const { return m_name; }
     QPushButton* ExportButton() const { return m_export; }
     const CSnapshotPicture& Picture() const { return *m_picture; }
+    // The file the last Export wrote, "" before one.
+    const std::string& SavedPath() const { return m_savedPath; }
 
 public slots:
     void OnExport();
@@ -48,6 +50,7 @@ private:
     std::string m_comment;   // the JPEG's comment
     FOLDER_PROMPTS m_prompts;
     bool m_ownPrompts = false;  // given by the caller: the folder picker uses them too
+    std::string m_savedPath;
     CStillPreview* m_preview = nullptr;
     QLineEdit* m_folderEdit = nullptr;
     QLineEdit* m_name = nullptr;
@@ -55,5 +58,7 @@ private:
 };
 
 // The File menu's "JPEG Saving" command: runs the dialog modally.
-// QDialog::Accepted when a file was saved, else QDialog::Rejected.
-int RunJpegExportDialog(QWidget* parent, const STILL_INPUT& input, const TextLookup& lookup);
+// QDialog::Accepted when a file was saved (its path in *saved when given),
+// else QDialog::Rejected.
+int RunJpegExportDialog(QWidget* parent, const STILL_INPUT& input, const TextLookup& lookup,
+                        std::string* saved = nullptr);

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "app/ui/grid_controller.h"
+#include "app/ui/case_controller.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/program_paths.h"
 #include "app/ui/set_controller.h"
@@ -44,6 +45,7 @@ int CPlayerApp::InitInstance()
     CPlayerDialog dialog(programFolder);
     CSetController sets(dialog);
     CGridController grid(dialog, sets);
+    CCaseController cases(dialog);
     dialog.Start();
     dialog.show();
     if (!set.isEmpty())

@@ -478,10 +478,8 @@ void CPlayerDialog::PrintCommand()
         m_core->Thread().RepaintHeldPicture();
         STILL_INPUT input;
         std::vector<uint8_t> held;
-        if (StillInputAsChosen(&input, &held))
-            PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
-                return GetString(s, k, d);
-            });
+        if (StillInputAsChosen(&input, &held) && PrintStill(input))
+            Audit("print");
     });
 }
 

@@ -208,6 +208,21 @@ public:
     // view stated in words under it; false when none or cancelled.
     bool StillInputAsChosen(STILL_INPUT* input, std::vector<uint8_t>* held);
 
+    // What the window did with the evidence, for a case's audit log: the
+    // action ("open", "snapshot", "print", "export", "verify"), the clip's
+    // absolute path and the file written ("" when none). Window's thread.
+    using AuditSink = std::function<void(const std::string& action, const std::string& clip,
+                                         const std::string& output)>;
+    void SetAuditSink(AuditSink sink) { m_auditSink = std::move(sink); }
+    void Audit(const std::string& action, const std::string& output = std::string()) const
+    {
+        if (m_auditSink && m_core)
+            m_auditSink(action, m_core->ClipPath(), output);
+    }
+    // The held frame as recorded and the panel's texts (the Log panel's
+    // bookmarks); false when no frame is held.
+    bool RecordedStill(STILL_INPUT* input, std::vector<uint8_t>* held) { return StillInput(input, held); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,6 +275,8 @@ private:
     // The held picture and the panel's texts for printing and snapshots;
     // false when no picture is held.
     bool StillInput(STILL_INPUT* input, std::vector<uint8_t>* held);
+    // The print dialog and the page; true when it was sent.
+    bool PrintStill(const STILL_INPUT& input);
     // Runs fn on the window's thread and returns when it has run (a direct
     // call on the window's thread).
     void OnGui(const std::function<void()>& fn);
@@ -357,4 +374,5 @@ private:
     std::function<int()> m_askAsShown;
     QString m_shownWords;
     CActivityPanel* m_activity = nullptr;  // a child of the window
+    AuditSink m_auditSink;
 };

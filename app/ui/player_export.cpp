@@ -201,6 +201,7 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
                          QDir::toNativeSeparators(Qs(path)) + "\n\n" + Qs(r.error));
         return;
     }
+    Audit("export", path);
     QStringList lines;
     lines << Text("EXPORT", "EXPORTED", "The clip was exported to:") << QDir::toNativeSeparators(Qs(path));
     lines << QString();
@@ -258,6 +259,7 @@ void CPlayerDialog::VerifyReportCommand()
                                      QDir::toNativeSeparators(Qs(out)) + "\n\n" + Qs(r.error));
                     return;
                 }
+                Audit("verify", out);
                 const char* verdict = r.code == 0 ? "VERDICT_PASS" : r.code == 1 ? "VERDICT_FAIL" : "VERDICT_DAMAGED";
                 const char* def = r.code == 0   ? "Every checked frame passed the watermark check."
                                   : r.code == 1 ? "Some frames failed the watermark check."

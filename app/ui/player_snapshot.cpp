@@ -7,6 +7,7 @@
 
 #include "app/info/panel_time.h"
 #include "app/still/jpeg_export_dialog.h"
+#include "app/still/print_page.h"
 #include "app/still/snapshot_comment.h"
 #include "app/ui/clip_digest.h"
 #include "app/ui/player_dialog.h"
@@ -29,8 +30,18 @@ void CPlayerDialog::JpegSavingCommand()
         QApplication::restoreOverrideCursor();
         const std::string order = m_nDateFormat == DATE_ORDER_MDY ? "mm/dd/yyyy" : "dd/mm/yyyy";
         input.comment = SnapshotComment(sha256, input.frame, input.timeText, order + ", local time", input.cameraText);
-        RunJpegExportDialog(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
-            return GetString(s, k, d);
-        });
+        std::string saved;
+        if (RunJpegExportDialog(
+                this, input,
+                [this](const std::string& s, const std::string& k, const std::string& d) { return GetString(s, k, d); },
+                &saved) == QDialog::Accepted)
+            Audit("snapshot", saved);
     });
+}
+
+bool CPlayerDialog::PrintStill(const STILL_INPUT& input)
+{
+    return PrintHeldPicture(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
+               return GetString(s, k, d);
+           }) == 1;
 }

@@ -34,6 +34,7 @@ void CPlayerDialog::ShowClipName(const QString& text)
     if (m_activity)
         m_activity->ClipShown(path.toStdString());
     if (!path.isEmpty()) {
+        Audit("open");
         CPlayerSettings().AddRecent(path);
         ShowRecent();
     }

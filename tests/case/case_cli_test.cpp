@@ -153,7 +153,8 @@ TEST(CaseCli, HtmlReportIsSelfContained)
     const CliRun run = RunCli("case " + d.casePath + " --report " + html);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string page = ReadAll(html);
-    const std::string tag = "<img alt=\"frame 3 as decoded\" src=\"data:image/jpeg;base64,";
+    // The page follows the case's language (Turkish here).
+    const std::string tag = "<img alt=\"kare 3, çözüldüğü haliyle\" src=\"data:image/jpeg;base64,";
     const size_t at = page.find(tag);
     ASSERT_NE(at, std::string::npos) << page.substr(0, 2000);
     const std::string jpeg = Unbase64(page.substr(at + tag.size()));
@@ -161,8 +162,9 @@ TEST(CaseCli, HtmlReportIsSelfContained)
     EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8");
     EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xff\xd9");
     EXPECT_EQ(page.find("<img", at + 1), std::string::npos);  // none for the changed clip
-    EXPECT_NE(page.find("No frame shown: the clip is not the one the case was made with"), std::string::npos);
-    EXPECT_NE(page.find("CHANGED since it was added"), std::string::npos);
+    EXPECT_NE(page.find("Kare gösterilmiyor: klip, vakanın oluşturulduğu klip değil"), std::string::npos);
+    EXPECT_NE(page.find("eklendiğinden beri DEĞİŞTİ"), std::string::npos);
+    EXPECT_EQ(page.find("Bookmarks"), std::string::npos);
     EXPECT_NE(page.find("says &quot;hello&quot;,<br>then leaves"), std::string::npos);
     for (const char* banned : {"<script", "http:", "https:", "src=\"/", "url(", "@import", "<link", "<iframe"})
         EXPECT_EQ(page.find(banned), std::string::npos) << banned;

@@ -52,6 +52,17 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"GRID",
      {"MENU", "LAYOUT12", "LAYOUT22", "NORECORDING", "NEXT", "OFFSETMS", "OFFSETFRAMES", "ALIGN", "INFRAMES",
       "CLEAROFFSET"}},
+    {"LOG",
+     {"BOOKMARK", "BOOKMARKRANGE", "OPENCASE", "EXPORTLOG", "PANEL", "AUDITVIEW", "PANELTITLE", "COLFRAME",
+      "COLTIME", "COLCAMERA", "COLCLIP", "COLLABEL", "COLNOTE", "COLSTATE", "EDITNOTE", "DELETE", "UNDO",
+      "DIALOGTITLE", "LABELFIELD", "NOTEFIELD", "OK", "CANCEL", "PERSON", "VEHICLE", "EVENT", "OBJECT",
+      "FRAMEWHAT", "RANGEWHAT", "RANGEROW", "CHECKING", "SAVECASE", "FILTERCASE", "NOTSAVED", "CANNOTOPEN",
+      "CLIPCHANGED", "CHANGEDCLIPS", "NORANGE", "NOBOOKMARKS", "EXPORTED", "EXPORTFAILED"}},
+    {"CASELOG",
+     {"TITLE", "BOOKMARKS", "CLIPS", "AUDIT", "FRAME", "CAMERA", "CLIP", "CLIPSHA", "INTEGRITY", "LABEL",
+      "NOTE", "CREATED", "SHAADDED", "NOW", "TIMEUTC", "LOGIN", "VERSION", "ACTION", "OUTPUT", "OUTPUTSHA",
+      "TIMEDMY", "TIMEMDY", "RANGE", "ALTFRAME", "NOFRAME", "NOTCHECKED", "SAME", "CHANGED", "MISSING",
+      "UNREADABLE", "NOTSAME"}},
 };
 
 struct Language {
@@ -222,7 +233,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 176u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 247u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

@@ -1,5 +1,5 @@
 // Picking the picture of one frame of a clip.
-#include "app/cli/frame_pick.h"
+#include "app/case/frame_pick.h"
 
 #include "app/clipfiles/avi_frame.h"
 #include "app/walk/avi_clip_walk.h"

@@ -1,9 +1,8 @@
-#include "app/cli/case_frames.h"
+#include "app/case/case_frames.h"
 
 #include <map>
 
-#include "app/cli/frame_pick.h"
-#include "app/cli/lang_lookup.h"
+#include "app/case/frame_pick.h"
 #include "app/info/panel_time.h"
 #include "app/still/snapshot_picture.h"
 #include "app/still/snapshot_save.h"
@@ -41,13 +40,12 @@ void PickOne(const CASE_FILE& c, const std::string& clip, const CASE_BOOKMARK& b
 
 }  // namespace
 
-std::vector<CASE_HTML_FRAME> CaseFrames(const CASE_FILE& c, const std::vector<CASE_CLIP_CHECK>& checks)
+std::vector<CASE_HTML_FRAME> CaseFrames(const CASE_FILE& c, const std::vector<CASE_CLIP_CHECK>& checks,
+                                       const TextLookup& lookup)
 {
     std::map<std::string, const CASE_CLIP_CHECK*> byPath;
     for (const CASE_CLIP_CHECK& k : checks)
         byPath[k.path] = &k;
-    const TextLookup lookup =
-        LanguageLookup(FindLanguage(c.settings.language.empty() ? "english" : c.settings.language));
     CSnapshotPicture picture;
     const bool haveBuffers = picture.Create();
     std::vector<CASE_HTML_FRAME> frames(c.bookmarks.size());
@@ -55,7 +53,8 @@ std::vector<CASE_HTML_FRAME> CaseFrames(const CASE_FILE& c, const std::vector<CA
         const CASE_BOOKMARK& b = c.bookmarks[i];
         const auto k = byPath.find(b.clipPath);
         if (k == byPath.end() || k->second->state != CLIP_HASH_STATE::SAME)
-            frames[i].whyNoFrame = "the clip is not the one the case was made with";
+            frames[i].whyNoFrame =
+                LookupText(lookup, "CASELOG", "NOTSAME", "the clip is not the one the case was made with");
         else if (!haveBuffers)
             frames[i].whyNoFrame = "out of memory";
         else

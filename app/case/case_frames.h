@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/case/case_html.h"
+#include "app/still/text_lookup.h"
 
 // One entry per bookmark. A clip whose SHA-256 no longer matches gives no
 // frame: what it shows now is not what was bookmarked.
-std::vector<CASE_HTML_FRAME> CaseFrames(const CASE_FILE& c, const std::vector<CASE_CLIP_CHECK>& checks);
+// lookup gives the information panel its texts (the case's language).
+std::vector<CASE_HTML_FRAME> CaseFrames(const CASE_FILE& c, const std::vector<CASE_CLIP_CHECK>& checks,
+                                       const TextLookup& lookup);

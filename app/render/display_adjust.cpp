@@ -28,7 +28,6 @@ void BuildAdjustTables(const DISPLAY_ADJUST& in, ADJUST_TABLES* t)
     for (int i = 0; i < 256; ++i) {
         if (a.NeutralTones()) {
             t->luma[i] = t->chroma[i] = uint8_t(i);
-            t->tone[i] = t->tone[256 + i] = i;
             continue;
         }
         double v = (i - 16) / 219.0;
@@ -38,7 +37,8 @@ void BuildAdjustTables(const DISPLAY_ADJUST& in, ADJUST_TABLES* t)
         t->luma[i] = uint8_t(std::clamp(std::lround(16.0 + 219.0 * v), 0L, 255L));
         const double c = 128.0 + (i - 128) * (a.saturation / 100.0);
         t->chroma[i] = uint8_t(std::clamp(std::lround(c), 0L, 255L));
-        t->tone[i] = t->luma[i];
-        t->tone[256 + i] = t->chroma[i];
     }
+    for (int c = 0; c < 256; ++c)
+        for (int y = 0; y < 256; ++y)
+            t->pairs[c << 8 | y] = uint16_t(t->luma[y] | t->chroma[c] << 8);
 }

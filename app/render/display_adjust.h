@@ -24,10 +24,11 @@ struct DISPLAY_ADJUST {
 
 // The tone curves as tables over the Yuy2 bytes: luma (brightness,
 // contrast, gamma over the video range 16..235) and chroma (saturation
-// about 128).
+// about 128), and both at once over the 16-bit pairs of a Yuy2 row
+// (luma byte low, chroma byte high).
 struct ADJUST_TABLES {
     uint8_t luma[256];
     uint8_t chroma[256];
-    int32_t tone[512];  // luma, then chroma, as the tone row kernels take them
+    uint16_t pairs[65536];
 };
 void BuildAdjustTables(const DISPLAY_ADJUST& adjust, ADJUST_TABLES* tables);

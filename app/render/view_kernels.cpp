@@ -40,11 +40,11 @@ void NearestCols_C(uint32_t* dst, const uint32_t* src, const int32_t* idx, int n
         dst[i] = src[idx[i]];
 }
 
-void ToneRow_C(uint8_t* dst, const uint8_t* src, int n, const int32_t* table)
+void ToneRow_C(uint8_t* dst, const uint8_t* src, int n, const ADJUST_TABLES& t)
 {
     for (int i = 0; i + 1 < n; i += 2) {
-        dst[i] = uint8_t(table[src[i]]);
-        dst[i + 1] = uint8_t(table[256 + src[i + 1]]);
+        dst[i] = t.luma[src[i]];
+        dst[i + 1] = t.chroma[src[i + 1]];
     }
 }
 

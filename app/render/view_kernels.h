@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "app/render/display_adjust.h"
+
 // dst[i] = blend of src[idx[i]] and src[idx[i] + 1] with weight frac[i].
 using FilterColsKernel = void (*)(uint32_t* dst, const uint32_t* src, const int32_t* idx,
                                   const uint16_t* frac, int n);
@@ -15,9 +17,9 @@ using InterpolateRowKernel = void (*)(uint8_t* dst, const uint8_t* a, const uint
 // dst[i] = src[idx[i]].
 using NearestColsKernel = void (*)(uint32_t* dst, const uint32_t* src, const int32_t* idx, int n);
 
-// One Yuy2 row of n bytes (even) through a tone table: 512 entries, the
-// luma byte's at [byte], the chroma byte's at [256 + byte]; dst may be src.
-using ToneRowKernel = void (*)(uint8_t* dst, const uint8_t* src, int n, const int32_t* table);
+// One Yuy2 row of n bytes (even) through the tone tables: luma bytes (even)
+// through luma, chroma bytes (odd) through chroma; dst may be src.
+using ToneRowKernel = void (*)(uint8_t* dst, const uint8_t* src, int n, const ADJUST_TABLES& tables);
 
 struct VIEW_KERNEL_SET {
     const char* isa;
@@ -37,5 +39,5 @@ const VIEW_KERNEL_SET& ActiveViewKernels();
 void FilterCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, const uint16_t*, int);
 void InterpolateRow_AVX2(uint8_t*, const uint8_t*, const uint8_t*, int, int);
 void NearestCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, int);
-void ToneRow_AVX2(uint8_t*, const uint8_t*, int, const int32_t*);
+void ToneRow_AVX2(uint8_t*, const uint8_t*, int, const ADJUST_TABLES&);
 #endif

@@ -86,7 +86,7 @@ void CViewScaler::Convert(const VIEW_KERNEL_SET& k, const VIEW_SETTINGS& view, c
             row = work;
         }
         if (tones) {
-            k.toneRow(work, row, cw * 2, m_tables.tone);
+            k.toneRow(work, row, cw * 2, m_tables);
             row = work;
         }
         uint32_t* out = m_argb.data() + size_t(r - r0) * size_t(m_argbStride);

@@ -5,6 +5,7 @@
 
 #include <libyuv/convert_argb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -55,6 +56,8 @@ TEST(ViewKernels, EveryVariantEqualsTheScalarReference)
             std::mt19937 rng(seed + 1);
             for (int i = 0; i < n; ++i)
                 idx[size_t(i)] = int32_t(rng() % unsigned(srcN)), frac[size_t(i)] = uint16_t(rng() % 128);
+            if (n % 2)  // ascending, as an upscale maps them, up to the last sample
+                std::sort(idx.begin(), idx.end()), idx[size_t(n - 1)] = srcN - 1;
             std::vector<uint32_t> a(size_t(n) + 1, 7), b(size_t(n) + 1, 7);
             ref.filterCols(a.data(), source.data(), idx.data(), frac.data(), n);
             k.filterCols(b.data(), source.data(), idx.data(), frac.data(), n);
@@ -66,8 +69,8 @@ TEST(ViewKernels, EveryVariantEqualsTheScalarReference)
             ADJUST_TABLES tables;
             BuildAdjustTables({-30, 170, 60, 220, DisplayDeinterlace::None}, &tables);
             std::vector<uint8_t> ta(size_t(n) * 4 + 1, 3), tb(size_t(n) * 4 + 1, 3);
-            ref.toneRow(ta.data(), ra.data(), n * 2, tables.tone);
-            k.toneRow(tb.data(), ra.data(), n * 2, tables.tone);
+            ref.toneRow(ta.data(), ra.data(), n * 2, tables);
+            k.toneRow(tb.data(), ra.data(), n * 2, tables);
             EXPECT_EQ(ta, tb) << "toneRow";
             for (int f : {0, 1, 64, 127}) {
                 std::vector<uint8_t> x(size_t(n) * 4 + 1, 9), y(size_t(n) * 4 + 1, 9);

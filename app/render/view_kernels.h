@@ -1,5 +1,6 @@
 // The view scaler's row kernels: scalar references and the SIMD variants
-// this CPU runs, chosen once (QUORVEX_CPU caps the choice). Pixels are
+// this CPU runs, chosen once (QUORVEX_CPU caps the choice; the AVX-512
+// tone row runs only when QUORVEX_CPU is unset). Pixels are
 // 32-bit B, G, R, A. Every variant gives the scalar result bit for bit:
 // a blend of a and b with weight f (0..127) is (a*(128-f) + b*f + 64) >> 7.
 #pragma once
@@ -40,4 +41,5 @@ void FilterCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, const uint16_t*
 void InterpolateRow_AVX2(uint8_t*, const uint8_t*, const uint8_t*, int, int);
 void NearestCols_AVX2(uint32_t*, const uint32_t*, const int32_t*, int);
 void ToneRow_AVX2(uint8_t*, const uint8_t*, int, const ADJUST_TABLES&);
+void ToneRow_AVX512(uint8_t*, const uint8_t*, int, const ADJUST_TABLES&);
 #endif

@@ -32,3 +32,14 @@ struct ADJUST_TABLES {
     uint16_t pairs[65536];
 };
 void BuildAdjustTables(const DISPLAY_ADJUST& adjust, ADJUST_TABLES* tables);
+
+// The adjustments for B, G, R pictures (the drawing fallback): the same
+// luma curve over full-range luma, and saturation as the distance of each
+// channel from the pixel's luma (256 = unchanged).
+struct RGB_ADJUST {
+    uint8_t luma[256];
+    int saturation256 = 256;
+};
+void BuildRgbAdjust(const DISPLAY_ADJUST& adjust, RGB_ADJUST* out);
+// n B, G, R pixels through the adjustments into 32-bit B, G, R, A (A 255).
+void AdjustBgrRow(const RGB_ADJUST& adjust, const uint8_t* bgr, uint32_t* out, int n);

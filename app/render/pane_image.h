@@ -30,6 +30,17 @@ public:
         ++m_version;
     }
 
+    // As Draw, with fn(pixels, stride, width, height, changes): the count
+    // of draws and resizes before this one. A drawer that finds the count
+    // its own last draw left knows the pixels are as it left them.
+    template <typename Fn>
+    void DrawCounted(Fn&& fn)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        fn(m_pixels.data(), m_width * 4, m_width, m_height, m_version);
+        ++m_version;
+    }
+
     // Runs fn(pixels, stride, width, height) under the image's lock, to read.
     template <typename Fn>
     void Read(Fn&& fn) const

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -160,4 +161,40 @@ TEST(ViewScaler, LetterboxIsBlackAndAdjustmentsChangeOnlyThePane)
     HeldFormat format;
     ASSERT_TRUE(path.CopyHeldPicture(held, &hw, &hh, &format));
     EXPECT_EQ(held, before);
+}
+
+TEST(ViewScaler, BordersAreBlackAgainAfterAnyOtherDrawing)
+{
+    // Repeated draws leave the black borders alone; any other drawing into
+    // the pane in between (the stretched path, the idle picture) makes the
+    // next draw black them again.
+    const int w = 704, h = 576;
+    const std::vector<uint8_t> pic(size_t(w) * h * 2, 0x80);
+    CPaneImage pane;
+    pane.Resize(1000, 500);
+    CYuy2Surface surface;
+    std::atomic<int> fallback{0};
+    CRenderPath path(&surface, &pane, &fallback);
+    path.InitRenderer();
+    path.SetIdlePicture(std::vector<uint8_t>(16 * 16 * 4, 0xC0), 16, 16);
+    VIEW_SETTINGS letterbox;
+    letterbox.state.mode = AspectMode::True;
+    auto border = [&] {
+        int pw = 0, ph = 0;
+        return pane.Snapshot(&pw, &ph)[(size_t(250) * pw + 20) * 4 + 1];
+    };
+    const std::function<void()> others[] = {
+        [&] { path.SetView({}), path.RenderPicture(w, h, nullptr, pic.data(), false); },
+        [&] { path.PaintIdlePicture(); },
+    };
+    for (const auto& other : others) {
+        path.SetView(letterbox);
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        EXPECT_EQ(border(), 0);
+        other();
+        path.SetView(letterbox);
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        EXPECT_EQ(border(), 0);
+    }
 }

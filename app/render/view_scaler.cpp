@@ -111,11 +111,13 @@ bool CViewScaler::Draw(const VIEW_SETTINGS& view, const PANE_RECT& src, const ui
     // Pane pixels of the visible rectangle.
     const int left = area.left + v.left, top = area.top + v.top;
     const BORDERS borders{pixels, stride, pw, ph, PANE_RECT{left, top, left + vw, top + vh}};
+    m_changed = borders.picture;
     if (!paneKept || !(borders == m_borders)) {
         Black(pixels, stride, 0, 0, pw, top);
         Black(pixels, stride, 0, top + vh, pw, ph);
         Black(pixels, stride, 0, top, left, top + vh);
         Black(pixels, stride, left + vw, top, pw, top + vh);
+        m_changed = PANE_RECT{0, 0, pw, ph};
     }
     m_borders = borders;
     if (vw <= 0 || vh <= 0)

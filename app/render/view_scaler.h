@@ -36,6 +36,9 @@ public:
     // The kernels to use (tests and benchmarks); the active ones by default.
     void SetKernels(const VIEW_KERNEL_SET* kernels) { m_kernels = kernels; }
     const VIEW_GEOMETRY& Geometry() const { return m_geometry; }
+    // The pane pixels the last true Draw changed: the picture alone when
+    // the borders were left as they were, else the whole pane.
+    const PANE_RECT& Changed() const { return m_changed; }
 
 private:
     // Converts source rows [r0, r1] and columns [c0, c0 + cw) into m_argb.
@@ -66,4 +69,5 @@ private:
         PANE_RECT picture;  // pane pixels of the picture; black around it
         bool operator==(const BORDERS&) const = default;
     } m_borders;                      // of the last true Draw
+    PANE_RECT m_changed;
 };

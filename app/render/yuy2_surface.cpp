@@ -66,6 +66,7 @@ int CYuy2Surface::RenderView(const VIEW_SETTINGS& view, const PANE_RECT&, const 
         const bool kept = m_paneLeftAt != 0 && changes == m_paneLeftAt;
         ok = m_scaler.Draw(view, src, yuy2, w, h, pixels, stride, pw, ph, area, kept);
         m_paneLeftAt = ok ? changes + 1 : 0;
+        return ok ? m_scaler.Changed() : PANE_RECT{};
     });
     return ok;
 }

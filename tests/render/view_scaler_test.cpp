@@ -165,9 +165,9 @@ TEST(ViewScaler, LetterboxIsBlackAndAdjustmentsChangeOnlyThePane)
 
 TEST(ViewScaler, BordersAreBlackAgainAfterAnyOtherDrawing)
 {
-    // Repeated draws leave the black borders alone; any other drawing into
-    // the pane in between (the stretched path, the idle picture) makes the
-    // next draw black them again.
+    // Repeated draws leave the black borders alone and change the picture's
+    // rectangle only; any other drawing into the pane in between (the
+    // stretched path, the idle picture) makes the next draw black them again.
     const int w = 704, h = 576;
     const std::vector<uint8_t> pic(size_t(w) * h * 2, 0x80);
     CPaneImage pane;
@@ -190,8 +190,11 @@ TEST(ViewScaler, BordersAreBlackAgainAfterAnyOtherDrawing)
     for (const auto& other : others) {
         path.SetView(letterbox);
         path.RenderPicture(w, h, nullptr, pic.data(), false);
+        pane.TakeChanged();
         path.RenderPicture(w, h, nullptr, pic.data(), false);
         EXPECT_EQ(border(), 0);
+        // Only the picture changed: 4:3 (573 rows) in 998 x 498, 667 wide from 165.
+        EXPECT_EQ(pane.TakeChanged(), (PANE_RECT{165, 0, 832, 498}));
         other();
         path.SetView(letterbox);
         path.RenderPicture(w, h, nullptr, pic.data(), false);

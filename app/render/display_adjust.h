@@ -24,10 +24,22 @@ struct DISPLAY_ADJUST {
 
 // The tone curves as tables over the Yuy2 bytes: luma (brightness,
 // contrast, gamma over the video range 16..235) and chroma (saturation
-// about 128).
+// about 128), and both at once over the 16-bit pairs of a Yuy2 row
+// (luma byte low, chroma byte high).
 struct ADJUST_TABLES {
     uint8_t luma[256];
     uint8_t chroma[256];
-    int32_t tone[512];  // luma, then chroma, as the tone row kernels take them
+    uint16_t pairs[65536];
 };
 void BuildAdjustTables(const DISPLAY_ADJUST& adjust, ADJUST_TABLES* tables);
+
+// The adjustments for B, G, R pictures (the drawing fallback): the same
+// luma curve over full-range luma, and saturation as the distance of each
+// channel from the pixel's luma (256 = unchanged).
+struct RGB_ADJUST {
+    uint8_t luma[256];
+    int saturation256 = 256;
+};
+void BuildRgbAdjust(const DISPLAY_ADJUST& adjust, RGB_ADJUST* out);
+// n B, G, R pixels through the adjustments into 32-bit B, G, R, A (A 255).
+void AdjustBgrRow(const RGB_ADJUST& adjust, const uint8_t* bgr, uint32_t* out, int n);

@@ -1,6 +1,8 @@
 // CPaneImage.
 #include "app/render/pane_image.h"
 
+#include <algorithm>
+
 void CPaneImage::Resize(int width, int height)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
@@ -10,6 +12,27 @@ void CPaneImage::Resize(int width, int height)
     for (size_t i = 3; i < m_pixels.size(); i += 4)
         m_pixels[i] = 0xFF;
     ++m_version;
+    MarkChanged(PANE_RECT{0, 0, m_width, m_height});
+}
+
+void CPaneImage::MarkChanged(const PANE_RECT& r)
+{
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return;
+    if (m_changed.Width() <= 0 || m_changed.Height() <= 0) {
+        m_changed = r;
+        return;
+    }
+    m_changed = PANE_RECT{std::min(m_changed.left, r.left), std::min(m_changed.top, r.top),
+                          std::max(m_changed.right, r.right), std::max(m_changed.bottom, r.bottom)};
+}
+
+PANE_RECT CPaneImage::TakeChanged()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    const PANE_RECT r = m_changed;
+    m_changed = PANE_RECT{};
+    return r;
 }
 
 int CPaneImage::Width() const

@@ -28,7 +28,24 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         fn(m_pixels.data(), m_width * 4, m_width, m_height);
         ++m_version;
+        MarkChanged(PANE_RECT{0, 0, m_width, m_height});
     }
+
+    // As Draw, with fn(pixels, stride, width, height, changes): the count
+    // of draws and resizes before this one. A drawer that finds the count
+    // its own last draw left knows the pixels are as it left them. fn
+    // returns the rectangle it changed.
+    template <typename Fn>
+    void DrawCounted(Fn&& fn)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const PANE_RECT changed = fn(m_pixels.data(), m_width * 4, m_width, m_height, m_version);
+        ++m_version;
+        MarkChanged(changed);
+    }
+
+    // The bounds of what changed since the last call (empty for nothing).
+    PANE_RECT TakeChanged();
 
     // Runs fn(pixels, stride, width, height) under the image's lock, to read.
     template <typename Fn>
@@ -43,9 +60,12 @@ public:
     uint64_t Version() const;
 
 private:
+    void MarkChanged(const PANE_RECT& r);  // under the lock
+
     mutable std::mutex m_mutex;
     int m_width = 0;
     int m_height = 0;
     uint64_t m_version = 0;
     std::vector<uint8_t> m_pixels;
+    PANE_RECT m_changed;
 };

@@ -86,9 +86,11 @@ void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr, const VIEW_SETT
     const int crop = SourceCrop(w, h);
     const int rows = h - crop;  // from the top row down
     const PANE_RECT src{0, crop, w, h};
+    const DISPLAY_ADJUST& adjust = view.adjust;
+    const bool tones = !adjust.NeutralTones();
     m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
         // Nearest neighbour over the view's visible rectangle (the Part's
-        // stretch when the view is plain); no adjustments on this path.
+        // stretch when the view is plain), black around it.
         PANE_RECT dst{0, 0, pw - 2, ph - 2};
         double gx = 0, gy = 0, gw = dst.right, gh = dst.bottom;
         if (!view.Plain()) {
@@ -97,20 +99,63 @@ void CRenderPath::DrawFallback(int w, int h, const uint8_t* bgr, const VIEW_SETT
             dst = g.visible;
             gx = g.x, gy = g.y, gw = g.w, gh = g.h;
         }
+        dst.left = std::max(dst.left, 0), dst.top = std::max(dst.top, 0);
+        dst.right = std::min(dst.right, pw), dst.bottom = std::min(dst.bottom, ph);
+        if (gw <= 0 || gh <= 0 || dst.Width() <= 0 || dst.Height() <= 0)
+            dst = PANE_RECT{};
+        auto paneRow = [&](int y) { return reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride)); };
         for (int y = 0; y < ph; ++y) {
-            uint8_t* row = pixels + size_t(y) * size_t(stride);
-            for (int x = 0; x < pw; ++x) {
-                uint8_t* p = row + 4 * x;
-                if (x >= dst.left && x < dst.right && y >= dst.top && y < dst.bottom && gw > 0 && gh > 0) {
-                    const int sx = std::clamp(int((x - gx) * w / gw), 0, w - 1);
-                    const int sy = std::clamp(int((y - gy) * rows / gh), 0, rows - 1);
-                    const uint8_t* s = bgr + (size_t(sy) * size_t(w) + size_t(sx)) * 3;
-                    p[0] = s[0], p[1] = s[1], p[2] = s[2];
-                } else {
-                    p[0] = p[1] = p[2] = 0;
-                }
-                p[3] = 0xFF;
+            uint32_t* row = paneRow(y);
+            if (y < dst.top || y >= dst.bottom) {
+                std::fill(row, row + pw, 0xFF000000u);
+                continue;
             }
+            std::fill(row, row + dst.left, 0xFF000000u);
+            std::fill(row + dst.right, row + pw, 0xFF000000u);
+        }
+        if (dst.Width() <= 0)
+            return;
+        if (tones && (!m_rgbAdjustSet || !(m_rgbAdjustFor == adjust))) {
+            BuildRgbAdjust(adjust, &m_rgbAdjust);
+            m_rgbAdjustFor = adjust;
+            m_rgbAdjustSet = true;
+        }
+        const int dw = dst.Width();
+        if (m_fallbackCols.size() < size_t(dw))
+            m_fallbackCols.resize(size_t(dw));
+        if (m_fallbackRow.size() < size_t(w))
+            m_fallbackRow.resize(size_t(w));
+        if (adjust.deinterlace == DisplayDeinterlace::Blend && m_fallbackBlend.size() < size_t(w) * 3)
+            m_fallbackBlend.resize(size_t(w) * 3);
+        for (int i = 0; i < dw; ++i)
+            m_fallbackCols[size_t(i)] = std::clamp(int((dst.left + i - gx) * w / gw), 0, w - 1);
+        uint32_t* line = m_fallbackRow.data();
+        const size_t pitch = size_t(w) * 3;
+        int last = -1;
+        for (int y = dst.top; y < dst.bottom; ++y) {
+            const int sy = std::clamp(int((y - gy) * rows / gh), 0, rows - 1);
+            uint32_t* out = paneRow(y) + dst.left;
+            if (sy == last) {
+                std::memcpy(out, paneRow(y - 1) + dst.left, size_t(dw) * 4);
+                continue;
+            }
+            last = sy;
+            const uint8_t* s = bgr + size_t(sy) * pitch;
+            if (adjust.deinterlace == DisplayDeinterlace::LineDouble) {
+                s = bgr + size_t(sy & ~1) * pitch;
+            } else if (adjust.deinterlace == DisplayDeinterlace::Blend && sy + 1 < h) {
+                for (size_t i = 0; i < pitch; ++i)
+                    m_fallbackBlend[i] = uint8_t((s[i] + s[i + pitch] + 1) >> 1);
+                s = m_fallbackBlend.data();
+            }
+            if (tones) {
+                AdjustBgrRow(m_rgbAdjust, s, line, w);
+            } else {
+                for (int x = 0; x < w; ++x)
+                    line[x] = s[3 * x] | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16 | 0xFF000000u;
+            }
+            for (int i = 0; i < dw; ++i)
+                out[i] = line[m_fallbackCols[size_t(i)]];
         }
     });
 }

@@ -78,6 +78,15 @@ private:
     HeldFormat m_heldFormat = HeldFormat::Yuy2;
     std::unique_ptr<uint8_t[]> m_heldBuffer;  // 9437185 bytes
 
+    // The fallback's adjustments and buffers, used under the pane's lock;
+    // they grow to the largest size met.
+    RGB_ADJUST m_rgbAdjust{};
+    DISPLAY_ADJUST m_rgbAdjustFor;
+    bool m_rgbAdjustSet = false;
+    std::vector<int> m_fallbackCols;
+    std::vector<uint32_t> m_fallbackRow;   // one source row, converted
+    std::vector<uint8_t> m_fallbackBlend;  // two source rows blended
+
     mutable std::mutex m_viewMutex;
     VIEW_SETTINGS m_view;
 

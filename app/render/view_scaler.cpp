@@ -86,7 +86,7 @@ void CViewScaler::Convert(const VIEW_KERNEL_SET& k, const VIEW_SETTINGS& view, c
             row = work;
         }
         if (tones) {
-            k.toneRow(work, row, cw * 2, m_tables.tone);
+            k.toneRow(work, row, cw * 2, m_tables);
             row = work;
         }
         uint32_t* out = m_argb.data() + size_t(r - r0) * size_t(m_argbStride);
@@ -96,7 +96,7 @@ void CViewScaler::Convert(const VIEW_KERNEL_SET& k, const VIEW_SETTINGS& view, c
 }
 
 bool CViewScaler::Draw(const VIEW_SETTINGS& view, const PANE_RECT& src, const uint8_t* yuy2, int w, int h,
-                       uint8_t* pixels, int stride, int pw, int ph, const PANE_RECT& area)
+                       uint8_t* pixels, int stride, int pw, int ph, const PANE_RECT& area, bool paneKept)
 {
     if (!yuy2 || w <= 0 || h <= 0 || src.left < 0 || src.top < 0 || src.right > w || src.bottom > h ||
         src.Width() <= 0 || src.Height() <= 0 || src.left % 2 || area.left < 0 || area.top < 0 ||
@@ -110,10 +110,16 @@ bool CViewScaler::Draw(const VIEW_SETTINGS& view, const PANE_RECT& src, const ui
     const int vw = v.Width(), vh = v.Height();
     // Pane pixels of the visible rectangle.
     const int left = area.left + v.left, top = area.top + v.top;
-    Black(pixels, stride, 0, 0, pw, top);
-    Black(pixels, stride, 0, top + vh, pw, ph);
-    Black(pixels, stride, 0, top, left, top + vh);
-    Black(pixels, stride, left + vw, top, pw, top + vh);
+    const BORDERS borders{pixels, stride, pw, ph, PANE_RECT{left, top, left + vw, top + vh}};
+    m_changed = borders.picture;
+    if (!paneKept || !(borders == m_borders)) {
+        Black(pixels, stride, 0, 0, pw, top);
+        Black(pixels, stride, 0, top + vh, pw, ph);
+        Black(pixels, stride, 0, top, left, top + vh);
+        Black(pixels, stride, left + vw, top, pw, top + vh);
+        m_changed = PANE_RECT{0, 0, pw, ph};
+    }
+    m_borders = borders;
     if (vw <= 0 || vh <= 0)
         return true;
 

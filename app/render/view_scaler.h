@@ -29,11 +29,16 @@ public:
     // Draws the src rectangle of the w x h picture (pitch 2w) into the area
     // of the pane pixels (32-bit, stride bytes, pw x ph); every other pane
     // pixel becomes black. False (nothing drawn) on bad rectangles.
+    // paneKept: the pixels are as this scaler's last true Draw left them,
+    // so black borders of the same place need no fill again.
     bool Draw(const VIEW_SETTINGS& view, const PANE_RECT& src, const uint8_t* yuy2, int w, int h,
-              uint8_t* pixels, int stride, int pw, int ph, const PANE_RECT& area);
+              uint8_t* pixels, int stride, int pw, int ph, const PANE_RECT& area, bool paneKept = false);
     // The kernels to use (tests and benchmarks); the active ones by default.
     void SetKernels(const VIEW_KERNEL_SET* kernels) { m_kernels = kernels; }
     const VIEW_GEOMETRY& Geometry() const { return m_geometry; }
+    // The pane pixels the last true Draw changed: the picture alone when
+    // the borders were left as they were, else the whole pane.
+    const PANE_RECT& Changed() const { return m_changed; }
 
 private:
     // Converts source rows [r0, r1] and columns [c0, c0 + cw) into m_argb.
@@ -58,4 +63,11 @@ private:
     std::vector<int32_t> m_colIdx, m_rowIdx;
     std::vector<uint16_t> m_colFrac, m_rowFrac;
     std::vector<uint32_t> m_rows;     // two horizontally scaled rows
+    struct BORDERS {
+        const uint8_t* pixels = nullptr;
+        int stride = 0, pw = 0, ph = 0;
+        PANE_RECT picture;  // pane pixels of the picture; black around it
+        bool operator==(const BORDERS&) const = default;
+    } m_borders;                      // of the last true Draw
+    PANE_RECT m_changed;
 };

@@ -8,6 +8,7 @@ int CYuy2Surface::Init(CPaneImage* pane)
 {
     m_pane = pane;
     m_lastPane = pane;
+    m_paneLeftAt = 0;
     return pane && pane->Width() > 0 && pane->Height() > 0 ? 1 : 0;
 }
 
@@ -59,9 +60,13 @@ int CYuy2Surface::RenderView(const VIEW_SETTINGS& view, const PANE_RECT&, const 
     int ok = 0;
     // The area from the pane's size under its lock: a resize in between
     // cannot make it stale.
-    m_pane->Draw([&](uint8_t* pixels, int stride, int pw, int ph) {
+    m_pane->DrawCounted([&](uint8_t* pixels, int stride, int pw, int ph, uint64_t changes) {
         const PANE_RECT area{0, 0, pw - 2, ph - 2};
-        ok = m_scaler.Draw(view, src, yuy2, w, h, pixels, stride, pw, ph, area);
+        // Untouched since the scaler's last draw: its black borders stand.
+        const bool kept = m_paneLeftAt != 0 && changes == m_paneLeftAt;
+        ok = m_scaler.Draw(view, src, yuy2, w, h, pixels, stride, pw, ph, area, kept);
+        m_paneLeftAt = ok ? changes + 1 : 0;
+        return ok ? m_scaler.Changed() : PANE_RECT{};
     });
     return ok;
 }

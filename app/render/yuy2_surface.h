@@ -22,4 +22,5 @@ private:
     CPaneImage* m_lastPane = nullptr;
     std::vector<uint8_t> m_argb;  // converted source, reused across frames
     CViewScaler m_scaler;
+    uint64_t m_paneLeftAt = 0;  // the pane's change count after the scaler's last draw; 0 none
 };

@@ -109,7 +109,7 @@ void CPlayerDialog::PaneChanged()
         return;
     m_calls->Post([this] {
         m_paneUpdatePending = false;
-        m_pane->update();
+        m_pane->UpdateChanged();
         ShowFrameNumber();
     });
 }

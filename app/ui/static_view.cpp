@@ -29,6 +29,23 @@ QImage CStaticView::PaneSnapshot() const
         [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, pixels);
 }
 
+void CStaticView::UpdateChanged()
+{
+    const PANE_RECT r = m_pane.TakeChanged();
+    const int pw = m_pane.Width();
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return;
+    if (pw <= 0 || width() <= 0) {
+        update();
+        return;
+    }
+    // Pane pixels to the widget's, rounded outward.
+    const double scale = double(width()) / pw;
+    const int x0 = int(std::floor(r.left * scale)) - 1, y0 = int(std::floor(r.top * scale)) - 1;
+    const int x1 = int(std::ceil(r.right * scale)) + 1, y1 = int(std::ceil(r.bottom * scale)) + 1;
+    update(QRect(x0, y0, x1 - x0, y1 - y0));
+}
+
 void CStaticView::SetNavigator(const QRectF& region, double aspect)
 {
     if (region == m_region && aspect == m_aspect)

@@ -21,6 +21,8 @@ public:
     // The navigator: the region (0..1) of a frame of display aspect aspect
     // on screen; an empty region hides it.
     void SetNavigator(const QRectF& region, double aspect);
+    // Repaints what the pane image changed since the last call.
+    void UpdateChanged();
     // Drags pan only while zoomed.
     void SetPannable(bool on) { m_pannable = on; }
 

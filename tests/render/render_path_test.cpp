@@ -100,6 +100,58 @@ TEST(RenderPath, FailedRenderAndInitMoveToTheFallback)
     EXPECT_FALSE(f.path.HasHeldPicture());
 }
 
+TEST(RenderPath, FallbackFollowsTheViewAndTheAdjustments)
+{
+    Fixture f;
+    f.surface.initResult = 0;
+    f.path.InitRenderer();
+    ASSERT_EQ(f.fallback.load(), 1);
+    // 704 x 480 Bgr24: even rows orange, odd rows a darker red.
+    const int w = 704, h = 480;
+    std::vector<uint8_t> bgr(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &bgr[(size_t(y) * w + x) * 3];
+            p[0] = 40, p[1] = 90, p[2] = y % 2 ? 100 : 200;
+        }
+    struct SHOWN {
+        std::vector<uint8_t> px;
+        int w = 0;
+        const uint8_t* At(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
+    };
+    auto draw = [&](const DISPLAY_ADJUST& adjust) {
+        VIEW_SETTINGS view;
+        view.state.mode = AspectMode::True;
+        view.adjust = adjust;
+        f.path.SetView(view);
+        f.path.RenderPicture(w, h, bgr.data(), nullptr, false);
+        SHOWN s;
+        int ph = 0;
+        s.px = f.pane.Snapshot(&s.w, &ph);
+        return s;
+    };
+    // 4:3 in the 763 x 528 area: 704 wide from 29, black beside it.
+    const SHOWN plain = draw({});
+    EXPECT_EQ(plain.At(20, 264)[2], 0);
+    EXPECT_EQ(plain.At(20, 264)[3], 0xFF);
+    EXPECT_EQ(plain.At(400, 0)[2], 200);
+    EXPECT_EQ(plain.At(400, 2)[2], 100);
+
+    const SHOWN grey = draw({0, 100, 100, 0, DisplayDeinterlace::None});
+    EXPECT_EQ(grey.At(400, 0)[0], grey.At(400, 0)[2]);
+    EXPECT_EQ(grey.At(400, 0)[1], grey.At(400, 0)[2]);
+    const SHOWN bright = draw({40, 100, 100, 100, DisplayDeinterlace::None});
+    EXPECT_GT(bright.At(400, 0)[1], plain.At(400, 0)[1] + 60);
+    EXPECT_EQ(bright.At(20, 264)[1], 0);
+    // De-interlace: one field doubled, or the two blended, on every row.
+    const SHOWN doubled = draw({0, 100, 100, 100, DisplayDeinterlace::LineDouble});
+    const SHOWN blended = draw({0, 100, 100, 100, DisplayDeinterlace::Blend});
+    for (int y = 0; y < 520; ++y) {  // the last row has no next to blend
+        ASSERT_EQ(doubled.At(400, y)[2], 200) << y;
+        ASSERT_EQ(blended.At(400, y)[2], 150) << y;
+    }
+}
+
 TEST(RenderPath, HeldPictureSizesAndRepaint)
 {
     Fixture f;

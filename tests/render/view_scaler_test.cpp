@@ -5,7 +5,9 @@
 
 #include <libyuv/convert_argb.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -55,6 +57,8 @@ TEST(ViewKernels, EveryVariantEqualsTheScalarReference)
             std::mt19937 rng(seed + 1);
             for (int i = 0; i < n; ++i)
                 idx[size_t(i)] = int32_t(rng() % unsigned(srcN)), frac[size_t(i)] = uint16_t(rng() % 128);
+            if (n % 2)  // ascending, as an upscale maps them, up to the last sample
+                std::sort(idx.begin(), idx.end()), idx[size_t(n - 1)] = srcN - 1;
             std::vector<uint32_t> a(size_t(n) + 1, 7), b(size_t(n) + 1, 7);
             ref.filterCols(a.data(), source.data(), idx.data(), frac.data(), n);
             k.filterCols(b.data(), source.data(), idx.data(), frac.data(), n);
@@ -66,8 +70,8 @@ TEST(ViewKernels, EveryVariantEqualsTheScalarReference)
             ADJUST_TABLES tables;
             BuildAdjustTables({-30, 170, 60, 220, DisplayDeinterlace::None}, &tables);
             std::vector<uint8_t> ta(size_t(n) * 4 + 1, 3), tb(size_t(n) * 4 + 1, 3);
-            ref.toneRow(ta.data(), ra.data(), n * 2, tables.tone);
-            k.toneRow(tb.data(), ra.data(), n * 2, tables.tone);
+            ref.toneRow(ta.data(), ra.data(), n * 2, tables);
+            k.toneRow(tb.data(), ra.data(), n * 2, tables);
             EXPECT_EQ(ta, tb) << "toneRow";
             for (int f : {0, 1, 64, 127}) {
                 std::vector<uint8_t> x(size_t(n) * 4 + 1, 9), y(size_t(n) * 4 + 1, 9);
@@ -157,4 +161,43 @@ TEST(ViewScaler, LetterboxIsBlackAndAdjustmentsChangeOnlyThePane)
     HeldFormat format;
     ASSERT_TRUE(path.CopyHeldPicture(held, &hw, &hh, &format));
     EXPECT_EQ(held, before);
+}
+
+TEST(ViewScaler, BordersAreBlackAgainAfterAnyOtherDrawing)
+{
+    // Repeated draws leave the black borders alone and change the picture's
+    // rectangle only; any other drawing into the pane in between (the
+    // stretched path, the idle picture) makes the next draw black them again.
+    const int w = 704, h = 576;
+    const std::vector<uint8_t> pic(size_t(w) * h * 2, 0x80);
+    CPaneImage pane;
+    pane.Resize(1000, 500);
+    CYuy2Surface surface;
+    std::atomic<int> fallback{0};
+    CRenderPath path(&surface, &pane, &fallback);
+    path.InitRenderer();
+    path.SetIdlePicture(std::vector<uint8_t>(16 * 16 * 4, 0xC0), 16, 16);
+    VIEW_SETTINGS letterbox;
+    letterbox.state.mode = AspectMode::True;
+    auto border = [&] {
+        int pw = 0, ph = 0;
+        return pane.Snapshot(&pw, &ph)[(size_t(250) * pw + 20) * 4 + 1];
+    };
+    const std::function<void()> others[] = {
+        [&] { path.SetView({}), path.RenderPicture(w, h, nullptr, pic.data(), false); },
+        [&] { path.PaintIdlePicture(); },
+    };
+    for (const auto& other : others) {
+        path.SetView(letterbox);
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        pane.TakeChanged();
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        EXPECT_EQ(border(), 0);
+        // Only the picture changed: 4:3 (573 rows) in 998 x 498, 667 wide from 165.
+        EXPECT_EQ(pane.TakeChanged(), (PANE_RECT{165, 0, 832, 498}));
+        other();
+        path.SetView(letterbox);
+        path.RenderPicture(w, h, nullptr, pic.data(), false);
+        EXPECT_EQ(border(), 0);
+    }
 }

@@ -16,7 +16,7 @@
 #include "app/cli/case_frames.h"
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
-#include "app/still/report_pdf.h"
+#include "app/still/pdf_output.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/info/clip_info_panel.h"
 #include "app/info/panel_time.h"
 #include "app/still/jpeg_encoder.h"
-#include "app/still/report_pdf.h"
+#include "app/still/pdf_output.h"
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
 #include "app/walk/frame_decode_loop.h"

@@ -172,11 +172,11 @@ TEST(PicturePool, DecodersKeptFromGroupToGroupGiveTheSequentialPictures)
         }
         const std::vector<std::string> one = Walk(clip.str(), c.format, 1, 0, LLONG_MAX);
         ASSERT_GT(one.size(), 20u) << c.name;
-        CPictureWalker probe(c.format);
         EXPECT_EQ(Walk(clip.str(), c.format, 2, 0, LLONG_MAX), one) << c.name;
         EXPECT_EQ(Walk(clip.str(), c.format, 3, 7, 40), Walk(clip.str(), c.format, 1, 7, 40)) << c.name;
         if (!c.damaged) {
             // The pool's own pictures, not the fall-back's.
+            CPictureWalker probe(c.format);
             probe.RunParallel(clip.str(), 2, [](const WALK_PICTURE&, const CFrameDecodeLoop&, int) {
                 return PICTURE_WORK{};
             }, [](const WALK_PICTURE&, PICTURE_WORK&) { return true; });

@@ -338,7 +338,7 @@ bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
     }
     if (!written || cancelled() || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
         std::remove(temp.c_str());
-        return stop(reportPath + ": cannot write the report");
+        return stop(reportPath + ": cannot write the report" + (error.empty() ? "" : ": " + error));
     }
     progress(1);
     const bool anyFailed = std::any_of(report.frames.begin(), report.frames.end(),

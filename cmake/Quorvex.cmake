@@ -67,6 +67,14 @@ function(quorvex_library name)
   target_link_libraries(${name} PRIVATE quorvex_warnings ${A_DEPS} PUBLIC ${A_PUBLIC_DEPS})
 endfunction()
 
+# quorvex_use_print_module(target): target loads the print module (PDF
+# output) and finds it in the build tree as it does beside its installed
+# libraries.
+function(quorvex_use_print_module target)
+  set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH "$<TARGET_FILE_DIR:quorvex_print>")
+  add_dependencies(${target} quorvex_print)
+endfunction()
+
 # quorvex_test(name SOURCES ... [DEPS ...] [ENV VAR=value] [LABELS ...])
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
 function(quorvex_test name)

@@ -22,7 +22,7 @@ want() {
     grep -qx "$1" "$tmp/files" || { echo "missing from the package: $1"; fail=1; }
 }
 want /usr/bin/quorvex-cli
-for lib in sonvox mervo jalvo; do want "/usr/lib/quorvex/lib$lib.so"; done
+for lib in sonvox mervo jalvo quorvex-print; do want "/usr/lib/quorvex/lib$lib.so"; done
 for f in quorvex.png quorvex-48.png english.ini PlayButton.bmp; do want "/usr/share/quorvex/res/$f"; done
 want /usr/share/applications/quorvex.desktop
 want /usr/share/mime/packages/quorvex.xml

@@ -17,7 +17,7 @@
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 #include "app/cli/lang_lookup.h"
-#include "app/still/report_pdf.h"
+#include "app/still/pdf_output.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/cli/cli_command.h"
 #include "app/cli/commands.h"
 #include "app/cli/still_command.h"
-#include "app/still/print_page.h"
+#include "app/still/pdf_output.h"
 
 int RunPrintCommand(const STILL_COMMAND_OPTIONS& o)
 {

@@ -1,6 +1,6 @@
 // CPictureWalker::RunParallel: an export clip split at its key frames, each
-// group decoded by a fresh decode loop on a pool thread, the pictures handed
-// on in file order.
+// group decoded by a decode loop started afresh on a pool thread, the
+// pictures handed on in file order.
 //
 // A group decoded from its key frame by a fresh decoder gives the pictures
 // the sequential decode gives when the key frame starts the picture anew,
@@ -136,13 +136,17 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
     long long headSeq = 0;
 
     // One loop per thread, made by its thread when first needed and started
-    // afresh for each group.
+    // afresh for each group; its H.264 bridge decoder goes on to the next
+    // group when every record of the last one decoded and passed its check.
     std::vector<std::unique_ptr<CFrameDecodeLoop>> loops(static_cast<size_t>(threads));
+    std::vector<char> clean(static_cast<size_t>(threads), 0);
     // Each thread's last header record and the stream headers it gave.
     std::vector<std::pair<std::shared_ptr<const WALK_RECORD>, STREAM_HEADERS>> known(static_cast<size_t>(threads));
     CWorkPool<GroupPtr> pool(threads, size_t(threads), [&](GroupPtr& g, int thread) {
         std::unique_ptr<CFrameDecodeLoop>& mine = loops[size_t(thread)];
-        if (mine)
+        if (mine && clean[size_t(thread)])
+            mine->RestartKeepingBridge();
+        else if (mine)
             mine->Restart();
         else
             mine = std::make_unique<CFrameDecodeLoop>(format);
@@ -202,6 +206,7 @@ bool CPictureWalker::RunExportGroups(const std::string& path, int threads, const
                 }
             }
         }
+        clean[size_t(thread)] = g->firstDecoded && g->counts.failed == 0 && g->counts.waiting == 0 && !g->checkFailed;
         for (WALK_RECORD& r : g->records)
             walker.Recycle(std::move(r.block));
         g->records.clear();

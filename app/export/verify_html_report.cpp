@@ -15,7 +15,7 @@
 #include "app/info/clip_info_panel.h"
 #include "app/info/panel_time.h"
 #include "app/still/jpeg_encoder.h"
-#include "app/still/report_pdf.h"
+#include "app/still/pdf_output.h"
 #include "app/walk/avi_clip_walk.h"
 #include "app/walk/clip_walk.h"
 #include "app/walk/frame_decode_loop.h"
@@ -338,7 +338,7 @@ bool WriteVerifyReport(const std::string& clip, const std::string& reportPath,
     }
     if (!written || cancelled() || std::rename(temp.c_str(), reportPath.c_str()) != 0) {
         std::remove(temp.c_str());
-        return stop(reportPath + ": cannot write the report");
+        return stop(reportPath + ": cannot write the report" + (error.empty() ? "" : ": " + error));
     }
     progress(1);
     const bool anyFailed = std::any_of(report.frames.begin(), report.frames.end(),

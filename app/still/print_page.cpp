@@ -118,8 +118,8 @@ int PrintHeldPicture(QWidget* parent, const STILL_INPUT& input, const TextLookup
     return 1;
 }
 
-bool PrintStillPageToPdf(const std::string& path, const STILL_INPUT& input, const TextLookup& lookup,
-                         std::string* error)
+bool PrintStillPageToPdfQt(const std::string& path, const STILL_INPUT& input, const TextLookup& lookup,
+                           std::string* error)
 {
     CHeadlessGui gui;
     QPrinter printer(QPrinter::HighResolution);

@@ -30,5 +30,6 @@ int PrintHeldPicture(QWidget* parent, const STILL_INPUT& input, const TextLookup
 // Writes the page into a one-page A4 PDF file (1200 dpi, 1/4 inch
 // margins). Needs no display: without a running application it starts one
 // on the offscreen platform. False with a reason in *error on failure.
-bool PrintStillPageToPdf(const std::string& path, const STILL_INPUT& input, const TextLookup& lookup,
-                         std::string* error);
+// Callers outside the Qt parts use PrintStillPageToPdf of pdf_output.h.
+bool PrintStillPageToPdfQt(const std::string& path, const STILL_INPUT& input, const TextLookup& lookup,
+                           std::string* error);

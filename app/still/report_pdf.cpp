@@ -12,7 +12,7 @@
 
 #include "app/still/headless_gui.h"
 
-bool WriteHtmlReportPdf(const std::string& html, const std::string& path, std::string* error)
+bool WriteHtmlReportPdfQt(const std::string& html, const std::string& path, std::string* error)
 {
     CHeadlessGui gui;
     const QString text = QString::fromStdString(html);

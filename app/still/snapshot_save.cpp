@@ -16,6 +16,9 @@
 
 namespace {
 
+// Storage smaller than this is not tried in place.
+constexpr size_t kInPlaceLeast = 4096;
+
 SnapshotResult Fail(FILE* messages, SnapshotResult r)
 {
     if (messages)
@@ -71,9 +74,25 @@ SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg
     if (!encoder || !out)
         return SnapshotResult::NoEncoder;
     encoder->Init();
-    const int size = picture.Ready() ? encoder->Encode(out, JPEG_OUTPUT_BUFFER_SIZE, picture.Source()) : 0;
+    if (!picture.Ready())
+        return SnapshotResult::EncodeFailed;
+    // In place: resizing within the capacity clears only what lies past the
+    // old size, and saves copying the file out of scratch.
+    const bool inPlace = jpeg->capacity() >= JPEG_HEADER_SIZE + 2 + kInPlaceLeast;
+    if (inPlace) {
+        jpeg->resize(jpeg->capacity());
+        const int size = encoder->Encode(reinterpret_cast<uint8_t*>(jpeg->data()), jpeg->size(), picture.Source());
+        if (size > 0) {
+            jpeg->resize(static_cast<size_t>(size));
+            return SnapshotResult::Saved;
+        }
+    }
+    const int size = encoder->Encode(out, JPEG_OUTPUT_BUFFER_SIZE, picture.Source());
     if (size <= 0)
         return SnapshotResult::EncodeFailed;
+    // Room to spare, should the storage be handed round for the next file.
+    jpeg->clear();
+    jpeg->reserve(static_cast<size_t>(size) + static_cast<size_t>(size) / 4);
     jpeg->assign(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
     return SnapshotResult::Saved;
 }

@@ -35,6 +35,9 @@ const char* SnapshotResultMessage(SnapshotResult r);
 // NoEncoder or EncodeFailed; nothing printed), then the encoded picture
 // written as SaveSnapshot writes it, with its messages. scratch, when given,
 // holds JPEG_OUTPUT_BUFFER_SIZE bytes for the encoder (else it takes its own).
+// A *jpeg that already has room (storage handed round for reuse) is encoded
+// into in place; other files go through scratch and get a quarter more
+// room than they need, for the next file in reused storage.
 SnapshotResult EncodeSnapshot(const CSnapshotPicture& picture, std::string* jpeg, uint8_t* scratch = nullptr);
 SnapshotResult WriteSnapshot(const std::string& jpeg, const std::string& folder, const std::string& typedName,
                              FILE* messages = stdout, SnapshotOverwrite overwrite = SnapshotOverwrite::ReplaceExisting);

@@ -10,6 +10,7 @@
 #include "app/export/clip_export.h"
 #include "app/export/verify_html_report.h"
 #include "app/playback/thread_messages.h"
+#include "app/still/pdf_writers_qt.h"
 #include "app/ui/background_job.h"
 #include "app/ui/gui_call_queue.h"
 #include "app/ui/language_table.h"
@@ -241,6 +242,7 @@ void CPlayerDialog::VerifyReportCommand()
 
         auto result = std::make_shared<VERIFY_REPORT_RESULT>();
         const std::string out = path.toStdString();
+        UseLinkedPdfWriters(QtPdfWriters());  // the window has Qt: no print module
         StartJob(
             caption, Text("EXPORT", "REPORTING", "Writing the verification report..."), path,
             [clip, out, result](const std::atomic<bool>& cancel, const std::function<void(double)>& progress) {

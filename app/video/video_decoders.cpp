@@ -3,9 +3,10 @@
 
 #include "app/clipfiles/codec_id.h"
 
-CVideoDecoders::CVideoDecoders() : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE), m_h264Path(m_h264)
+CVideoDecoders::CVideoDecoders(HEXAVO_HANDLE h264Bridge)
+    : m_dispatch(&m_fallback, PICTURE_BUFFER_SIZE), m_h264Path(m_h264)
 {
-    m_h264.Create();
+    m_h264.CreateFrom(h264Bridge);
     m_h264Path.RegisterWith(m_dispatch);
     m_mjpeg.Create();
     m_dispatch.RegisterPath(CODEC_MJPEG, &m_mjpegPath);

@@ -18,8 +18,9 @@
 
 class CVideoDecoders : public CVideoFrameDecoder {
 public:
-    // Creates the bridge decoders and registers every path.
-    CVideoDecoders();
+    // Creates the bridge decoders and registers every path; h264Bridge: an
+    // H.264 bridge from CH264Decoder::ReleaseBridge to take instead of a new one.
+    explicit CVideoDecoders(HEXAVO_HANDLE h264Bridge = nullptr);
     ~CVideoDecoders() override;
     CVideoDecoders(const CVideoDecoders&) = delete;
     CVideoDecoders& operator=(const CVideoDecoders&) = delete;

@@ -19,8 +19,18 @@ CFrameDecodeLoop::CFrameDecodeLoop(PictureFormat format)
 
 void CFrameDecodeLoop::Restart()
 {
+    Start(nullptr);
+}
+
+void CFrameDecodeLoop::RestartKeepingBridge()
+{
+    Start(m_decoders ? m_decoders->H264().ReleaseBridge() : nullptr);
+}
+
+void CFrameDecodeLoop::Start(HEXAVO_HANDLE h264Bridge)
+{
     m_decoders.reset();
-    m_decoders = std::make_unique<CVideoDecoders>();
+    m_decoders = std::make_unique<CVideoDecoders>(h264Bridge);
     m_decoders->SelectFormat(m_format);
     m_started = false;
     m_aviHasInfo = false;

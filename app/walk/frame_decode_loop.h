@@ -35,6 +35,12 @@ public:
     // Starts afresh, as a new loop would: new decoders without stream
     // headers, waiting for a key frame; the buffers are kept.
     void Restart();
+    // Starts afresh as Restart does, but hands the H.264 bridge decoder on,
+    // reset, instead of making a new one (saving its set-up and its picture
+    // pool). Only when every record decoded since the last start was clean
+    // (decoded, and none damaged): the next IDR then decodes as in a new
+    // loop; a bridge that saw a broken slice may not.
+    void RestartKeepingBridge();
 
     FrameOutcome DecodeRecord(const FRAME_RECORD& record);
     // Decodes a record in new decoders only for the stream headers it
@@ -63,6 +69,8 @@ public:
     static int CodecOf(const FRAME_RECORD& record);
 
 private:
+    void Start(HEXAVO_HANDLE h264Bridge);
+
     PictureFormat m_format;
     std::unique_ptr<CVideoDecoders> m_decoders;
     ZeroedBuffer m_payload;   // PICTURE_BUFFER_SIZE, as playback's payload buffer

@@ -83,6 +83,15 @@ void hexavo_flush_decoder(HEXAVO_HANDLE decoder)
     avcodec_flush_buffers(decoder->context);
 }
 
+void hexavo_reset_decoder(HEXAVO_HANDLE decoder)
+{
+    if (!decoder)
+        return;
+    hexavo_flush_decoder(decoder);
+    decoder->slices = CSliceInfo();
+    decoder->ppsFilter = CPpsRepeatFilter();
+}
+
 void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag)
 {
     if (decoder)

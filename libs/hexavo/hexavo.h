@@ -20,6 +20,13 @@ void hexavo_delete_decoder(HEXAVO_HANDLE decoder);
 // pictures' memory between uses.
 void hexavo_flush_decoder(HEXAVO_HANDLE decoder);
 
+// The flush, and the bridge's own bookkeeping of parameter sets forgotten
+// as in a new decoder (the next SPS and PPS all go to libavcodec). For a
+// decoder that is handed on after clean frames only: libavcodec still holds
+// its parameter sets, but the next IDR with its own (or handed-in) SPS and
+// PPS decodes as in a new decoder, whose frame pool is set up already.
+void hexavo_reset_decoder(HEXAVO_HANDLE decoder);
+
 // flag 1: the caller hands plain Annex B frames; 0: frames whose length
 // header the caller has already removed. Both decode the same way.
 void hexavo_set_stuffing(HEXAVO_HANDLE decoder, int flag);

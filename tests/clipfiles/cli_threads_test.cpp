@@ -1,6 +1,7 @@
 // quorvex-cli's whole-clip commands give the same bytes on one thread and on
 // several: clips of several families, an AVI clip, a clip with failed
-// frames and one cut inside a frame header.
+// frames, one cut inside a frame header, one with stream headers only at
+// its start and one cut inside groups.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,7 +39,7 @@ const THREAD_CLIPS& Clips()
 {
     static THREAD_CLIPS* clips = [] {
         auto* c = new THREAD_CLIPS;
-        c->files.reserve(8);
+        c->files.reserve(10);
         auto add = [&](const char* suffix) -> const std::string& {
             c->files.emplace_back(suffix);
             c->paths.push_back(c->files.back().str());
@@ -85,6 +86,22 @@ const THREAD_CLIPS& Clips()
         const std::string& aviPath = add(".avi");
         EXPECT_TRUE(MakeAviClip(aviPath, avi, &ares)) << ares.error;
         EXPECT_TRUE(FlipAviFrameByte(aviPath, ares, 13, 7));
+
+        // As recorders cut them: stream headers only in the first key
+        // frame; and a clip that begins with the delta frames of a group
+        // and ends inside a frame.
+        CLIP_OPTIONS once = Options("QM2080");
+        once.gop = 4;
+        once.headersOnce = true;
+        EXPECT_TRUE(MakeExportClip(add(".exp"), once, &res)) << res.error;
+        once.leadDeltas = 3;
+        const std::string& cutGroups = add(".exp");
+        EXPECT_TRUE(MakeExportClip(cutGroups, once, &res)) << res.error;
+        size_t last = res.records.size() - 1;
+        while (last > 0 && res.records[last].type != 1)
+            --last;
+        const WRITTEN_RECORD& cutIn = res.records[last - 1];  // a delta frame: its group is cut
+        EXPECT_TRUE(TruncateFile(cutGroups, cutIn.payloadOffset + cutIn.payloadLength / 2));
         return c;
     }();
     return *clips;
@@ -160,15 +177,15 @@ TEST(CliThreads, Framemd5IsTheSameOnEveryThreadCount)
 TEST(CliThreads, FramesWritesTheSameFilesOnEveryThreadCount)
 {
     // BMP on every family and damage, a range on the damaged clips and the
-    // AVI clip, JPEG on a clean and a damaged clip. (The first family's
+    // AVI clip, JPEG on clean, Motion JPEG, damaged and cut clips. (The first family's
     // pictures at this size are not decoded: no files.)
     const struct {
         const char* args;
         std::vector<size_t> clips;
     } cases[] = {
-        {"--every 3 --format bmp", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"--every 3 --format bmp", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"--from 10 --to 40 --every 4 --format yuv", {1, 4, 5, 6, 7}},
-        {"", {1, 4}},
+        {"", {1, 3, 4, 8, 9}},
     };
     for (const auto& c : cases) {
         for (size_t i : c.clips) {

@@ -120,3 +120,67 @@ TEST(PicturePool, DamagedClipsGiveTheSequentialPicturesOnAnyThreadCount)
         }
     }
 }
+
+// Clips of many short groups, so that every pool thread decodes several in
+// turn with the decoder it kept: the pictures are the sequential decode's,
+// and the clips shaped as recorders cut them still run on the pool (no
+// fall-back hides a difference). A group with a damaged frame ends the
+// pool's part; the groups after it come from the sequential decode.
+TEST(PicturePool, DecodersKeptFromGroupToGroupGiveTheSequentialPictures)
+{
+    struct KEPT_CASE {
+        const char* name;
+        const char* model;
+        int mjpeg;
+        bool mpeg4;
+        bool headersOnce;
+        int leadDeltas;
+        bool cutInGroup;   // the clip ends inside a group's last frame
+        size_t damaged;    // 1-based record whose payload is damaged, 0: none
+        PictureFormat format;
+    };
+    const KEPT_CASE cases[] = {
+        {"h264 length header", "VM3300", 0, false, false, 0, false, 0, PictureFormat::Planar420},
+        {"h264 headers once", "QM2080", 0, false, true, 0, false, 0, PictureFormat::Yuy2},
+        {"h264 cut in groups", "QM2080", 0, false, true, 3, true, 0, PictureFormat::Bgr24},
+        {"h264 damage then intact groups", "QM2080", 0, false, false, 0, false, 11, PictureFormat::Yuy2},
+        {"mpeg4", "QM2070", 0, true, false, 0, false, 0, PictureFormat::Planar420},
+        {"mpeg4 headers once", "QM2070", 0, true, true, 0, true, 0, PictureFormat::Yuy2},
+        {"mjpeg", "QM2070", 420, false, false, 0, false, 0, PictureFormat::Planar420},
+    };
+    for (const KEPT_CASE& c : cases) {
+        TempPath clip(".exp");
+        CLIP_OPTIONS o;
+        o.file.model = c.model;
+        o.width = 176, o.height = 144;
+        o.frames = 48;
+        o.gop = 4;
+        o.mjpeg = c.mjpeg;
+        o.named = o.mpeg4 = c.mpeg4;
+        o.headersOnce = c.headersOnce;
+        o.leadDeltas = c.leadDeltas;
+        o.audio = false;  // records are video frames
+        CLIP_RESULT res;
+        ASSERT_TRUE(MakeExportClip(clip.str(), o, &res)) << c.name << ": " << res.error;
+        if (c.cutInGroup) {
+            const WRITTEN_RECORD& r = res.records[res.records.size() - 3];
+            ASSERT_TRUE(TruncateFile(clip.str(), r.payloadOffset + r.payloadLength / 2)) << c.name;
+        }
+        if (c.damaged) {
+            const WRITTEN_RECORD& r = res.records[c.damaged - 1];
+            ASSERT_TRUE(FlipPayloadByte(clip.str(), r, r.payloadLength / 2)) << c.name;
+        }
+        const std::vector<std::string> one = Walk(clip.str(), c.format, 1, 0, LLONG_MAX);
+        ASSERT_GT(one.size(), 20u) << c.name;
+        EXPECT_EQ(Walk(clip.str(), c.format, 2, 0, LLONG_MAX), one) << c.name;
+        EXPECT_EQ(Walk(clip.str(), c.format, 3, 7, 40), Walk(clip.str(), c.format, 1, 7, 40)) << c.name;
+        if (!c.damaged) {
+            // The pool's own pictures, not the fall-back's.
+            CPictureWalker probe(c.format);
+            probe.RunParallel(clip.str(), 2, [](const WALK_PICTURE&, const CFrameDecodeLoop&, int) {
+                return PICTURE_WORK{};
+            }, [](const WALK_PICTURE&, PICTURE_WORK&) { return true; });
+            EXPECT_FALSE(probe.FellBack()) << c.name;
+        }
+    }
+}

@@ -175,6 +175,39 @@ TEST_F(H264DecoderTest, SizeChangeRecreatesBridge)
     EXPECT_EQ(decoder.GetCreateCount(), created + 2);
 }
 
+// A bridge handed on after clean frames, stopped inside a group, decodes the
+// next stream from its IDR as a new bridge does: another size, entropy
+// coding and field layout, and back, with no bridge created for it.
+TEST_F(H264DecoderTest, BridgeHandedOnDecodesTheNextStreamAsANewOne)
+{
+    StreamOptions a;
+    a.frames = 6;
+    StreamOptions b;
+    b.width = 704, b.height = 576, b.cabac = false, b.interlaced = true, b.seed = 5, b.frames = 6;
+    const auto unitsA = EncodeH264(a), unitsB = EncodeH264(b);
+    const auto refsA = ReferenceDecode(unitsA), refsB = ReferenceDecode(unitsB);
+    for (int i = 0; i < 3; ++i)
+        ExpectPicture(refsA[i], Decode(unitsA[i]), "a");
+    HEXAVO_HANDLE bridge = decoder.ReleaseBridge();
+    for (const auto* stream : {&unitsB, &unitsA}) {
+        const auto& refs = stream == &unitsB ? refsB : refsA;
+        ASSERT_NE(bridge, nullptr);
+        CH264Decoder next;
+        ASSERT_TRUE(next.CreateFrom(bridge));
+        next.SetOutputFormat(CH264Decoder::kPlanar420);
+        for (size_t i = 0; i < stream->size(); ++i) {
+            uint32_t size[2] = {0, 0};
+            ASSERT_TRUE(next.Decode(1, out.data(), out.size(), size, (*stream)[i].data(), (*stream)[i].size(), true))
+                << i << " status " << GetLastError();
+            ASSERT_EQ(size[0], static_cast<uint32_t>(refs[i].width));
+            ASSERT_EQ(0, std::memcmp(out.data(), refs[i].planar.data(), refs[i].planar.size())) << i;
+        }
+        EXPECT_EQ(next.GetCreateCount(), 0);
+        bridge = next.ReleaseBridge();
+    }
+    hexavo_delete_decoder(bridge);
+}
+
 TEST_F(H264DecoderTest, DamagedFrameRecoversAtNextIdr)
 {
     StreamOptions o;

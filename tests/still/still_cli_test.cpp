@@ -269,3 +269,21 @@ TEST_F(StillCli, Refusals)
         EXPECT_FALSE(r.err.empty()) << c.args;
     }
 }
+
+// The tool starts without Qt: printing loads it with the print module, and
+// without the module says so and writes nothing.
+TEST_F(StillCli, QtComesOnlyWithThePrintModule)
+{
+    int status = -1;
+    const std::string libraries = Shell(std::string("ldd '") + QUORVEX_CLI + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(libraries.find("libavcodec"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
+
+    const std::string pdf = m_dir / "missing-module.pdf";
+    const CliRun r = RunCli("print " + m_clip + " --frame 1 --out " + pdf,
+                            "TZ=UTC QUORVEX_PRINT_MODULE=" + (m_dir / "libquorvex-print.so"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("print module"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}

@@ -47,6 +47,39 @@ bool CH264Decoder::Create()
     return true;
 }
 
+HEXAVO_HANDLE CH264Decoder::ReleaseBridge()
+{
+    if (!m_lock.IsValid())
+        return nullptr;
+    ObjectLockGuard guard(m_lock);
+    HEXAVO_HANDLE bridge = m_bridge;
+    m_bridge = nullptr;
+    hexavo_reset_decoder(bridge);
+    Destroy();
+    return bridge;
+}
+
+bool CH264Decoder::CreateFrom(HEXAVO_HANDLE bridge)
+{
+    if (!bridge)
+        return Create();
+    if (!m_lock.IsValid()) {
+        hexavo_delete_decoder(bridge);
+        return Fail(m_lock.GetError());
+    }
+    ObjectLockGuard guard(m_lock);
+    if (m_bridge)
+        hexavo_delete_decoder(m_bridge);
+    m_bridge = bridge;
+    m_bridgeUsed = false;
+    m_bridgeFed = false;
+    m_bridgeWidth = 0;
+    m_bridgeHeight = 0;
+    SetStuffing(m_stuffing);
+    SetLastError(DECODE_OK);
+    return true;
+}
+
 void CH264Decoder::Destroy()
 {
     if (!m_lock.IsValid())

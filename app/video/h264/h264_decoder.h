@@ -32,6 +32,13 @@ public:
     // forgets the size and frame numbers; the next key frame gets a new
     // bridge decoder. The stream headers stay.
     void Restart();
+    // Takes the bridge decoder out, reset (hexavo_reset_decoder), leaving
+    // this decoder as after Destroy; nullptr when it has none. Only for a
+    // bridge that decoded clean frames since its last key frame started.
+    HEXAVO_HANDLE ReleaseBridge();
+    // Creates the bridge decoder from one ReleaseBridge gave (taken as a new
+    // one; the create count stays), or anew when bridge is nullptr.
+    bool CreateFrom(HEXAVO_HANDLE bridge);
 
     // Adds the last SPS and PPS of each id handed to the bridge into into
     // (replacing the same ids there).

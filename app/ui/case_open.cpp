@@ -18,7 +18,7 @@
 #include "app/case/case_csv.h"
 #include "app/case/case_store.h"
 #include "app/info/panel_time.h"
-#include "app/still/report_pdf.h"
+#include "app/still/pdf_output.h"
 #include "app/ui/case_controller.h"
 #include "app/ui/log_panel.h"
 #include "app/ui/player_dialog.h"

@@ -19,6 +19,7 @@
 #include "app/case/case_store.h"
 #include "app/info/panel_time.h"
 #include "app/still/pdf_output.h"
+#include "app/still/pdf_writers_qt.h"
 #include "app/ui/case_controller.h"
 #include "app/ui/log_panel.h"
 #include "app/ui/player_dialog.h"
@@ -187,6 +188,7 @@ bool CCaseController::ExportLog(const QString& base, QString* error)
     std::string why;
     const std::string pdf = b + ".pdf", page = b + ".html", sheet = b + ".csv";
     const std::string temp = pdf + ".partial";
+    UseLinkedPdfWriters(QtPdfWriters());  // the window has Qt: no print module
     if (!WriteHtmlReportPdf(html, temp, &why) || std::rename(temp.c_str(), pdf.c_str()) != 0) {
         std::remove(temp.c_str());
         *error = QDir::toNativeSeparators(Qs(pdf)) + (why.empty() ? QString() : "\n" + Qs(why));

@@ -40,8 +40,11 @@ run_target() {
   local name=$1 binary seeds dict
   { read -r binary; read -r seeds; read -r dict; } <"$build/fuzz/targets/$name"
   mkdir -p "$work/corpus/$name" "$work/findings/$name"
+  # The allocator is never purged: a purge empties the quarantine (the
+  # use-after-free window) and hands its pages back, which every later
+  # input then faults in again, at a cost above the input's own.
   local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536
-              -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
+              -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   set +e
   /usr/bin/time -f "%U %S %M" -o "$work/logs/$name.cpu" \

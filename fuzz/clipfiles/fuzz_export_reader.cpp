@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "app/clipfiles/export_reader.h"
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int fd = memfd_create("clip", 0);
     if (fd < 0)
         return 0;
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
+    // Written over the last input, then cut: its pages are reused.
+    if (pwrite(fd, data, size, 0) != ssize_t(size) || ftruncate(fd, off_t(size)) != 0)
         return 0;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
@@ -68,13 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CRecordIndex index;
     index.Build(path, reader.Layout());
     const uint64_t count = index.RecordCount();
-    for (uint64_t n : {uint64_t(0), uint64_t(1), uint64_t(3), count / 2, count, count + 1}) {
-        reader.Rewind();
-        const bool walked = reader.SkipRecords(int(n));
+    // One walk from the start, checked at each stop (a skip goes on from
+    // where the last ended), until the first that fails.
+    uint64_t stops[] = {0, 1, 3, count / 2, count, count + 1};
+    std::sort(std::begin(stops), std::end(stops));
+    reader.Rewind();
+    uint64_t at = 0;
+    for (uint64_t n : stops) {
+        const bool walked = reader.SkipRecords(int(n - at));
+        at = n;
         uint64_t offset = 0;
         const bool indexed = index.PositionAfter(n, &offset);
         if (walked != indexed || (walked && offset != reader.Position()))
             __builtin_trap();
+        if (!walked)
+            break;
     }
     index.KeyFrameAtOrBefore(count / 2);
     index.VideoFrameAtTime(uint32_t(size));

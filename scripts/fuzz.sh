@@ -28,7 +28,9 @@ if [ -z "${FUZZ_NO_BUILD:-}" ]; then
   # shellcheck disable=SC2086
   QUORVEX_JOBS=${QUORVEX_JOBS:-$jobs} bash scripts/build.sh asan $targets fuzz_seeds quorvex-cli >/dev/null
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Free pages stay with the allocator rather than going back to the system
+# every few seconds, only to be faulted in again by the next inputs.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_release_to_os_interval_ms=-1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Findings with function names and lines.
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}

@@ -23,9 +23,11 @@ public:
     std::string Sha256(const std::string& path, const std::function<void()>& pump);
     // Finished hashes so far (tests: once per open).
     int Computed() const { return m_computed.load(); }
+    // Cancels the hash under way and waits for its thread: the clip is
+    // closed on return.
+    void Stop();
 
 private:
-    void Stop();
 
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};

@@ -45,7 +45,9 @@ run_target() {
   # The allocator is never purged: a purge empties the quarantine (the
   # use-after-free window) and hands its pages back, which every later
   # input then faults in again, at a cost above the input's own.
-  local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536
+  # The timeout is wall-clock time: a niced run on a loaded machine can wait
+  # many seconds for a core, so 10 s reported inputs that run in 50 ms.
+  local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -max_len=65536
               -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   set +e

@@ -3,17 +3,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Offset of the first 00 00 01 at or after from, or length when none.
 inline size_t NextStartCode(const uint8_t* data, size_t length, size_t from)
 {
-    for (size_t i = from; i + 2 < length; ++i) {
-        if (data[i + 2] > 1) {  // no code can end at i + 2: skip past it
-            i += 2;
-            continue;
-        }
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
-            return i;
+    // Each 01 found by memchr (the library's wide scan) is a code's last
+    // byte when the two before it are zeros.
+    for (size_t i = from + 2; i < length;) {
+        const void* one = std::memchr(data + i, 1, length - i);
+        if (one == nullptr)
+            break;
+        const size_t at = size_t(static_cast<const uint8_t*>(one) - data);
+        if (data[at - 1] == 0 && data[at - 2] == 0)
+            return at - 2;
+        i = at + 1;
     }
     return length;
 }

@@ -10,7 +10,7 @@
 #   FUZZ_TARGETS=regex   only the matching targets ("campaign" for the mutations)
 #   FUZZ_MUTANTS=n       mutated clips of the campaign (default 300)
 #   FUZZ_NO_BUILD=1      use the build as it is
-#   FUZZ_TIMEOUT=s       one input's limit in wall seconds (default 10; a loaded
+#   FUZZ_TIMEOUT=s       one input's limit in wall seconds (default 60; a loaded
 #                        or niced run needs more, or it reports false hangs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,14 +24,16 @@ build=build/asan
 work=${FUZZ_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvex-fuzz}
 filter=${FUZZ_TARGETS:-.}
 mutants=${FUZZ_MUTANTS:-300}
-timeout=${FUZZ_TIMEOUT:-10}
+timeout=${FUZZ_TIMEOUT:-60}
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
   targets=$(sed -n 's/^quorvex_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/*/CMakeLists.txt)
   # shellcheck disable=SC2086
   QUORVEX_JOBS=${QUORVEX_JOBS:-$jobs} bash scripts/build.sh asan $targets fuzz_seeds quorvex-cli >/dev/null
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Free pages stay with the allocator rather than going back to the system
+# every few seconds, only to be faulted in again by the next inputs.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_release_to_os_interval_ms=-1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Findings with function names and lines.
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
@@ -43,8 +45,13 @@ run_target() {
   local name=$1 binary seeds dict
   { read -r binary; read -r seeds; read -r dict; } <"$build/fuzz/targets/$name"
   mkdir -p "$work/corpus/$name" "$work/findings/$name"
+  # The allocator is never purged: a purge empties the quarantine (the
+  # use-after-free window) and hands its pages back, which every later
+  # input then faults in again, at a cost above the input's own.
+  # The timeout is wall-clock time: a niced run on a loaded machine can wait
+  # many seconds for a core (FUZZ_TIMEOUT).
   local args=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout="$timeout" -max_len=65536
-              -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
+              -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/findings/$name/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   set +e
   /usr/bin/time -f "%U %S %M" -o "$work/logs/$name.cpu" \

@@ -108,7 +108,10 @@ bool CExportReader::Open(const std::string& path)
         return Fail(path + " is not a regular file");
     }
     m_fileSize = uint64_t(st.st_size);
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
+    constexpr size_t kStreamBuffer = 1 << 16;
+    if (!m_streamBuffer)
+        m_streamBuffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(m_file, m_streamBuffer.get(), _IOFBF, kStreamBuffer);
 
     if (!ReadFileHeader()) {
         Close();

@@ -133,6 +133,9 @@ private:
     TIME_STAMP m_lastAudioStamp;
 
     std::unique_ptr<uint8_t[]> m_payload;  // PAYLOAD_BUFFER_SIZE
+    // The file's stdio buffer, kept from clip to clip (Close closes the file
+    // before it goes).
+    std::unique_ptr<char[]> m_streamBuffer;
     size_t m_trailingBytes = 0;
     size_t m_cutHeader = 0;
     Stats m_stats;

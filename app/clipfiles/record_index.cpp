@@ -92,7 +92,8 @@ void CRecordIndex::Walk(std::string path, RECORD_LAYOUT layout)
     }
     std::vector<RECORD_ENTRY> batch;
     std::vector<uint32_t> batchVideo, batchKeys, batchHeaderKeys;
-    batch.reserve(kBatch);
+    // No more records than whole headers fit in the file.
+    batch.reserve(size_t(std::min<uint64_t>(kBatch, (fileSize - std::min(fileSize, pos)) / headerSize + 1)));
     bool damaged = false;
     auto hand = [&] {
         std::lock_guard<std::mutex> lk(m_mutex);

@@ -47,8 +47,13 @@ std::vector<uint8_t> ParameterSets(const uint8_t* data, size_t length)
 
 std::vector<uint8_t> LengthPrefixed(const uint8_t* data, size_t length)
 {
+    const std::vector<NAL_SPAN> nals = SplitAnnexB(data, length);
+    size_t total = 0;
+    for (const NAL_SPAN& n : nals)
+        total += 4 + n.length;
     std::vector<uint8_t> out;
-    for (const NAL_SPAN& n : SplitAnnexB(data, length)) {
+    out.reserve(total);
+    for (const NAL_SPAN& n : nals) {
         const uint32_t l = uint32_t(n.length);
         out.insert(out.end(), {uint8_t(l >> 24), uint8_t(l >> 16), uint8_t(l >> 8), uint8_t(l)});
         out.insert(out.end(), data + n.offset, data + n.offset + n.length);

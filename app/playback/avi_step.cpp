@@ -158,6 +158,8 @@ int CDisplayThread::AviStep()
         audio.ResetOutput(8000, 16, true);
         if (int64_t(idx) < int64_t(window.m_nTotalFrames.load()))
             ReportInvalid("frame " + std::to_string(idx) + " cannot be read");
+        else
+            ReportNothingShownOnce();
         return FinishStep(0);
     }
     uint8_t* chunk = m_aviVideo.get();

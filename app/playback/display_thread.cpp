@@ -153,6 +153,8 @@ void CDisplayThread::OnOpen(const Message& m)
     std::lock_guard<std::mutex> lk(m_openMutex);
     if (m.open != m_openRequested)
         return;  // a later open follows in the queue
+    m_pictureShown = 0;
+    m_nothingShownReported = 0;
     if (m.message == MSG_OPEN_AVI)
         OnOpenAvi(m.path);
     else

@@ -171,6 +171,9 @@ private:
     void ReportUncheckedOnce();
     // A clip that opened but holds nothing: its name, and a notice saying so.
     void ReportEmptyClip();
+    // Playback reached the clip's end and no frame of it was ever shown (none
+    // could be decoded): said once per clip (undecodable_clip.cpp).
+    void ReportNothingShownOnce();
 
     int FeedAudio(int n);
     int PlayAudioBlock(const FRAME_RECORD& record);
@@ -273,6 +276,10 @@ private:
     std::atomic<int> m_integrityCheck{0};
     std::atomic<int> m_uncheckedReported{0};
     std::atomic<int> m_cutHeaderReported{0};
+    // Since the open: a picture of the clip has been on screen; the clip's
+    // end was reached without one and the user told.
+    std::atomic<int> m_pictureShown{0};
+    std::atomic<int> m_nothingShownReported{0};
     // Set while First or End shows its picture: the window has moved the
     // slider itself, the picture's position is not reported.
     std::atomic<int> m_commandSetsSlider{0};

@@ -61,6 +61,7 @@ int CDisplayThread::ExportStep()
         }
         if (n == 0) {
             ReportCutHeaderOnce();
+            ReportNothingShownOnce();
             return FinishStep(0);
         }
         if (queue.AudioCount() > 0) {
@@ -114,6 +115,7 @@ int CDisplayThread::ExportStep()
             if (ReaderState().recordIndex >= uint32_t(total))
                 m_ctx.window->SetPlaybackPosition(total);
             ReportCutHeaderOnce();
+            ReportNothingShownOnce();
             return FinishStep(0);
         }
     }
@@ -224,6 +226,7 @@ int CDisplayThread::PlayAudioBlock(const FRAME_RECORD& record)
 
 void CDisplayThread::PresentPicture(const PICTURE_SIZE& size, bool fallback)
 {
+    m_pictureShown = 1;
     int w = int(size.width), h = int(size.height);
     if (ClassifyResolution(size.width, size.height) & RESOLUTION_WIDE_MASK) {
         h = fallback ? LetterboxToFourThree(m_fallbackBuffer.get(), PICTURE_BUFFER_SIZE,

@@ -25,9 +25,11 @@ public:
     int Computed() const { return m_computed.load(); }
     // The hash started last has ended (finished, failed or cancelled).
     bool Done() const { return m_done.load(); }
+    // Cancels the hash under way and waits for its thread: the clip is
+    // closed on return.
+    void Stop();
 
 private:
-    void Stop();
 
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};

@@ -3,7 +3,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/ui/activity_panel.h"
 #include "app/ui/background_job.h"
+#include "app/ui/clip_digest.h"
 #include "app/ui/player_dialog.h"
 
 bool CPlayerDialog::ConfirmStopJob()
@@ -21,6 +23,14 @@ bool CPlayerDialog::ConfirmStopJob()
     const int answer = box.exec();
     --m_noticeDepth;
     return answer == QMessageBox::Ok;
+}
+
+void CPlayerDialog::StopClipWork()
+{
+    m_core->Shutdown();
+    m_digest->Stop();
+    if (m_activity)
+        m_activity->ClipShown("");
 }
 
 void CPlayerDialog::closeEvent(QCloseEvent* event)

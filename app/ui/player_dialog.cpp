@@ -450,7 +450,7 @@ void CPlayerDialog::RequestShutdown(int result)
             QThread::msleep(5);
         }
         m_job.reset();
-        m_core->Shutdown();
+        StopClipWork();
         m_searching->hide();
         done(result);
     });

@@ -252,6 +252,9 @@ private:
     // While a file is being written: asks whether to stop it and close;
     // true when nothing is being written or the user agreed.
     bool ConfirmStopJob();
+    // At shutdown: the engine, and the threads that read the clip beside it
+    // (its hash, its activity scan), so that no file stays open after it.
+    void StopClipWork();
     // The remembered language, date order and Verify box; File > Recent.
     void RestoreChoices();
     void ShowRecent();

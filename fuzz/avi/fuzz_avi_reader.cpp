@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int fd = memfd_create("clip", 0);
     if (fd < 0)
         return 0;
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
+    // Written over the last input, then cut: its pages are reused.
+    if (pwrite(fd, data, size, 0) != ssize_t(size) || ftruncate(fd, off_t(size)) != 0)
         return 0;
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     static std::vector<uint8_t> video(1 << 20), audio(64001);

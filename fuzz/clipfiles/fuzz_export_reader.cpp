@@ -1,19 +1,17 @@
 // libFuzzer target: arbitrary bytes as an export clip, read to the end in
 // one of the count and limit modes (picked by the input's size, so that one
-// input costs one pass), then skipped and rewound; the record index of the
-// same bytes must lead where the skips lead.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// input costs one pass), each frame checked as playback checks it, then
+// rewound, skipped and read again. fuzz_export_index checks the record
+// index of the same bytes against the reader's walk.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "app/clipfiles/export_reader.h"
 #include "app/clipfiles/integrity.h"
-#include "app/clipfiles/record_index.h"
 #include "app/playback/frame_queue.h"
 #include "app/playback/player_window.h"
+#include "fuzz/clipfiles/memory_clip.h"
 
 namespace {
 
@@ -44,12 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QuietWindow window;
     static CFrameQueue queue;
     static CExportReader reader(&window, &queue);
-    static int fd = memfd_create("clip", 0);
-    if (fd < 0)
+    const std::string path = MemoryClip(data, size);
+    if (path.empty())
         return 0;
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size))
-        return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     static const int kModes[][3] = {{3, 0, 0}, {1, 1, 1}, {2, 2, 0}, {1000, 0, 2}};
     const auto& m = kModes[size % 4];
@@ -65,19 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!reader.ErrorDetail().empty())
             break;
     }
-    CRecordIndex index;
-    index.Build(path, reader.Layout());
-    const uint64_t count = index.RecordCount();
-    for (uint64_t n : {uint64_t(0), uint64_t(1), uint64_t(3), count / 2, count, count + 1}) {
-        reader.Rewind();
-        const bool walked = reader.SkipRecords(int(n));
-        uint64_t offset = 0;
-        const bool indexed = index.PositionAfter(n, &offset);
-        if (walked != indexed || (walked && offset != reader.Position()))
-            __builtin_trap();
-    }
-    index.KeyFrameAtOrBefore(count / 2);
-    index.VideoFrameAtTime(uint32_t(size));
     reader.Rewind();
     reader.SkipRecords(3);
     reader.ReadRecords(2, 0, 1);

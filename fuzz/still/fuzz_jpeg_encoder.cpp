@@ -5,27 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "app/still/jpeg_encoder.h"
 #include "app/still/jpeg_kernels.h"
+#include "fuzz/guarded_buffer.h"
 
 namespace {
 
-void Fill(std::vector<uint8_t>& plane, const uint8_t* data, size_t size, size_t start)
+// A plane of exactly length bytes, filled with the input repeated from start.
+uint8_t* Fill(CGuardedBuffer& buffer, size_t length, const uint8_t* data, size_t size, size_t start)
 {
-    if (plane.empty())
-        return;
+    uint8_t* plane = buffer.Take(length);
+    if (length == 0)
+        return plane;
     if (size == 0) {
-        std::memset(plane.data(), 0, plane.size());
-        return;
+        std::memset(plane, 0, length);
+        return plane;
     }
-    for (size_t at = 0, from = start % size; at < plane.size(); from = 0) {
-        const size_t n = std::min(plane.size() - at, size - from);
-        std::memcpy(plane.data() + at, data + from, n);
+    for (size_t at = 0, from = start % size; at < length; from = 0) {
+        const size_t n = std::min(length - at, size - from);
+        std::memcpy(plane + at, data + from, n);
         at += n;
     }
+    return plane;
 }
 
 }  // namespace
@@ -46,18 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const uint32_t strideY = w + pad, strideC = w / 2 + pad;
     // Exact-size planes, so that a read past one is caught; filled with the
-    // input repeated (chroma from other offsets).
-    std::vector<uint8_t> y(static_cast<size_t>(strideY) * h), cb(static_cast<size_t>(strideC) * (h / 2)),
-        cr(cb.size());
-    Fill(y, data, size, 0);
-    Fill(cb, data, size, size / 3);
-    Fill(cr, data, size, size * 2 / 3);
+    // input repeated (chroma from other offsets). Reused buffers: a fresh
+    // allocation per input cost more than the encoding.
+    static CGuardedBuffer yBuffer(265 * 47), cbBuffer(136 * 23), crBuffer(136 * 23), outBuffer(605 + 0xFFFF * 4);
+    const size_t ySize = static_cast<size_t>(strideY) * h, cSize = static_cast<size_t>(strideC) * (h / 2);
+    const uint8_t* y = Fill(yBuffer, ySize, data, size, 0);
+    const uint8_t* cb = Fill(cbBuffer, cSize, data, size, size / 3);
+    const uint8_t* cr = Fill(crBuffer, cSize, data, size, size * 2 / 3);
     JPEG_SOURCE s;
     s.width = w;
     s.height = h;
-    s.y = y.data();
-    s.cb = cb.data();
-    s.cr = cr.data();
+    s.y = y;
+    s.cb = cb;
+    s.cr = cr;
     s.strideY = strideY;
     s.strideCb = s.strideCr = strideC;
 
@@ -68,13 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return e;
     }();
     enc->SetQuality(quality);
-    // Exact size, left uninitialised: clearing up to 256 KiB per input cost
-    // more than the encoding.
-    std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
+    // Exact size; only what the last input may have written is cleared (the
+    // end marker checked below must be this input's).
+    static size_t written = 0;
+    uint8_t* out = outBuffer.Take(capacity);
+    std::memset(out, 0, std::min(written, capacity));
     const JPEG_KERNELS* k = simd ? JpegAvx2Kernels() : nullptr;
-    const int n = enc->Encode(out.get(), capacity, s, k ? *k : JpegScalarKernels());
+    const int n = enc->Encode(out, capacity, s, k ? *k : JpegScalarKernels());
     if (n < 0 || static_cast<size_t>(n) > capacity)
         __builtin_trap();
+    written = n > 0 ? static_cast<size_t>(n) : capacity;  // a refusal may have written up to it
     if (n > 0 && (n < 2 || out[n - 2] != 0xFF || out[n - 1] != 0xD9))
         __builtin_trap();
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/export/annexb.h"
+#include "common/start_code.h"
 
 TEST(AnnexB, SplitsUnitsAndDropsStuffing)
 {
@@ -33,4 +34,31 @@ TEST(AnnexB, NoStartCodeOrNoSpsGivesNothing)
     EXPECT_TRUE(SplitAnnexB(nullptr, 0).empty());
     const std::vector<uint8_t> cut = {0, 0, 1};
     EXPECT_TRUE(SplitAnnexB(cut.data(), cut.size()).empty());
+}
+
+TEST(AnnexB, StartCodeScanFindsTheFirstCodeAtOrAfter)
+{
+    // Every string of up to 7 bytes of 0, 1 and 2, from every offset: the
+    // scan agrees with the definition.
+    for (size_t length = 0; length <= 7; ++length) {
+        size_t strings = 1;
+        for (size_t i = 0; i < length; ++i)
+            strings *= 3;
+        for (size_t code = 0; code < strings; ++code) {
+            std::vector<uint8_t> s(length);
+            for (size_t i = 0, c = code; i < length; ++i, c /= 3)
+                s[i] = uint8_t(c % 3);
+            for (size_t from = 0; from <= length + 1; ++from) {
+                size_t expected = length;
+                for (size_t i = from; i + 2 < length; ++i) {
+                    if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
+                        expected = i;
+                        break;
+                    }
+                }
+                ASSERT_EQ(NextStartCode(s.data(), length, from), expected) << "length " << length << " string "
+                                                                            << code << " from " << from;
+            }
+        }
+    }
 }

@@ -34,7 +34,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
     {"MODE",
      {"NORMAL", "SENSOR", "MOTION", "WATCH", "SEN_MO", "NOR_EVE", "OUTMODE", "ATMPOS", "UNKNOWN"}},
     {"MESSAGE", {"INVALIDE", "INFO", "WATERMARK", "CANNOT_CREATE_DIR", "BADTIME", "GOTOHINT", "NOFRAME",
-                 "FAILEDFRAME", "HIDDENFRAMES", "UNCHECKED", "EMPTYCLIP", "TIMEOUTSIDE", "NOFILE", "CUTHEADER", "CLOSEJOB", "ACTLEVEL"}},
+                 "FAILEDFRAME", "HIDDENFRAMES", "UNCHECKED", "EMPTYCLIP", "TIMEOUTSIDE", "NOFILE", "CUTHEADER", "CLOSEJOB", "ACTLEVEL", "NODECODABLE"}},
     {"ABOUT", {"INFO2", "QUORVEX_VERSION2", "ID_INFO_LGPL_LICENSE"}},
     {"JPEGPREVIEW", {"TITLE", "CHANNEL", "TIME", "SAVEPATH", "FILENAME", "SAVE", "CANCEL", "OK"}},
     {"EXPORT",
@@ -233,7 +233,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 247u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 248u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

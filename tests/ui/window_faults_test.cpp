@@ -251,6 +251,49 @@ TEST_F(WindowFaults, RefusedOrEmptyFilesLeaveNothingOfTheClipBefore)
     EXPECT_EQ(Toggles(), "--");
 }
 
+TEST_F(WindowFaults, ClosingTheWindowLeavesNoClipOpen)
+{
+    // Long enough that its hash and activity scan are still under way.
+    const std::string clip = Clip("long.exp", "--model QM2070 --seconds 20");
+    OpenPaused(clip);
+    m_dialog->RequestShutdown(QDialog::Accepted);
+    int open = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        open += std::filesystem::read_symlink(fd.path(), error) == clip;
+    }
+    EXPECT_EQ(open, 0);
+}
+
+TEST_F(WindowFaults, ClipsWithoutADecodableFrameSaySoOncePerClip)
+{
+    const std::string nothing = m_dialog->GetString("MESSAGE", "NODECODABLE", "");
+    ASSERT_FALSE(nothing.empty());
+    // Both forms, with sound: every frame is a delta of a group whose key
+    // frame is not in the clip.
+    const std::string clips[] = {Clip("deltas.exp", "--model QM2070 --gop 10 --lead-deltas 5 --frames 5"),
+                                 Clip("deltas.avi", "--avi 2 --audio qa --gop 10 --lead-deltas 5 --frames 5")};
+    int said = 0;
+    for (const std::string& clip : clips) {
+        m_dialog->OpenCurrentPath(QString::fromStdString(clip));
+        ASSERT_TRUE(WaitEvents([&] { return m_notices.Starting(nothing) == said + 1; })) << clip;
+        ++said;
+        EXPECT_TRUE(WaitEvents([&] { return Toggles() == "--"; })) << clip << " " << Toggles();
+        EXPECT_EQ(Thread().ShownVideoFrame(false), -1) << clip;
+        // Played through again: said already.
+        m_dialog->PlayCommand();
+        EXPECT_TRUE(WaitEvents([&] { return Thread().Idle() && !Thread().Playing(); })) << clip;
+        RunEvents(300);
+        EXPECT_EQ(m_notices.Starting(nothing), said) << clip;
+    }
+    // A clip whose frames decode plays to its end without it.
+    const std::string fine = Clip("fine.exp", "--model QM2070 --frames 5");
+    m_dialog->OpenCurrentPath(QString::fromStdString(fine));
+    ASSERT_TRUE(WaitEvents([&] { return Shown() == 4 && !Thread().Playing(); }));
+    RunEvents(300);
+    EXPECT_EQ(m_notices.Starting(nothing), said);
+}
+
 TEST_F(WindowFaults, DateOrderAtOnceAndGoToTimeOutsideTheClip)
 {
     OpenPaused(kSample);

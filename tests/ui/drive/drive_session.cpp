@@ -31,7 +31,12 @@ bool ExerciseClip(CPlayerDialog& dialog, CDriver& driver)
     bool picture = false;
     auto look = [&] { picture = picture || thread.ShownVideoFrame(false) >= 0; };
     driver.Settle("the open");
-    driver.Run(400);  // plays a moment
+    // Plays a moment: 400 ms, and on (up to 5 s) while nothing is shown and
+    // playback goes on, so that a short clip reaches its end on a loaded
+    // machine too (where a clip with nothing to show says so).
+    driver.Run(400);
+    for (int ms = 400; ms < 5000 && thread.ShownVideoFrame(false) < 0 && thread.Playing(); ms += 50)
+        driver.Run(50);
     look();
     driver.Key(Qt::Key_Space, 0, "Space");
     look();

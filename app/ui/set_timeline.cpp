@@ -102,6 +102,8 @@ std::optional<QRect> CSetTimeline::BarRect(const SET_CLIP& clip) const
         return b > a ? QRectF(a, m_layout.LaneTop(int(l)), b - a + 1, kLaneHeight).toAlignedRect() : QRect();
     }
     return std::nullopt;
+}
+
 void CSetTimeline::SetHeat(std::vector<ACTIVITY_SCORES> perClip)
 {
     perClip.resize(m_clips.size());

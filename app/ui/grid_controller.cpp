@@ -88,7 +88,7 @@ void CGridController::OpenGrid(int views)
             [this](const char* section, const char* key, const char* def) {
                 return QString::fromStdString(m_dialog.GetString(section, key, def));
             },
-            &m_dialog);
+            &m_dialog, &m_dialog.AudioSink());
         connect(m_window, &CGridWindow::ActiveFrameChanged, m_follow, qOverload<>(&QTimer::start));
     }
     m_window->SetViewCount(views);

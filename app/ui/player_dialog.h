@@ -91,6 +91,8 @@ public:
 
     // Starts the playback thread; then the window may be shown.
     void Start();
+    // The audio device, shared with the grid's sound.
+    CAudioSink& AudioSink() { return *m_audio; }
 
     // Commands, as the menus, buttons and keys run them.
     void OpenCommand();

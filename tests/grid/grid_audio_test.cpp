@@ -3,7 +3,10 @@
 // pause silences it; another active view switches the source.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "app/audio/audio_sink.h"
@@ -104,13 +107,19 @@ int RunIn(const std::vector<FED>& all, const std::vector<FED>& fed)
     return -1;
 }
 
-TEST(GridAudio, PlaysTheActiveViewFromTheFrameAtTheTimeAndStopsOnPause)
+std::vector<GRID_CAMERA> TwoCameras(const TempDir& dir)
 {
-    TempDir dir;
     std::vector<GRID_CAMERA> cameras(2);
     cameras[0].name = "A", cameras[1].name = "B";
     cameras[0].clips.push_back(MakeClip(dir / "a.exp", 0, false));
     cameras[1].clips.push_back(MakeClip(dir / "b.exp", 1, true));
+    return cameras;
+}
+
+TEST(GridAudio, PlaysTheActiveViewFromTheFrameAtTheTimeAndStopsOnPause)
+{
+    TempDir dir;
+    const std::vector<GRID_CAMERA> cameras = TwoCameras(dir);
     const std::vector<FED> a = AudioOf(cameras[0].clips[0].path, 5);
     const std::vector<FED> b = AudioOf(cameras[1].clips[0].path, 12);
     ASSERT_EQ(a.size(), 40u);
@@ -151,6 +160,45 @@ TEST(GridAudio, PlaysTheActiveViewFromTheFrameAtTheTimeAndStopsOnPause)
     const std::vector<FED> second(all.begin() + long(first.size()), all.end());
     const GRID_PICK pick = model.Pick(1, t);
     EXPECT_EQ(RunIn(b, second), int(pick.pos.frame)) << "from the frame shown at " << t - kStartMs << " ms";
+    player.Shutdown();
+}
+
+// Commands from several threads while the sound thread feeds.
+TEST(GridAudio, CommandStorm)
+{
+    TempDir dir;
+    CGridModel model;
+    model.SetCameras(TwoCameras(dir));
+    model.SetViewCount(2);
+    CNoShow shown;
+    CFedAudio audio;
+    CGridPlayer player(shown, &audio);
+    player.Load(model);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([&, i] {
+            std::mt19937 rng(uint32_t(i + 1));
+            for (int n = 0; n < 150; ++n) {
+                switch (rng() % 7) {
+                case 0:
+                case 1: player.Play(); break;
+                case 2: player.Pause(); break;
+                case 3: player.Seek(kStartMs + int64_t(rng() % 8000)); break;
+                case 4: player.Step(rng() % 2 ? 1 : -1); break;
+                case 5: player.SetActive(int(rng() % 2)); break;
+                default: player.SetOffset(int(rng() % 2), {int64_t(rng() % 3000), false}); break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 4));
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    player.SetOffset(0, {});
+    player.SetOffset(1, {});
+    player.Seek(kStartMs);
+    player.Play();
+    const size_t fed = audio.Fed().size();
+    EXPECT_TRUE(WaitFor([&] { return audio.Fed().size() > fed; }, 10000)) << "plays on after the storm";
     player.Shutdown();
 }
 

@@ -102,6 +102,8 @@ void CGridController::FollowActive()
     if (!m_window || !m_window->isVisible() || m_window->Player().Playing())
         return;
     const CGridWindow::ACTIVE_FRAME a = m_window->ActiveFrame();
-    if (a.setIndex >= 0)
-        m_sets.OpenClipFrame(int(a.setIndex), a.frame);
+    if (a.setIndex < 0)
+        return;
+    m_dialog.SetGridOffset(a.path, a.offset);
+    m_sets.OpenClipFrame(int(a.setIndex), a.frame);
 }

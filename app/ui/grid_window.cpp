@@ -300,6 +300,8 @@ CGridWindow::ACTIVE_FRAME CGridWindow::ActiveFrame() const
         return a;
     a.setIndex = c.clips[size_t(pick.pos.clip)].setIndex;
     a.frame = pick.pos.frame;
+    a.path = c.clips[size_t(pick.pos.clip)].path;
+    a.offset = m_model.View(m_active).offset;
     return a;
 }
 

@@ -70,6 +70,8 @@ public:
     struct ACTIVE_FRAME {
         long setIndex = -1;
         int64_t frame = -1;
+        std::string path;    // the clip's
+        GRID_OFFSET offset;  // the view's
     };
     ACTIVE_FRAME ActiveFrame() const;
 

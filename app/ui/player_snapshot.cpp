@@ -28,7 +28,8 @@ void CPlayerDialog::JpegSavingCommand()
         });
         QApplication::restoreOverrideCursor();
         const std::string order = m_nDateFormat == DATE_ORDER_MDY ? "mm/dd/yyyy" : "dd/mm/yyyy";
-        input.comment = SnapshotComment(sha256, input.frame, input.timeText, order + ", local time", input.cameraText);
+        input.comment = SnapshotComment(sha256, input.frame, input.timeText, order + ", local time", input.cameraText,
+                                        GridOffsetText(GridOffsetHere()));
         RunJpegExportDialog(this, input, [this](const std::string& s, const std::string& k, const std::string& d) {
             return GetString(s, k, d);
         });

@@ -218,6 +218,7 @@ bool ExportClip(const CLIP_EXPORT_OPTIONS& o, CLIP_EXPORT_RESULT* result)
     md.title = md.sourceName + " " + Trim(panel.Texts().time);
     md.frameRange = std::to_string(first) + "-" + std::to_string(last);
     md.stampRepairs = res.stampRepairText;
+    md.timeOffset = o.timeOffset;
     res.firstTimeUtc = md.creationUtc;
 
     CExportMuxer muxer;

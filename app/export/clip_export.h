@@ -28,6 +28,9 @@ struct CLIP_EXPORT_OPTIONS {
     int64_t to = INT64_MAX;    // ... and last, inclusive
     int64_t fromTime = -1;     // or recording times (seconds UTC, inclusive); -1: unset
     int64_t toTime = -1;
+    // The recording-time offset the clip was viewed with ("+40 ms", set by
+    // the cameras side by side), kept in the file's time_offset; "" none.
+    std::string timeOffset;
     bool burnIn = false;       // the recording time and camera drawn into the pictures (encodes)
     int crf = 16;
     // Between 0 and 1, rising; called at most twice per frame (once per walk).

@@ -223,6 +223,8 @@ bool CExportMuxer::Open(const std::string& path, const EXPORT_STREAMS& s)
         av_dict_set(&m->oc->metadata, "source_frames", md.frameRange.c_str(), 0);
     if (!md.stampRepairs.empty())
         av_dict_set(&m->oc->metadata, "time_repairs", md.stampRepairs.c_str(), 0);
+    if (!md.timeOffset.empty())
+        av_dict_set(&m->oc->metadata, "time_offset", md.timeOffset.c_str(), 0);
     const int rc = avio_open(&m->oc->pb, m->tempPath.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         m_error = m->tempPath + ": " + AvError(rc);

@@ -29,6 +29,7 @@ struct EXPORT_METADATA {
     std::string title;
     std::string frameRange;    // "10-49": the frame numbers exported
     std::string stampRepairs;  // what was done to the times, "" for nothing
+    std::string timeOffset;    // the offset the clip was viewed with, "" for none
 };
 
 struct EXPORT_STREAMS {

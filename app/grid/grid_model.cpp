@@ -11,6 +11,16 @@ int64_t OffsetFrames(const GRID_VIEW& v) { return v.offset.frames ? v.offset.val
 
 }  // namespace
 
+std::string GridOffsetText(const GRID_OFFSET& offset)
+{
+    if (offset.value == 0)
+        return std::string();
+    const std::string number = (offset.value > 0 ? "+" : "") + std::to_string(offset.value);
+    if (!offset.frames)
+        return number + " ms";
+    return number + (offset.value == 1 || offset.value == -1 ? " frame" : " frames");
+}
+
 void CGridModel::SetCameras(std::vector<GRID_CAMERA> cameras)
 {
     m_cameras = std::move(cameras);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/grid/grid_timeline.h"
@@ -16,6 +17,9 @@ struct GRID_OFFSET {
     bool frames = false;  // value counts frames, else milliseconds
     bool operator==(const GRID_OFFSET&) const = default;
 };
+
+// "+40 ms", "-2 frames"; "" for no offset.
+std::string GridOffsetText(const GRID_OFFSET& offset);
 
 struct GRID_VIEW {
     int camera = -1;  // index into the cameras, -1 none

@@ -12,8 +12,10 @@ constexpr auto kTick = std::chrono::milliseconds(10);
 
 }  // namespace
 
-CGridPlayer::CGridPlayer(CGridSink& sink) : m_sink(sink)
+CGridPlayer::CGridPlayer(CGridSink& sink, CAudioSink* audio) : m_sink(sink)
 {
+    if (audio)
+        m_audio = std::make_unique<CGridAudio>(*audio);
     m_thread = std::thread(&CGridPlayer::Loop, this);
 }
 
@@ -32,6 +34,8 @@ void CGridPlayer::Shutdown()
         m_thread.join();
     for (VIEW_STATE& v : m_views)
         v.source->Stop();
+    if (m_audio)
+        m_audio->Stop();
 }
 
 void CGridPlayer::Post(Command command)
@@ -67,6 +71,7 @@ void CGridPlayer::SetTime(int64_t t)
     m_t0 = t;
     m_wall0 = std::chrono::steady_clock::now();
     m_time.store(t);
+    m_soundMoved = true;
 }
 
 void CGridPlayer::PauseHere()
@@ -89,6 +94,7 @@ void CGridPlayer::Tick()
     }
     for (int v = 0; v < int(m_views.size()); ++v)
         ShowView(v);
+    FollowSound();
     // The next tick: in 10 ms, or when a view's next frame falls due, if sooner.
     const auto now = std::chrono::steady_clock::now();
     m_nextWake = now + kTick;
@@ -102,6 +108,38 @@ void CGridPlayer::Tick()
         if (wall > now && wall < m_nextWake)
             m_nextWake = wall + std::chrono::microseconds(500);
     }
+}
+
+void CGridPlayer::FollowSound()
+{
+    if (!m_audio)
+        return;
+    const int view = m_active.load();
+    GRID_PICK pick;
+    const GRID_CLIP* clip = nullptr;
+    if (m_playing && m_speed == 4 && view >= 0 && view < int(m_views.size()) && m_model.View(view).camera >= 0) {
+        pick = m_model.Pick(view, m_t);
+        const GRID_CAMERA& camera = m_model.Cameras()[size_t(m_model.View(view).camera)];
+        if (pick.recording)
+            clip = &camera.clips[size_t(pick.pos.clip)];
+    }
+    // AVI clips and gaps play silent; so do pauses and other speeds.
+    if (!clip || clip->avi) {
+        if (m_audio->Running())
+            m_audio->Stop();
+        m_soundView = -1;
+        return;
+    }
+    // Sound goes on from where it is unless the view, its clip or the time
+    // changed under it.
+    const bool same = m_audio->Running() && m_soundView == view && m_audio->Path() == clip->path &&
+                      !m_soundMoved && pick.pos.frame >= m_audio->From();
+    if (!same) {
+        m_audio->Start(clip->path, pick.pos.frame);
+        m_soundView = view;
+    }
+    m_soundMoved = false;
+    m_audio->Follow(pick.pos.frame);
 }
 
 void CGridPlayer::Restart(int view)
@@ -234,6 +272,7 @@ void CGridPlayer::SetCamera(int view, int camera)
         m_views[size_t(view)].source->Stop();
         m_views[size_t(view)].shown = {};
         m_views[size_t(view)].dirty = true;
+        m_soundMoved = true;
         int64_t start = 0;
         m_model.Span(&start, &m_endMs);
     });
@@ -246,6 +285,7 @@ void CGridPlayer::SetOffset(int view, const GRID_OFFSET& offset)
             return;
         m_model.SetOffset(view, offset);
         m_views[size_t(view)].dirty = true;
+        m_soundMoved = true;
         int64_t start = 0;
         m_model.Span(&start, &m_endMs);
     });

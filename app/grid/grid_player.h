@@ -3,7 +3,8 @@
 // the wall clock times the speed while playing); each view has its own
 // decode pipeline (CGridSource) and is shown, every tick, the newest picture
 // of its frame at t. Commands from any thread go through a queue; the sink
-// is called on the clock thread.
+// is called on the clock thread. While playing, the active view's sound
+// goes to the audio sink, if one is given (CGridAudio).
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/grid/grid_audio.h"
 #include "app/grid/grid_model.h"
 #include "app/grid/grid_source.h"
 
@@ -41,7 +43,8 @@ public:
 
 class CGridPlayer {
 public:
-    explicit CGridPlayer(CGridSink& sink);
+    // audio: where the active view's sound goes; null for none.
+    explicit CGridPlayer(CGridSink& sink, CAudioSink* audio = nullptr);
     ~CGridPlayer();
     CGridPlayer(const CGridPlayer&) = delete;
     CGridPlayer& operator=(const CGridPlayer&) = delete;
@@ -82,6 +85,8 @@ private:
     void Restart(int view);
     void SetTime(int64_t t);
     void PauseHere();
+    // The active view's sound: fed while playing, else silenced.
+    void FollowSound();
 
     struct VIEW_STATE {
         std::unique_ptr<CGridSource> source = std::make_unique<CGridSource>();
@@ -94,6 +99,9 @@ private:
     CGridSink& m_sink;
     CGridModel m_model;                 // the clock thread's own
     std::vector<VIEW_STATE> m_views;    // the clock thread's own
+    std::unique_ptr<CGridAudio> m_audio;  // the clock thread's own; null without a sink
+    int m_soundView = -1;               // the clock thread's own: the view m_audio follows
+    bool m_soundMoved = false;          // the clock thread's own: the time jumped
     int64_t m_t = 0;                    // the clock thread's own
     int m_speed = 4;                    // the clock thread's own
     std::chrono::steady_clock::time_point m_wall0;

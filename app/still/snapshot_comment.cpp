@@ -20,7 +20,8 @@ std::string Trimmed(const std::string& s)
 }  // namespace
 
 std::string SnapshotComment(const std::string& clipSha256, int64_t frame, const std::string& timeText,
-                            const std::string& timeNote, const std::string& cameraText)
+                            const std::string& timeNote, const std::string& cameraText,
+                            const std::string& offset)
 {
     std::string text = "Quorvex snapshot\n";
     text += "clip SHA-256: " + (clipSha256.empty() ? std::string("unknown") : clipSha256) + "\n";
@@ -29,6 +30,8 @@ std::string SnapshotComment(const std::string& clipSha256, int64_t frame, const 
     if (!timeNote.empty())
         text += " (" + timeNote + ")";
     text += "\ncamera: " + Trimmed(cameraText);
+    if (!offset.empty())
+        text += "\ntime offset: " + offset;
     return text;
 }
 

@@ -12,8 +12,10 @@
 //   frame: <n>
 //   recorded: <time as the panel shows it> (<timeNote>)
 //   camera: <camera>
+//   time offset: <offset>   (only when offset is not empty)
 std::string SnapshotComment(const std::string& clipSha256, int64_t frame, const std::string& timeText,
-                            const std::string& timeNote, const std::string& cameraText);
+                            const std::string& timeNote, const std::string& cameraText,
+                            const std::string& offset = std::string());
 
 // jpeg with a COM segment holding comment after its SOI and APPn segments
 // (the comment cut to the segment's 65533 bytes); jpeg unchanged when it

@@ -88,7 +88,7 @@ void CGridController::OpenGrid(int views)
             [this](const char* section, const char* key, const char* def) {
                 return QString::fromStdString(m_dialog.GetString(section, key, def));
             },
-            &m_dialog);
+            &m_dialog, &m_dialog.AudioSink());
         connect(m_window, &CGridWindow::ActiveFrameChanged, m_follow, qOverload<>(&QTimer::start));
     }
     m_window->SetViewCount(views);
@@ -102,6 +102,8 @@ void CGridController::FollowActive()
     if (!m_window || !m_window->isVisible() || m_window->Player().Playing())
         return;
     const CGridWindow::ACTIVE_FRAME a = m_window->ActiveFrame();
-    if (a.setIndex >= 0)
-        m_sets.OpenClipFrame(int(a.setIndex), a.frame);
+    if (a.setIndex < 0)
+        return;
+    m_dialog.SetGridOffset(a.path, a.offset);
+    m_sets.OpenClipFrame(int(a.setIndex), a.frame);
 }

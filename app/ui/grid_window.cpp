@@ -55,7 +55,7 @@ QString SignedNumber(int64_t v) { return (v > 0 ? QStringLiteral("+") : QString(
 
 }  // namespace
 
-CGridWindow::CGridWindow(const CClipSet& set, int views, TextFn text, QWidget* parent)
+CGridWindow::CGridWindow(const CClipSet& set, int views, TextFn text, QWidget* parent, CAudioSink* audio)
     : QWidget(parent, Qt::Window), m_set(set), m_text(std::move(text))
 {
     setObjectName(QStringLiteral("gridWindow"));
@@ -125,7 +125,7 @@ CGridWindow::CGridWindow(const CClipSet& set, int views, TextFn text, QWidget* p
         m_player->Seek(m_startMs + (m_endMs - m_startMs) * value / kSliderSteps);
     });
 
-    m_player = std::make_unique<CGridPlayer>(*this);
+    m_player = std::make_unique<CGridPlayer>(*this, audio);
     m_viewCount = views >= 4 ? 4 : 2;
     Arrange();
     Relabel();
@@ -300,6 +300,8 @@ CGridWindow::ACTIVE_FRAME CGridWindow::ActiveFrame() const
         return a;
     a.setIndex = c.clips[size_t(pick.pos.clip)].setIndex;
     a.frame = pick.pos.frame;
+    a.path = c.clips[size_t(pick.pos.clip)].path;
+    a.offset = m_model.View(m_active).offset;
     return a;
 }
 

@@ -27,6 +27,7 @@ class QLabel;
 class QSlider;
 class QTimer;
 class QToolButton;
+class CAudioSink;
 class CClipSet;
 class CGridPane;
 
@@ -35,8 +36,10 @@ class CGridWindow : public QWidget, public CGridSink {
 public:
     using TextFn = std::function<QString(const char* section, const char* key, const char* def)>;
     // Reads the cameras' frame times of set on a thread of its own, then
-    // shows the first views paused at the set's start.
-    CGridWindow(const CClipSet& set, int views, TextFn text, QWidget* parent = nullptr);
+    // shows the first views paused at the set's start. audio: where the
+    // active view's sound goes, null for none.
+    CGridWindow(const CClipSet& set, int views, TextFn text, QWidget* parent = nullptr,
+                CAudioSink* audio = nullptr);
     ~CGridWindow() override;
 
     void SetViewCount(int views);
@@ -67,6 +70,8 @@ public:
     struct ACTIVE_FRAME {
         long setIndex = -1;
         int64_t frame = -1;
+        std::string path;    // the clip's
+        GRID_OFFSET offset;  // the view's
     };
     ACTIVE_FRAME ActiveFrame() const;
 

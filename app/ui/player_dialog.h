@@ -14,9 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/audio/audio_sink.h"
+#include "app/grid/grid_model.h"
 #include "app/playback/player_core.h"
 #include "app/playback/player_view.h"
 #include "app/still/still_input.h"
@@ -91,6 +93,11 @@ public:
 
     // Starts the playback thread; then the window may be shown.
     void Start();
+    // The audio device, shared with the grid's sound.
+    CAudioSink& AudioSink() { return *m_audio; }
+    // The recording-time offset the cameras side by side show clip with
+    // (its active view's); snapshots and exports of that clip state it.
+    void SetGridOffset(const std::string& clip, const GRID_OFFSET& offset) { m_gridOffset = {clip, offset}; }
 
     // Commands, as the menus, buttons and keys run them.
     void OpenCommand();
@@ -310,13 +317,16 @@ private:
     void StartJob(const QString& caption, const QString& label, const QString& path,
                   std::function<void(const std::atomic<bool>&, const std::function<void(double)>&)> work,
                   std::function<void()> finished);
-    void FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& result);
+    void FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& result, const GRID_OFFSET& offset);
+    // The grid's offset for the clip open, none for another clip.
+    GRID_OFFSET GridOffsetHere() const;
     std::string Resource(const std::string& name) const;
 
     std::string m_programFolder;
     mutable std::mutex m_iniMutex;
     CIniFile m_ini;
     std::unique_ptr<CAudioSink> m_audio;
+    std::pair<std::string, GRID_OFFSET> m_gridOffset;  // the clip and its offset
     std::unique_ptr<CPlayerCore> m_core;
 
     CGuiCallQueue* m_calls = nullptr;

@@ -178,6 +178,8 @@ void CPlayerDialog::ExportClipCommand()
         o.mkv = path.endsWith(".mkv");
         o.from = std::max<int64_t>(m_markIn, 0);
         o.to = m_markOut >= 0 ? m_markOut : INT64_MAX;
+        const GRID_OFFSET offset = GridOffsetHere();
+        o.timeOffset = GridOffsetText(offset);
         auto result = std::make_shared<CLIP_EXPORT_RESULT>();
         StartJob(
             caption, Text("EXPORT", "EXPORTING", "Exporting the clip..."), path,
@@ -186,14 +188,24 @@ void CPlayerDialog::ExportClipCommand()
                 o.progress = progress;
                 ExportClip(o, result.get());
             },
-            [this, result, out = o.out] {
+            [this, result, out = o.out, offset] {
                 m_job.reset();
-                FinishExport(out, *result);
+                FinishExport(out, *result, offset);
             });
     });
 }
 
-void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& r)
+GRID_OFFSET CPlayerDialog::GridOffsetHere() const
+{
+    if (!m_core || m_gridOffset.first.empty())
+        return {};
+    const auto same = [](const std::string& a, const std::string& b) {
+        return QFileInfo(Qs(a)).absoluteFilePath() == QFileInfo(Qs(b)).absoluteFilePath();
+    };
+    return same(m_core->ClipPath(), m_gridOffset.first) ? m_gridOffset.second : GRID_OFFSET{};
+}
+
+void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESULT& r, const GRID_OFFSET& offset)
 {
     if (r.cancelled || m_shutDown)
         return;
@@ -226,6 +238,10 @@ void CPlayerDialog::FinishExport(const std::string& path, const CLIP_EXPORT_RESU
                       "Time stamps repaired: %1 (first at frame %2); each became the frame interval")
                      .arg(r.stampRepairs)
                      .arg(r.stampRepairFirst);
+    if (offset.value != 0)
+        lines << (offset.frames ? Text("GRID", "OFFSETFRAMES", "Offset (frames): %1")
+                                : Text("GRID", "OFFSETMS", "Offset (ms): %1"))
+                     .arg((offset.value > 0 ? "+" : "") + QString::number(offset.value));
     Notice(false, lines.join('\n'));
 }
 

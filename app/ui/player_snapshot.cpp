@@ -29,7 +29,8 @@ void CPlayerDialog::JpegSavingCommand()
         });
         QApplication::restoreOverrideCursor();
         const std::string order = m_nDateFormat == DATE_ORDER_MDY ? "mm/dd/yyyy" : "dd/mm/yyyy";
-        input.comment = SnapshotComment(sha256, input.frame, input.timeText, order + ", local time", input.cameraText);
+        input.comment = SnapshotComment(sha256, input.frame, input.timeText, order + ", local time", input.cameraText,
+                                        GridOffsetText(GridOffsetHere()));
         std::string saved;
         if (RunJpegExportDialog(
                 this, input,

@@ -109,7 +109,7 @@ CLIP_OPTIONS Small(int frames, int gop)
 
 // H.264 of every storage form goes over unchanged: each MP4 sample is the
 // clip's picture, NAL for NAL; times are the stamps; the metadata carries
-// the recording time and the source.
+// the recording time and the source, and the time offset when one is given.
 TEST_F(ClipExport, H264PicturesAreCarriedOverByteForByte)
 {
     struct Case {
@@ -128,10 +128,13 @@ TEST_F(ClipExport, H264PicturesAreCarriedOverByteForByte)
         CLIP_EXPORT_OPTIONS eo;
         eo.clip = clip;
         eo.out = out;
+        eo.timeOffset = c.named ? "-2 frames" : "";
         CLIP_EXPORT_RESULT r;
         ASSERT_TRUE(ExportClip(eo, &r)) << r.error;
         EXPECT_EQ(r.videoMode, "copy h264");
         EXPECT_EQ(r.pictures, 30);
+        EXPECT_EQ(Probe(out, "-show_entries format_tags=time_offset -of default=nw=1"),
+                  c.named ? "TAG:time_offset=-2 frames\n" : "");
 
         EXPECT_EQ(Probe(out, "-show_entries stream=codec_type,codec_name -of csv=p=0"), "h264,video\naac,audio\n");
         const std::vector<std::string> packets =

@@ -75,6 +75,17 @@ TEST(GridTimeline, FrameTimesFromWholeSecondsAndMovesAcrossClips)
     EXPECT_FALSE(LastBefore(cameras[0], 0).Valid());
 }
 
+// The words snapshots and exports state the offset in.
+TEST(GridModel, OffsetText)
+{
+    const struct {
+        GRID_OFFSET offset;
+        const char* text;
+    } cases[] = {{{0, false}, ""}, {{0, true}, ""}, {{40, false}, "+40 ms"}, {{-1, true}, "-1 frame"}, {{3, true}, "+3 frames"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GridOffsetText(c.offset), c.text);
+}
+
 TEST(GridModel, OffsetsMoveOnlyTheirView)
 {
     CGridModel m;

@@ -163,6 +163,9 @@ TEST(SnapshotComment, CarriedInTheJpegAndReadBack)
     const std::string text = SnapshotComment(std::string(64, 'a'), 17, " 02/01/2026 03:04:05", "dd/mm/yyyy, local time", " 3");
     EXPECT_EQ(text, "Quorvex snapshot\nclip SHA-256: " + std::string(64, 'a') +
                         "\nframe: 17\nrecorded: 02/01/2026 03:04:05 (dd/mm/yyyy, local time)\ncamera: 3");
+    // A clip seen with a time offset (cameras side by side) says so.
+    EXPECT_EQ(SnapshotComment("", 17, " t", "", " 3", "+40 ms"),
+              "Quorvex snapshot\nclip SHA-256: unknown\nframe: 17\nrecorded: t\ncamera: 3\ntime offset: +40 ms");
     const std::string jpeg = JpegWithComment(plain, text);
     std::string read;
     ASSERT_TRUE(ReadJpegComment(jpeg, &read));

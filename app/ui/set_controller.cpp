@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kPollMs = 50;
+// With no set loaded only the language and the date order are followed.
+constexpr int kIdlePollMs = 500;
 
 QSettings Store() { return QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex")); }
 
@@ -66,7 +68,7 @@ CSetController::CSetController(CPlayerDialog& dialog) : QObject(&dialog), m_dial
     dialog.installEventFilter(this);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CSetController::Poll);
-    m_timer->start(kPollMs);
+    m_timer->start(kIdlePollMs);
     Relabel();
 }
 
@@ -196,6 +198,7 @@ void CSetController::OpenSet(const QStringList& paths)
     m_gapText.clear();
     m_window->Progress()->setText(ProgressText());
     SetPanelVisible(true);
+    m_timer->setInterval(kPollMs);
     m_loader = std::thread([this, arguments] {
         m_set.Load(arguments, true);
         QMetaObject::invokeMethod(this, [this] { LoadFinished(); }, Qt::QueuedConnection);
@@ -276,6 +279,9 @@ void CSetController::Poll()
     if (!m_loading && ++m_polls % 5 == 0)
         RefreshViews();
     FollowPlayback();
+    const int interval = m_loading || m_pending || m_set.Size() > 0 ? kPollMs : kIdlePollMs;
+    if (m_timer->interval() != interval)
+        m_timer->setInterval(interval);
 }
 
 void CSetController::OpenClip(int clip, int64_t ms, bool play)

@@ -69,6 +69,10 @@ CSetController::CSetController(CPlayerDialog& dialog) : QObject(&dialog), m_dial
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CSetController::Poll);
     m_timer->start(kIdlePollMs);
+    // The language and date order of now; the poll follows their changes.
+    m_shownDateOrder = m_dialog.DateFormat();
+    m_model->SetDateOrder(m_shownDateOrder);
+    m_shownLanguage = m_dialog.LanguagePath();
     Relabel();
 }
 
@@ -274,6 +278,9 @@ void CSetController::Poll()
     if (m_dialog.LanguagePath() != m_shownLanguage) {
         m_shownLanguage = m_dialog.LanguagePath();
         Relabel();
+        // The progress text just made must not run ahead of the views.
+        if (!m_loading)
+            RefreshViews();
     }
     // The views follow the verifier four times a second.
     if (!m_loading && ++m_polls % 5 == 0)

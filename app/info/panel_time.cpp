@@ -1,8 +1,11 @@
 // Recording times: local and UTC calendar fields and their texts.
 #include "app/info/panel_time.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -18,14 +21,36 @@ bool YearFits(const struct tm& t)
     return t.tm_year >= -1900 && t.tm_year <= 9999 - 1900;
 }
 
+// tzset reads the zone file again on every call when TZ is unset (a stat
+// per frame shown): called when TZ changes, else once a second at most.
+void FollowZone()
+{
+    static std::mutex lock;
+    static bool called = false;
+    static bool hadTz = false;
+    static std::string lastTz;
+    static std::chrono::steady_clock::time_point lastCall;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lk(lock);
+    const char* tz = std::getenv("TZ");
+    const bool changed = (tz != nullptr) != hadTz || (tz && lastTz != tz);
+    if (called && !changed && now - lastCall < std::chrono::seconds(1))
+        return;
+    tzset();
+    called = true;
+    hadTz = tz != nullptr;
+    lastTz = tz ? tz : "";
+    lastCall = now;
+}
+
 }  // namespace
 
 bool LocalTimeOf(int64_t utc, struct tm* out)
 {
     if (!FitsTimeT(utc))
         return false;
-    // localtime_r need not look at TZ again; tzset makes a changed TZ count.
-    tzset();
+    // localtime_r need not look at TZ again; this makes a changed TZ count.
+    FollowZone();
     const time_t t = static_cast<time_t>(utc);
     return localtime_r(&t, out) != nullptr;
 }

@@ -14,7 +14,8 @@ enum : int {
 };
 
 // Calendar fields of utc in the local zone, with that zone's daylight-saving
-// rule for the date (the TZ variable is honoured and re-read each call).
+// rule for the date (a change of the TZ variable counts at once; the zone
+// file behind an unset TZ is looked at again once a second at most).
 // False when the time cannot be represented.
 bool LocalTimeOf(int64_t utc, struct tm* out);
 // Calendar fields of utc in UTC.

@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kPollMs = 50;
+// With no set loaded only the language and the date order are followed.
+constexpr int kIdlePollMs = 500;
 
 QSettings Store() { return QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex")); }
 
@@ -67,7 +69,11 @@ CSetController::CSetController(CPlayerDialog& dialog) : QObject(&dialog), m_dial
     dialog.installEventFilter(this);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CSetController::Poll);
-    m_timer->start(kPollMs);
+    m_timer->start(kIdlePollMs);
+    // The language and date order of now; the poll follows their changes.
+    m_shownDateOrder = m_dialog.DateFormat();
+    m_model->SetDateOrder(m_shownDateOrder);
+    m_shownLanguage = m_dialog.LanguagePath();
     Relabel();
 }
 
@@ -206,6 +212,7 @@ void CSetController::OpenSet(const QStringList& paths)
     m_gapText.clear();
     m_window->Progress()->setText(ProgressText());
     SetPanelVisible(true);
+    m_timer->setInterval(kPollMs);
     m_loader = std::thread([this, arguments] {
         m_set.Load(arguments, true);
         QMetaObject::invokeMethod(this, [this] { LoadFinished(); }, Qt::QueuedConnection);
@@ -312,6 +319,9 @@ void CSetController::Poll()
     if (m_dialog.LanguagePath() != m_shownLanguage) {
         m_shownLanguage = m_dialog.LanguagePath();
         Relabel();
+        // The progress text just made must not run ahead of the views.
+        if (!m_loading)
+            RefreshViews();
     }
     // The views follow the verifier four times a second.
     if (!m_loading && ++m_polls % 5 == 0) {
@@ -319,6 +329,9 @@ void CSetController::Poll()
         RefreshHeat();
     }
     FollowPlayback();
+    const int interval = m_loading || m_pending || m_set.Size() > 0 ? kPollMs : kIdlePollMs;
+    if (m_timer->interval() != interval)
+        m_timer->setInterval(interval);
 }
 
 void CSetController::OpenClip(int clip, int64_t ms, bool play)

@@ -1,6 +1,7 @@
 // Seek latency from command to picture on a large H.264 D1 clip (2 s
 // key-frame interval): the slider seek by the header walk and by the record
-// index, the exact seek, and stepping back; plus the index's build time and
+// index, the exact seek, and stepping back (within a group and across a
+// key frame); plus the index's build time and
 // memory. Builds the clip from a short encoded one whose groups are
 // repeated, each video payload padded with H.264 filler data to a
 // realistic size. Usage: bench_seek [MiB=1024] [targets=100]
@@ -282,6 +283,20 @@ int main(int argc, char** argv)
     Print("previous frame, first step of a group", first);
     Print("previous frame, key held (cached)", held);
     Print("previous frame, all steps", all);
+    // From a key frame back into the group before: that whole group decodes.
+    std::vector<double> across;
+    for (int i = 0; i < 20; ++i) {
+        const int64_t key = index.KeyFrameAtOrBefore(uint64_t(frameTargets[size_t(i)]));
+        if (key <= 0)
+            continue;
+        core.ExactSeek(int(key));
+        WaitUntil([&] { return core.Thread().Idle(); });
+        const auto start = Clock::now();
+        core.StepFrame(-1);
+        WaitUntil([&] { return core.Thread().Idle(); });
+        across.push_back(MsSince(start));
+    }
+    Print("previous frame, back across a key frame", across);
     std::vector<double> forward;
     for (int s = 0; s < 100; ++s) {
         const auto start = Clock::now();

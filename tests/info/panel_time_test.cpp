@@ -1,6 +1,6 @@
 // Recording times: local time across daylight-saving changes in two zones,
 // the rule of the date (not today's), time 0 west of UTC, the date order and
-// the ISO form.
+// the ISO form; a changed TZ taken at once.
 #include <gtest/gtest.h>
 
 #include "app/info/panel_time.h"
@@ -38,6 +38,20 @@ TEST(PanelTime, LocalTimeFollowsTheZonesRuleForTheDate)
     for (const auto& c : cases) {
         ScopedTz tz(c.zone);
         EXPECT_EQ(FormatRecordingTime(c.utc, DATE_ORDER_DMY), c.dmy) << c.zone << " " << c.utc;
+    }
+}
+
+TEST(PanelTime, AChangedTzCountsAtOnceWithoutTzset)
+{
+    // The zone is looked at again at most once a second, except that a new
+    // TZ value is taken on the next call.
+    ScopedTz restore("UTC");
+    EXPECT_EQ(FormatRecordingTime(0, DATE_ORDER_DMY), " 01/01/1970 00:00:00");
+    for (const ZoneCase& c : {ZoneCase{"Asia/Tokyo", 0, " 01/01/1970 09:00:00"},
+                              ZoneCase{"America/New_York", 0, " 31/12/1969 19:00:00"},
+                              ZoneCase{"UTC", 0, " 01/01/1970 00:00:00"}}) {
+        setenv("TZ", c.zone, 1);
+        EXPECT_EQ(FormatRecordingTime(c.utc, DATE_ORDER_DMY), c.dmy) << c.zone;
     }
 }
 

@@ -85,7 +85,8 @@ bool ValidateCase(const CASE_FILE& c, std::string* error)
         if (b.endFrame != -1 && b.endFrame < b.frame)
             return Fail(error, at + ".end_frame", "must be -1 or not before frame");
         if (!TextOk(b.label, kMaxCaseShortText, false, at + ".label", error) ||
-            !TextOk(b.note, kMaxCaseText, false, at + ".note", error))
+            !TextOk(b.note, kMaxCaseText, false, at + ".note", error) ||
+            !TextOk(b.timeOffset, kMaxCaseShortText, false, at + ".time_offset", error))
             return false;
         if (!IsUtcStamp(b.createdUtc))
             return Fail(error, at + ".created_utc", "not a UTC time YYYY-MM-DDTHH:MM:SSZ");

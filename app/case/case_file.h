@@ -23,6 +23,7 @@ struct CASE_BOOKMARK {
     std::string label;      // "person", "vehicle", ... or empty
     std::string note;
     std::string createdUtc;  // "YYYY-MM-DDTHH:MM:SSZ"
+    std::string timeOffset;  // the camera's offset it was seen with ("+40 ms"), or empty
 };
 
 // A camera's clock against the others in "cameras side by side": its

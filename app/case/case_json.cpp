@@ -192,6 +192,9 @@ bool ReadCase(const Json& j, CASE_FILE* c, std::string* error)
             return false;
         if (id <= 0)
             return r.Fail(at + ".id", "must be above 0");
+        // Optional: only bookmarks made with a camera offset have it.
+        if (v.contains("time_offset") && !r.Text(v, "time_offset", at, &b.timeOffset))
+            return false;
         b.id = uint64_t(id);
         c->bookmarks.push_back(std::move(b));
     }
@@ -246,14 +249,17 @@ bool CaseToJson(const CASE_FILE& c, std::string* text, std::string* error)
         for (const CASE_CLIP& clip : c.clips)
             j["clips"].push_back({{"path", clip.path}, {"sha256", clip.sha256}});
         j["bookmarks"] = Json::array();
-        for (const CASE_BOOKMARK& b : c.bookmarks)
-            j["bookmarks"].push_back({{"id", b.id},
-                                      {"clip", b.clipPath},
-                                      {"frame", b.frame},
-                                      {"end_frame", b.endFrame},
-                                      {"label", b.label},
-                                      {"note", b.note},
-                                      {"created_utc", b.createdUtc}});
+        for (const CASE_BOOKMARK& b : c.bookmarks) {
+            Json& mark = j["bookmarks"].emplace_back(Json{{"id", b.id},
+                                                          {"clip", b.clipPath},
+                                                          {"frame", b.frame},
+                                                          {"end_frame", b.endFrame},
+                                                          {"label", b.label},
+                                                          {"note", b.note},
+                                                          {"created_utc", b.createdUtc}});
+            if (!b.timeOffset.empty())
+                mark["time_offset"] = b.timeOffset;
+        }
         j["audit"] = Json::array();
         for (const CASE_AUDIT_ENTRY& a : c.audit)
             j["audit"].push_back({{"time_utc", a.timeUtc},

@@ -321,6 +321,7 @@ void CCaseController::Bookmark(int64_t frame, int64_t endFrame)
     b.label = label.left(int(kMaxCaseShortText)).toStdString();
     b.note = note.toStdString();
     b.createdUtc = MakeAuditEntry("bookmark", QUORVEX_VERSION).timeUtc;
+    b.timeOffset = m_dialog.GridOffsetTextHere();
     if (still)
         m_details[b.id] = StillDetails(input);
     m_case.bookmarks.push_back(std::move(b));
@@ -364,6 +365,9 @@ void CCaseController::Save()
     m_case.settings.dateOrder = m_dialog.DateFormat() == DATE_ORDER_MDY ? "mdy" : "dmy";
     if (m_case.settings.language.empty())
         m_case.settings.language = QFileInfo(Qs(m_dialog.LanguagePath())).completeBaseName().toStdString();
+    if (m_currentOffsets)
+        if (const auto offsets = m_currentOffsets())
+            m_case.settings.cameraOffsets = *offsets;
     std::string error;
     if (SaveCaseFile(m_casePath.toStdString(), m_case, &error)) {
         m_saveError.clear();
@@ -374,6 +378,15 @@ void CCaseController::Save()
             Notice(true, Text("NOTSAVED", "The case could not be saved:") + "\n" + m_saveError);
     }
     Refresh();
+}
+
+void CCaseController::CameraOffsetsChanged()
+{
+    if (!m_currentOffsets)
+        return;
+    const auto offsets = m_currentOffsets();
+    if (offsets && *offsets != m_case.settings.cameraOffsets)
+        Save();
 }
 
 void CCaseController::Refresh()

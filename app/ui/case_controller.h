@@ -16,6 +16,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,17 @@ public:
         m_editNote = std::move(editor);
     }
 
+    // Cameras side by side: its offsets now (none while it has no window)
+    // are saved with the case, and an opened case's are handed to it.
+    void SetCameraOffsetLink(std::function<std::optional<std::vector<CASE_CAMERA_OFFSET>>()> current,
+                             std::function<void(const std::vector<CASE_CAMERA_OFFSET>&)> apply)
+    {
+        m_currentOffsets = std::move(current);
+        m_applyOffsets = std::move(apply);
+    }
+    // Saves the case when one is open and the offsets changed.
+    void CameraOffsetsChanged();
+
 private:
     struct PENDING_AUDIT {
         CASE_AUDIT_ENTRY entry;
@@ -143,4 +155,6 @@ private:
     std::function<bool(const QString&, QString*, QString*)> m_askBookmark;
     std::function<QString(const QString&, const QString&, bool)> m_choosePath;
     std::function<bool(const QString&, QString*)> m_editNote;
+    std::function<std::optional<std::vector<CASE_CAMERA_OFFSET>>()> m_currentOffsets;
+    std::function<void(const std::vector<CASE_CAMERA_OFFSET>&)> m_applyOffsets;
 };

@@ -68,6 +68,8 @@ bool CCaseController::OpenCase(const QString& path)
     if (m_check.valid())
         m_check.wait();
     m_case = std::move(c);
+    if (m_applyOffsets)
+        m_applyOffsets(m_case.settings.cameraOffsets);
     m_casePath = full;
     m_states.clear();
     m_details.clear();

@@ -90,6 +90,7 @@ void CGridController::OpenGrid(int views)
             },
             &m_dialog, &m_dialog.AudioSink());
         connect(m_window, &CGridWindow::ActiveFrameChanged, m_follow, qOverload<>(&QTimer::start));
+        m_window->SetCameraOffsets(m_offsets);
     }
     m_window->SetViewCount(views);
     m_window->show();
@@ -106,4 +107,23 @@ void CGridController::FollowActive()
         return;
     m_dialog.SetGridOffset(a.path, a.offset);
     m_sets.OpenClipFrame(int(a.setIndex), a.frame);
+    if (std::vector<CASE_CAMERA_OFFSET> now = m_window->CameraOffsets(); now != m_offsets) {
+        m_offsets = std::move(now);
+        if (m_offsetsChanged)
+            m_offsetsChanged();
+    }
+}
+
+std::optional<std::vector<CASE_CAMERA_OFFSET>> CGridController::CurrentOffsets() const
+{
+    if (!m_window)
+        return std::nullopt;
+    return m_window->CameraOffsets();
+}
+
+void CGridController::ApplyOffsets(const std::vector<CASE_CAMERA_OFFSET>& offsets)
+{
+    m_offsets = offsets;
+    if (m_window)
+        m_window->SetCameraOffsets(offsets);
 }

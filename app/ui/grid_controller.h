@@ -6,9 +6,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/case/case_file.h"
 #include "app/set/set_clip.h"
 
 class QAction;
@@ -28,6 +31,12 @@ public:
     void OpenGrid(int views);
     CGridWindow* Window() const;
     QMenu* Menu() const { return m_menu; }
+    // The cameras' offsets: none while there is no grid window; those
+    // applied wait for a window that is not there yet.
+    std::optional<std::vector<CASE_CAMERA_OFFSET>> CurrentOffsets() const;
+    void ApplyOffsets(const std::vector<CASE_CAMERA_OFFSET>& offsets);
+    // Called when the offsets the paused grid shows differ from the last seen.
+    void SetOffsetsChanged(std::function<void()> changed) { m_offsetsChanged = std::move(changed); }
 
 private:
     void Relabel();
@@ -43,4 +52,6 @@ private:
     QPointer<CGridWindow> m_window;
     std::vector<SET_CLIP> m_windowClips;  // the set the window was made for
     std::string m_language;
+    std::vector<CASE_CAMERA_OFFSET> m_offsets;  // the last seen or applied
+    std::function<void()> m_offsetsChanged;
 };

@@ -171,6 +171,8 @@ void CGridWindow::TakeCameras(std::vector<GRID_CAMERA> cameras)
 
 std::vector<CASE_CAMERA_OFFSET> CGridWindow::CameraOffsets() const
 {
+    if (!m_loaded)
+        return m_caseOffsets;
     std::vector<CASE_CAMERA_OFFSET> offsets;
     for (int v = 0; m_loaded && v < m_model.ViewCount(); ++v) {
         const GRID_VIEW& view = m_model.View(v);

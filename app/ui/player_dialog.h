@@ -98,6 +98,8 @@ public:
     // The recording-time offset the cameras side by side show clip with
     // (its active view's); snapshots and exports of that clip state it.
     void SetGridOffset(const std::string& clip, const GRID_OFFSET& offset) { m_gridOffset = {clip, offset}; }
+    // The grid's offset for the clip open in words ("+40 ms"), empty for none.
+    std::string GridOffsetTextHere() const;
 
     // Commands, as the menus, buttons and keys run them.
     void OpenCommand();

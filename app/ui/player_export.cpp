@@ -195,6 +195,11 @@ void CPlayerDialog::ExportClipCommand()
     });
 }
 
+std::string CPlayerDialog::GridOffsetTextHere() const
+{
+    return GridOffsetText(GridOffsetHere());
+}
+
 GRID_OFFSET CPlayerDialog::GridOffsetHere() const
 {
     if (!m_core || m_gridOffset.first.empty())

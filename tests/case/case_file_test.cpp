@@ -106,10 +106,15 @@ TEST(CaseFile, CameraOffsetsAreOptionalAndChecked)
     ASSERT_TRUE(ParseCaseJson(text, &back, &error)) << error;
     EXPECT_TRUE(back.settings.cameraOffsets.empty());
 
+    EXPECT_EQ(text.find("time_offset"), std::string::npos);
+
     c.settings.cameraOffsets = {{"2", -400, false}, {"IP 3", 2, true}};
+    c.bookmarks[0].timeOffset = "-400 ms";
     ASSERT_TRUE(CaseToJson(c, &text, &error)) << error;
     ASSERT_TRUE(ParseCaseJson(text, &back, &error)) << error;
     EXPECT_EQ(back.settings.cameraOffsets, c.settings.cameraOffsets);
+    EXPECT_EQ(back.bookmarks[0].timeOffset, "-400 ms");
+    EXPECT_EQ(back.bookmarks[1].timeOffset, "");
 
     auto with = [&](const std::string& from, const std::string& to) {
         std::string t = text;
@@ -127,6 +132,9 @@ TEST(CaseFile, CameraOffsetsAreOptionalAndChecked)
         {with("\"camera\": \"IP 3\"", "\"camera\": \"2\""), "settings.camera_offsets[1].camera: listed twice"},
         {with("\"camera\": \"2\"", "\"camera\": \"\""), "settings.camera_offsets[0].camera"},
         {with("\"camera_offsets\": [", "\"camera_offsets\": 5, \"other\": ["), "settings.camera_offsets: must be an array"},
+        {with("\"time_offset\": \"-400 ms\"", "\"time_offset\": -400"), "bookmarks[0].time_offset"},
+        {with("\"time_offset\": \"-400 ms\"", "\"time_offset\": \"" + std::string(300, '1') + "\""),
+         "bookmarks[0].time_offset"},
     };
     for (const auto& t : cases) {
         CASE_FILE bad;

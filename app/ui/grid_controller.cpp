@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "app/ui/case_controller.h"
 #include "app/ui/grid_window.h"
 #include "app/ui/player_dialog.h"
 #include "app/ui/set_controller.h"
@@ -126,4 +127,11 @@ void CGridController::ApplyOffsets(const std::vector<CASE_CAMERA_OFFSET>& offset
     m_offsets = offsets;
     if (m_window)
         m_window->SetCameraOffsets(offsets);
+}
+
+void LinkCameraOffsets(CCaseController& cases, CGridController& grid)
+{
+    cases.SetCameraOffsetLink([&grid] { return grid.CurrentOffsets(); },
+                              [&grid](const std::vector<CASE_CAMERA_OFFSET>& o) { grid.ApplyOffsets(o); });
+    grid.SetOffsetsChanged([&cases] { cases.CameraOffsetsChanged(); });
 }

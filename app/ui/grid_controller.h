@@ -21,6 +21,8 @@ class CGridWindow;
 class CPlayerDialog;
 class CSetController;
 
+class CCaseController;
+
 class CGridController : public QObject {
     Q_OBJECT
 public:
@@ -55,3 +57,7 @@ private:
     std::vector<CASE_CAMERA_OFFSET> m_offsets;  // the last seen or applied
     std::function<void()> m_offsetsChanged;
 };
+
+// The case saves the grid's offsets and hands an opened case's to it; both
+// must outlive the link.
+void LinkCameraOffsets(CCaseController& cases, CGridController& grid);

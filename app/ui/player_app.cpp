@@ -46,9 +46,7 @@ int CPlayerApp::InitInstance()
     CSetController sets(dialog);
     CGridController grid(dialog, sets);
     CCaseController cases(dialog);
-    cases.SetCameraOffsetLink([&grid] { return grid.CurrentOffsets(); },
-                              [&grid](const std::vector<CASE_CAMERA_OFFSET>& o) { grid.ApplyOffsets(o); });
-    grid.SetOffsetsChanged([&cases] { cases.CameraOffsetsChanged(); });
+    LinkCameraOffsets(cases, grid);
     dialog.Start();
     dialog.show();
     if (!set.isEmpty())

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/case/case_store.h"
 #include "app/playback/display_thread.h"
+#include "app/ui/case_controller.h"
 #include "app/ui/grid_controller.h"
 #include "app/ui/grid_pane.h"
 #include "app/ui/grid_window.h"
@@ -42,6 +44,11 @@ TEST(WindowGrid, OpensOnTheSetAlignsOneViewAndTheWindowFollows)
     CPlayerDialog dialog(kBuild);
     CSetController sets(dialog);
     CGridController grid(dialog, sets);
+    CCaseController cases(dialog);
+    LinkCameraOffsets(cases, grid);
+    const std::string casePath = dir / "case.json";
+    cases.SetBookmarkAsker([](const QString&, QString*, QString*) { return true; });
+    cases.SetPathChooser([&](const QString&, const QString&, bool) { return QString::fromStdString(casePath); });
     ShowStarted(dialog);
     sets.OpenSet({QString::fromStdString(dir / "set")});
     ASSERT_TRUE(WaitEvents([&] { return !sets.Loading() && sets.Set().Size() == 3; }));
@@ -77,10 +84,23 @@ TEST(WindowGrid, OpensOnTheSetAlignsOneViewAndTheWindowFollows)
     ASSERT_TRUE(WaitEvents([&] {
         return dialog.Core().ClipPath() == dir / "set/cam2.exp" && dialog.Core().Thread().ShownVideoFrame(false) == 4;
     }));
+    // A bookmark there keeps the offset; the case keeps the camera's.
+    cases.BookmarkCommand();
+    CASE_FILE saved;
+    std::string error;
+    ASSERT_TRUE(LoadCaseFile(casePath, &saved, &error)) << error;
+    ASSERT_EQ(saved.bookmarks.size(), 1u);
+    EXPECT_EQ(saved.bookmarks[0].frame, 4);
+    EXPECT_EQ(saved.bookmarks[0].timeOffset, "+400 ms");
+    EXPECT_EQ(saved.settings.cameraOffsets, offsets);
     window->SetActive(0);
     ASSERT_TRUE(WaitEvents([&] {
         return dialog.Core().ClipPath() == dir / "set/cam0.exp" && dialog.Core().Thread().ShownVideoFrame(false) == 2;
     }));
+    cases.BookmarkCommand();
+    ASSERT_TRUE(LoadCaseFile(casePath, &saved, &error)) << error;
+    ASSERT_EQ(saved.bookmarks.size(), 2u);
+    EXPECT_EQ(saved.bookmarks[1].timeOffset, "");
 
     // Offsets from a case reach the views of their cameras.
     window->SetCameraOffsets({{"1", 3, true}});

@@ -64,7 +64,12 @@ CCaseController::CCaseController(CPlayerDialog& dialog) : QObject(&dialog), m_di
 {
     m_panel = new CLogPanel(&dialog);
     m_panel->hide();
-    connect(m_panel, &CLogPanel::RowActivated, this, &CCaseController::GoToBookmark);
+    connect(m_panel, &CLogPanel::RowActivated, this, [this](int row) { GoToBookmark(row); });
+    connect(m_panel, &CLogPanel::ExportRequested, this, [this](int row) {
+        if (row < 0 || size_t(row) >= m_case.bookmarks.size() || m_case.bookmarks[size_t(row)].endFrame < 0)
+            return;
+        GoToBookmark(row, m_case.bookmarks[size_t(row)].endFrame);
+    });
     connect(m_panel, &CLogPanel::EditRequested, this, [this](int row) {
         if (row < 0 || size_t(row) >= m_case.bookmarks.size())
             return;
@@ -397,6 +402,7 @@ void CCaseController::Refresh()
     for (const CASE_BOOKMARK& b : m_case.bookmarks) {
         LOG_ROW row;
         row.frame = b.endFrame >= 0 ? Text("RANGEROW", "%1 to %2").arg(b.frame).arg(b.endFrame) : QString::number(b.frame);
+        row.range = b.endFrame >= 0;
         const auto d = m_details.find(b.id);
         if (d != m_details.end()) {
             row.thumbnail = QPixmap::fromImage(d->second.thumbnail);
@@ -433,15 +439,19 @@ void CCaseController::Poll()
     if (m_seek) {
         CPlayerCore& core = m_dialog.Core();
         if (core.m_bClipOpened.load() && Absolute(core.ClipPath()) == m_seek->path && core.Thread().Idle()) {
-            const int64_t frame = m_seek->frame;
+            const int64_t frame = m_seek->frame, exportTo = m_seek->exportTo;
             m_seek.reset();
             m_dialog.PauseCommand();
             core.ExactSeek(int(frame));
+            if (exportTo >= 0) {
+                m_dialog.SetExportRange(frame, exportTo);
+                m_dialog.ExportClipCommand();
+            }
         }
     }
 }
 
-void CCaseController::GoToBookmark(int index)
+void CCaseController::GoToBookmark(int index, int64_t exportTo)
 {
     if (index < 0 || size_t(index) >= m_case.bookmarks.size())
         return;
@@ -457,6 +467,7 @@ void CCaseController::GoToBookmark(int index)
     m_seek = std::make_unique<PENDING_SEEK>();
     m_seek->path = path;
     m_seek->frame = b.frame;
+    m_seek->exportTo = exportTo;
     CPlayerCore& core = m_dialog.Core();
     if (!core.m_bClipOpened.load() || Absolute(core.ClipPath()) != m_seek->path)
         m_dialog.OpenCurrentPath(Qs(m_seek->path));

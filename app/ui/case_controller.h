@@ -51,7 +51,9 @@ public:
     bool ExportLog(const QString& base, QString* error);
 
     // The Log panel's commands, by bookmark index.
-    void GoToBookmark(int index);
+    // Shows that frame, paused; with exportTo, then exports frame..exportTo
+    // as Export clip does.
+    void GoToBookmark(int index, int64_t exportTo = -1);
     bool EditNote(int index, const QString& note);
     void DeleteBookmarks(std::vector<int> indexes);
     bool UndoDelete();
@@ -104,6 +106,7 @@ private:
     struct PENDING_SEEK {
         std::string path;
         int64_t frame = -1;
+        int64_t exportTo = -1;  // then the range frame..exportTo is exported
     };
 
     void InstallActions();

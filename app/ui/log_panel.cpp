@@ -45,9 +45,13 @@ CLogPanel::CLogPanel(QWidget* parent) : QWidget(parent, Qt::Tool)
     m_undo = new QPushButton(this);
     m_undo->setObjectName(QStringLiteral("logUndo"));
     m_undo->setEnabled(false);
+    m_export = new QPushButton(this);
+    m_export->setObjectName(QStringLiteral("logExport"));
+    m_export->setEnabled(false);
     buttons->addWidget(m_edit);
     buttons->addWidget(m_delete);
     buttons->addWidget(m_undo);
+    buttons->addWidget(m_export);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -57,6 +61,16 @@ CLogPanel::CLogPanel(QWidget* parent) : QWidget(parent, Qt::Tool)
         if (!rows.empty())
             emit EditRequested(rows.front());
     });
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        const std::vector<int> rows = SelectedRows();
+        if (!rows.empty())
+            emit ExportRequested(rows.front());
+    });
+    // Export is for a range bookmark.
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const std::vector<int> rows = SelectedRows();
+        m_export->setEnabled(!rows.empty() && size_t(rows.front()) < m_ranges.size() && m_ranges[size_t(rows.front())]);
+    });
     connect(m_delete, &QPushButton::clicked, this, &CLogPanel::DeleteRequested);
     connect(m_undo, &QPushButton::clicked, this, &CLogPanel::UndoRequested);
     resize(820, 360);
@@ -65,6 +79,12 @@ CLogPanel::CLogPanel(QWidget* parent) : QWidget(parent, Qt::Tool)
 void CLogPanel::SetRows(const std::vector<LOG_ROW>& rows)
 {
     m_table->setRowCount(int(rows.size()));
+    m_ranges.clear();
+    for (const LOG_ROW& row : rows)
+        m_ranges.push_back(row.range);
+    const std::vector<int> selected = SelectedRows();
+    m_export->setEnabled(!selected.empty() && size_t(selected.front()) < m_ranges.size() &&
+                         m_ranges[size_t(selected.front())]);
     for (int r = 0; r < int(rows.size()); ++r) {
         const LOG_ROW& row = rows[size_t(r)];
         const QString cells[COLUMNS] = {row.frame, row.time, row.camera, row.clip, row.label, row.note, row.state};
@@ -94,6 +114,7 @@ void CLogPanel::Relabel(const std::function<QString(const char*, const char*)>& 
     m_edit->setText(text("EDITNOTE", "Edit note..."));
     m_delete->setText(text("DELETE", "Delete"));
     m_undo->setText(text("UNDO", "Undo"));
+    m_export->setText(text("EXPORTRANGE", "Export range to MP4..."));
     setWindowTitle(text("PANELTITLE", "Viewing log"));
 }
 

@@ -18,6 +18,7 @@ struct LOG_ROW {
     QString frame, time, camera, clip, label, note, state;
     QString clipPath;  // the clip column's tooltip
     bool flagged = false;  // the clip no longer matches its SHA-256
+    bool range = false;    // a range bookmark (it can be exported)
 };
 
 class CLogPanel : public QWidget {
@@ -37,12 +38,14 @@ public:
 
     QTableWidget* Table() const { return m_table; }
     QPushButton* EditButton() const { return m_edit; }
+    QPushButton* ExportButton() const { return m_export; }
     QPushButton* DeleteButton() const { return m_delete; }
     QPushButton* UndoButton() const { return m_undo; }
 
 signals:
     void RowActivated(int row);
     void EditRequested(int row);
+    void ExportRequested(int row);
     void DeleteRequested();
     void UndoRequested();
 
@@ -55,4 +58,6 @@ private:
     QPushButton* m_edit;
     QPushButton* m_delete;
     QPushButton* m_undo;
+    QPushButton* m_export;
+    std::vector<bool> m_ranges;  // per row
 };

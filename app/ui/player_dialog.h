@@ -167,6 +167,8 @@ public:
     void MarkOutCommand();
     void ClearMarksCommand();
     int64_t MarkIn() const { return m_markIn; }
+    // Sets the export range (a range bookmark's frames), shown as I and O are.
+    void SetExportRange(int64_t in, int64_t out);
     int64_t MarkOut() const { return m_markOut; }
 
     CPlayerCore& Core() { return *m_core; }

@@ -82,6 +82,13 @@ void CPlayerDialog::Mark(bool in)
     ShowMarks();
 }
 
+void CPlayerDialog::SetExportRange(int64_t in, int64_t out)
+{
+    m_markIn = in;
+    m_markOut = out;
+    ShowMarks();
+}
+
 void CPlayerDialog::ClearMarksCommand()
 {
     m_markIn = m_markOut = -1;

@@ -57,7 +57,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kKeyTable = 
       "COLTIME", "COLCAMERA", "COLCLIP", "COLLABEL", "COLNOTE", "COLSTATE", "EDITNOTE", "DELETE", "UNDO",
       "DIALOGTITLE", "LABELFIELD", "NOTEFIELD", "OK", "CANCEL", "PERSON", "VEHICLE", "EVENT", "OBJECT",
       "FRAMEWHAT", "RANGEWHAT", "RANGEROW", "CHECKING", "SAVECASE", "FILTERCASE", "NOTSAVED", "CANNOTOPEN",
-      "CLIPCHANGED", "CHANGEDCLIPS", "NORANGE", "NOBOOKMARKS", "EXPORTED", "EXPORTFAILED"}},
+      "CLIPCHANGED", "CHANGEDCLIPS", "NORANGE", "NOBOOKMARKS", "EXPORTED", "EXPORTFAILED", "EXPORTRANGE"}},
     {"CASELOG",
      {"TITLE", "BOOKMARKS", "CLIPS", "AUDIT", "FRAME", "CAMERA", "CLIP", "CLIPSHA", "INTEGRITY", "LABEL",
       "NOTE", "CREATED", "SHAADDED", "NOW", "TIMEUTC", "LOGIN", "VERSION", "ACTION", "OUTPUT", "OUTPUTSHA",
@@ -233,7 +233,7 @@ TEST(LangTable, EnglishHasExactlyTheKeyTable) {
     std::set<std::string> expected;
     for (const auto& [section, keys] : kKeyTable)
         for (const auto& key : keys) expected.insert(section + "/" + key);
-    ASSERT_EQ(expected.size(), 248u) << "the table itself lists a key twice";
+    ASSERT_EQ(expected.size(), 249u) << "the table itself lists a key twice";
     const IniFile english = LoadIni("english.ini");
     EXPECT_EQ(KeySet(english), expected);
 }

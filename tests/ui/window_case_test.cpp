@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -213,6 +214,21 @@ TEST_F(WindowCase, BookmarksComeBackAsTheSameFramesInANewWindow)
         cases->GoToBookmark(i);
         EXPECT_EQ(HeldMd5(*m_dialog, marks[size_t(i)].frame), md5s.at(marks[size_t(i)].frame)) << "bookmark " << i;
     }
+
+    // The range bookmark exports to MP4 from the panel; a frame bookmark does not.
+    table->selectRow(0);
+    EXPECT_FALSE(cases->Panel()->ExportButton()->isEnabled());
+    table->selectRow(2);
+    ASSERT_TRUE(cases->Panel()->ExportButton()->isEnabled());
+    const std::string mp4 = m_dir + "/cases/range.mp4";
+    m_dialog->SetSaveChooser([&](const QString&, const QString&) { return QString::fromStdString(mp4); });
+    QTest::mouseClick(cases->Panel()->ExportButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitEvents([&] { return std::filesystem::exists(mp4) && m_dialog->MarkIn() == marks[2].frame; }));
+    const int64_t frames = marks[2].endFrame - marks[2].frame + 1;
+    ASSERT_TRUE(WaitEvents([&] {
+        return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                     mp4 + "'") == std::to_string(frames) + "\n";
+    }));
 
     // The viewing log exported in the case's language (the window's is
     // English now): the page holds each frame and nothing from outside, the

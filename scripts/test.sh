@@ -26,6 +26,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:external_symbolizer_path=$symbolize
 # The engine's threaded tests, the window's command storm and the MPEG-4
 # deblocking worker under ThreadSanitizer.
 bash scripts/build.sh tsan test_engine test_playback_core test_engine_stress test_avi_engine \
-  test_record_index test_navigation test_avi_navigation test_mpeg4_multistream test_ui_stress
+  test_record_index test_navigation test_avi_navigation test_mpeg4_multistream test_ui_stress \
+  test_grid_clips test_grid_audio
 TSAN_OPTIONS=halt_on_error=1:external_symbolizer_path=$symbolizer ctest --test-dir build/tsan -L "engine|threads" --output-on-failure -j "$jobs" \
   --timeout 900

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/clipfiles/codec_id.h"
 #include "app/info/panel_time.h"
 
 namespace {
@@ -105,6 +106,24 @@ QString CClipsTableModel::IntegrityLabel(const SET_CLIP& clip) const
     return text;
 }
 
+namespace {
+
+// The video coding's usual name; the number when it has none.
+QString CodecText(int codec)
+{
+    switch (codec) {
+    case CODEC_FAMILY2:
+    case CODEC_MPEG4: return QStringLiteral("MPEG-4");
+    case CODEC_FAMILY4:
+    case CODEC_FAMILY5:
+    case CODEC_H264: return QStringLiteral("H.264");
+    case CODEC_MJPEG: return QStringLiteral("MJPEG");
+    default: return codec >= 0 ? QString::number(codec) : QString();
+    }
+}
+
+}  // namespace
+
 QString CClipsTableModel::Cell(const SET_CLIP& c, int column) const
 {
     switch (column) {
@@ -113,7 +132,7 @@ QString CClipsTableModel::Cell(const SET_CLIP& c, int column) const
     case Last: return c.haveTime ? QString::fromStdString(FormatRecordingTime(c.lastTime, m_dateOrder)).trimmed() : QString();
     case Duration: return DurationText(c.durationMs);
     case Size: return c.width ? QStringLiteral("%1x%2").arg(c.width).arg(c.height) : QString();
-    case Codec: return c.codec >= 0 ? QString::number(c.codec) : QString();
+    case Codec: return CodecText(c.codec);
     case Sound: return c.sound ? Word("YES", "yes") : Word("NO", "no");
     case Frames: return QString::number(c.frames);
     case Integrity: return IntegrityLabel(c);

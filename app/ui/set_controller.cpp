@@ -262,7 +262,7 @@ void CSetController::SetPanelVisible(bool visible)
         // there is room, else left of it, else over its right edge.
         const QRect frame = m_dialog.frameGeometry();
         const QRect screen = m_dialog.screen() ? m_dialog.screen()->availableGeometry() : QRect();
-        const int w = 680, h = std::max(frame.height(), 420);
+        const int w = 860, h = std::max(frame.height(), 420);
         int x = frame.right() + 8;
         if (screen.isValid() && x + w > screen.right()) {
             x = frame.left() - 8 - w >= screen.left() ? frame.left() - 8 - w : screen.right() - w;

@@ -50,6 +50,12 @@ protected:
         ASSERT_TRUE(WaitEvents([&] { return Shown() >= 0 && !Label(IDC_TIME)->text().trimmed().isEmpty(); }));
         m_dialog->PauseCommand();
         ASSERT_TRUE(WaitEvents([&] { return Thread().Idle() && !Thread().Playing(); }));
+        // A step already under way when the pause came (the first one waits
+        // 100 ms after feeding the sound) may still show the next frame.
+        for (int64_t before = -2; before != Shown();) {
+            before = Shown();
+            RunEvents(200);
+        }
     }
     CDisplayThread& Thread() { return m_dialog->Core().Thread(); }
     int64_t Shown() { return Thread().ShownVideoFrame(); }

@@ -176,7 +176,6 @@ TEST_F(SetHeatWindow, EveryLaneShowsItsClipsScoresAsTheyAreScanned)
     ASSERT_TRUE(WaitEvents([&] { return m_sets->Set().Clip(0).check.state == ClipIntegrity::Intact; }, 20000));
     timeline->resize(700, timeline->height());
     RunEvents(50);
-    const QImage shot = timeline->grab().toImage();
     const SET_CLIP a = m_sets->Set().Clip(0);
     const std::vector<HEAT_COLUMN> cols = LaneHeat(a, *timeline->HeatOf(0), timeline->Layout(), 56, timeline->width() - 4);
     ASSERT_FALSE(cols.empty());
@@ -184,8 +183,13 @@ TEST_F(SetHeatWindow, EveryLaneShowsItsClipsScoresAsTheyAreScanned)
                                               [](const HEAT_COLUMN& x, const HEAT_COLUMN& y) { return x.score < y.score; });
     const int laneTop = int(timeline->Layout().LaneTop(0));
     const int laneHeight = int(timeline->Layout().LaneHeight());
+    // The panel takes the check's result on its next refresh.
+    QImage shot;
+    EXPECT_TRUE(WaitEvents([&] {
+        shot = timeline->grab().toImage();
+        return shot.pixelColor(hot.x, laneTop + 6) == QColor(90, 160, 90);
+    })) << "the intact colour above the band";
     EXPECT_EQ(shot.pixelColor(hot.x, laneTop + laneHeight - 5), ActivityHeatColour(hot.score));
-    EXPECT_EQ(shot.pixelColor(hot.x, laneTop + 6), QColor(90, 160, 90));
 
     // Opening the set again scans (from the cache) anew; closing cancels.
     m_sets->OpenSet({QString::fromStdString(m_dir + "/evidence")});

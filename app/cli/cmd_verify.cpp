@@ -27,10 +27,7 @@ int VerifyClip(const std::string& path, Json* json, int threads)
     options.threads = threads;
     CLIP_FRAME_CHECKS c;
     CheckClipFrames(path, options, &c);
-    std::vector<VERIFY_RESULT::FAILURE> failures;
-    failures.reserve(c.failures.size());
-    for (const CLIP_FRAME_CHECKS::FAILURE& f : c.failures)
-        failures.push_back({f.frame, f.record});
+    std::vector<VERIFY_RESULT::FAILURE> failures = std::move(c.failures);
     const VERIFY_RESULT r = c.avi ? VERIFY_RESULT{"avi", "checked_digest", "checked_crc", "digests", "CRCs", c.first,
                                                   c.second, c.unchecked, std::move(failures), std::move(c.end)}
                                   : VERIFY_RESULT{"export", "checked_key", "checked_delta", "key frames",

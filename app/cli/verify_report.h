@@ -10,6 +10,7 @@
 
 #include "app/cli/finish_walk.h"
 #include "app/cli/json_out.h"
+#include "app/walk/frame_checks.h"
 
 struct VERIFY_RESULT {
     const char* kind = nullptr;  // JSON "kind"
@@ -21,10 +22,7 @@ struct VERIFY_RESULT {
     int64_t first = 0, second = 0, unchecked = 0;
     // Failed frames by frame number (the 0-based video frame index), with
     // their record index in export clips (-1 in AVI clips, which have none).
-    struct FAILURE {
-        uint32_t frame = 0;
-        int64_t record = -1;
-    };
+    using FAILURE = CLIP_FRAME_CHECKS::FAILURE;
     std::vector<FAILURE> failures;
     WALK_END end;
 };
